@@ -1,0 +1,56 @@
+#include "item.h"
+
+#include "record_fields.h"
+
+using namespace fields;
+
+Item Item::fromMap(const Row& row) {
+    Item i;
+    i.id = optInt(row, u"id");
+    i.category_id = reqInt(row, u"category_id");
+    i.name = reqText(row, u"name");
+    i.price = reqReal(row, u"price");
+    i.cost = reqReal(row, u"cost");
+    i.is_available = flagOr(row, u"is_available", true);
+    i.image = optText(row, u"image");
+    i.price_small = optReal(row, u"price_small");
+    i.price_medium = optReal(row, u"price_medium");
+    i.price_large = optReal(row, u"price_large");
+    i.cost_small = optReal(row, u"cost_small");
+    i.cost_medium = optReal(row, u"cost_medium");
+    i.cost_large = optReal(row, u"cost_large");
+    i.barcode = optText(row, u"barcode");
+    i.stock = realOr(row, u"stock", 0.0);
+    i.unit = textOr(row, u"unit", QStringLiteral("Pcs"));
+    i.sku = textOr(row, u"sku", QStringLiteral(""));
+    i.low_stock_alert = realOr(row, u"low_stock_alert", 0.0);
+    i.supplier_id = optInt(row, u"supplier_id");
+    i.is_weighted = flagOr(row, u"is_weighted", false);
+    return i;
+}
+
+Row Item::toMap() const {
+    Row r;
+    r.reserve(20);
+    if (id) r.set(QStringLiteral("id"), *id);
+    r.set(QStringLiteral("category_id"), category_id);
+    r.set(QStringLiteral("name"), name);
+    r.set(QStringLiteral("price"), price);
+    r.set(QStringLiteral("cost"), cost);
+    r.set(QStringLiteral("is_available"), flag(is_available));
+    r.set(QStringLiteral("image"), of(image));
+    r.set(QStringLiteral("price_small"), of(price_small));
+    r.set(QStringLiteral("price_medium"), of(price_medium));
+    r.set(QStringLiteral("price_large"), of(price_large));
+    r.set(QStringLiteral("cost_small"), of(cost_small));
+    r.set(QStringLiteral("cost_medium"), of(cost_medium));
+    r.set(QStringLiteral("cost_large"), of(cost_large));
+    r.set(QStringLiteral("barcode"), of(barcode));
+    r.set(QStringLiteral("stock"), stock);
+    r.set(QStringLiteral("unit"), unit);
+    r.set(QStringLiteral("sku"), sku);
+    r.set(QStringLiteral("low_stock_alert"), low_stock_alert);
+    r.set(QStringLiteral("supplier_id"), of(supplier_id));
+    r.set(QStringLiteral("is_weighted"), flag(is_weighted));
+    return r;
+}

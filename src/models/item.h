@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "row.h"
+
+// A catalogue product. Holds plain values only, so rows can be converted off the UI thread.
+struct Item {
+    std::optional<qint64> id;
+    qint64 category_id = 0;
+    QString name;
+    // Of one piece, or of one unit of weight for a weighed item.
+    double price = 0.0;
+    double cost = 0.0;
+    bool is_available = true;
+    // Kept and written back unchanged.
+    std::optional<QString> image;
+    // An item has sizes when at least one size price is set.
+    std::optional<double> price_small;
+    std::optional<double> price_medium;
+    std::optional<double> price_large;
+    // cost serves for a size whose cost is unset.
+    std::optional<double> cost_small;
+    std::optional<double> cost_medium;
+    std::optional<double> cost_large;
+    std::optional<QString> barcode;
+    // In single pieces (or weight units); may fall below zero.
+    double stock = 0.0;
+    QString unit = QStringLiteral("Pcs");
+    QString sku = QStringLiteral("");
+    double low_stock_alert = 0.0;
+    std::optional<qint64> supplier_id;
+    bool is_weighted = false;
+
+    Item() = default;
+    Item(qint64 category_id, QString name, double price, double cost)
+        : category_id(category_id), name(std::move(name)), price(price), cost(cost) {}
+
+    static Item fromMap(const Row& row);
+    Row toMap() const;
+
+    bool operator==(const Item&) const = default;
+};

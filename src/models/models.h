@@ -1,0 +1,20 @@
+#pragma once
+
+// Every record of the system.
+#include "account.h"
+#include "addon.h"
+#include "app_config.h"
+#include "category.h"
+#include "customer.h"
+#include "daily_closing.h"
+#include "expense.h"
+#include "item.h"
+#include "order.h"
+#include "order_item.h"
+#include "pricing_rules.h"
+#include "product_packing.h"
+#include "purchase.h"
+#include "shift.h"
+#include "supplier.h"
+#include "user.h"
+#include "wastage_log.h"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+// One row: column name -> value, in the order the columns were added or selected.
+// QVariantMap sorts its keys; several formats here are defined in column order, so rows
+// keep theirs. A null QVariant stands for SQL NULL; an absent column reads as null too.
+class Row {
+public:
+    using Column = std::pair<QString, QVariant>;
+    using const_iterator = std::vector<Column>::const_iterator;
+
+    Row() = default;
+    Row(std::initializer_list<Column> columns);
+
+    bool contains(QStringView name) const { return indexOf(name) >= 0; }
+    // The value of a column; a null QVariant when the column is absent.
+    QVariant value(QStringView name) const;
+    QVariant operator[](QStringView name) const { return value(name); }
+    // Replaces the value of an existing column or appends a new one.
+    void set(const QString& name, const QVariant& value);
+    bool remove(QStringView name);
+
+    int size() const { return static_cast<int>(_columns.size()); }
+    bool isEmpty() const { return _columns.empty(); }
+    const QString& nameAt(int i) const { return _columns[static_cast<size_t>(i)].first; }
+    const QVariant& valueAt(int i) const { return _columns[static_cast<size_t>(i)].second; }
+    QStringList names() const;
+    const_iterator begin() const { return _columns.begin(); }
+    const_iterator end() const { return _columns.end(); }
+
+    QVariantMap toVariantMap() const;
+    static Row fromVariantMap(const QVariantMap& map);
+
+    bool operator==(const Row& other) const;
+    bool operator!=(const Row& other) const { return !(*this == other); }
+
+    void reserve(int n) { _columns.reserve(static_cast<size_t>(n)); }
+
+private:
+    int indexOf(QStringView name) const;
+    std::vector<Column> _columns;
+};
+
+using Rows = QList<Row>;
+
+// Debug text of a row ("{a: 1, b: null}"), for test failure messages.
+QString rowToDebugString(const Row& row);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "date_time.h"
+#include "row.h"
+
+// A cashier's shift with its cash float.
+struct Shift {
+    std::optional<qint64> id;
+    qint64 user_id = 0;
+    QString username;
+    DateTime start_time;
+    // Both null while the shift is open.
+    std::optional<DateTime> end_time;
+    double starting_cash = 0.0;
+    std::optional<double> ending_cash;
+    // "Open" or "Closed".
+    QString status;
+
+    Shift() = default;
+    Shift(qint64 user_id, QString username, DateTime start_time, double starting_cash,
+          QString status)
+        : user_id(user_id),
+          username(std::move(username)),
+          start_time(start_time),
+          starting_cash(starting_cash),
+          status(std::move(status)) {}
+
+    static Shift fromMap(const Row& row);
+    Row toMap() const;
+
+    bool operator==(const Shift&) const = default;
+};

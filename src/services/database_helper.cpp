@@ -1,0 +1,191 @@
+// Store selection and opening, the provider file and protected PINs.
+#include "database_helper.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/data_protection.h"
+#include "platform/password_hash.h"
+#include "platform/paths.h"
+#include "store/sqlite_store.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// The static state of the helper. The lock also makes overlapping first calls of
+// database() share one open.
+std::recursive_mutex g_mutex;
+std::shared_ptr<SqliteStore> g_database;
+bool g_useSqlServer = false;
+std::optional<ordered_json> g_dbConfig;
+
+const char* const kSecretKeys[] = {"password", "connection_string"};
+
+QString protectSecret(const QString& plain) {
+    if (plain.isEmpty()) return plain;
+    return QString::fromLatin1(dataProtector()->protect(plain.toUtf8()).toBase64());
+}
+
+// A value that cannot be unprotected (a plain value written by hand) is used unchanged.
+QString unprotectSecret(const QString& stored) {
+    if (stored.isEmpty()) return stored;
+    auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return stored;
+    auto plain = dataProtector()->unprotect(decoded.decoded);
+    return plain ? QString::fromUtf8(*plain) : stored;
+}
+
+void mapSecrets(ordered_json& config, QString (*fn)(const QString&)) {
+    if (!config.is_object() || !config.contains("sql_server")) return;
+    ordered_json& server = config["sql_server"];
+    if (!server.is_object()) return;
+    for (const char* key : kSecretKeys) {
+        if (server.contains(key) && server[key].is_string()) {
+            const QString v = QString::fromStdString(server[key].get<std::string>());
+            server[key] = fn(v).toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+DatabaseHelper& DatabaseHelper::instance() {
+    static DatabaseHelper helper;
+    return helper;
+}
+
+ordered_json DatabaseHelper::defaultDbConfig() {
+    ordered_json server = ordered_json::object();
+    server["host"] = "localhost";
+    server["port"] = 1433;
+    server["user"] = "sa";
+    server["password"] = "";
+    server["database"] = "velka_pos";
+    server["connection_string"] =
+        "server=localhost\\\\SQLEXPRESS;database=velka_pos;user id=sa;password=";
+    ordered_json config = ordered_json::object();
+    config["provider"] = "sqlite";
+    config["sql_server"] = server;
+    return config;
+}
+
+void DatabaseHelper::writeDbConfig(const ordered_json& config) {
+    ordered_json stored = config;
+    mapSecrets(stored, protectSecret);
+    const std::string text = stored.dump();
+    QSaveFile file(paths::providerFile());
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw AppError(
+            QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    }
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    if (!file.commit()) {
+        throw AppError(
+            QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    }
+}
+
+void DatabaseHelper::loadDbConfig() {
+    std::lock_guard lock(g_mutex);
+    try {
+        const QString path = paths::providerFile();
+        QFile file(path);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+            }
+            const QByteArray text = file.readAll();
+            ordered_json config;
+            try {
+                config = ordered_json::parse(text.constData(), text.constData() + text.size());
+            } catch (const nlohmann::json::exception& e) {
+                throw AppError(QString::fromUtf8(e.what()));
+            }
+            if (!config.is_object())
+                throw AppError("The provider file does not hold a JSON object");
+            mapSecrets(config, unprotectSecret);
+            const auto provider = config.find("provider");
+            g_useSqlServer = provider != config.end() && provider->is_string() &&
+                             provider->get<std::string>() == "sql_server";
+            g_dbConfig = std::move(config);
+        } else {
+            g_useSqlServer = false;
+            const ordered_json config = defaultDbConfig();
+            g_dbConfig = config;
+            writeDbConfig(config);
+        }
+    } catch (const std::exception& e) {
+        g_useSqlServer = false;
+        qWarning().noquote() << "Failed to load db config, defaulting to SQLite: " +
+                                    QString::fromUtf8(e.what());
+    }
+}
+
+bool DatabaseHelper::useSqlServer() {
+    std::lock_guard lock(g_mutex);
+    return g_useSqlServer;
+}
+
+std::optional<ordered_json> DatabaseHelper::dbConfig() {
+    std::lock_guard lock(g_mutex);
+    return g_dbConfig;
+}
+
+void DatabaseHelper::resetForTesting() {
+    std::lock_guard lock(g_mutex);
+    g_database.reset();
+    g_useSqlServer = false;
+    g_dbConfig.reset();
+}
+
+std::shared_ptr<Store> DatabaseHelper::database() {
+    std::lock_guard lock(g_mutex);
+    if (g_useSqlServer) {
+        _initSqlServer();
+    }
+    if (!g_database) g_database = _initDB();
+    return g_database;
+}
+
+void DatabaseHelper::_initSqlServer() {
+    throw StoreError("SQL Server access is not available in this build");
+}
+
+std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
+    const QString dir = paths::appDir();
+    if (!QDir(dir).exists()) {
+        throw StoreError(QStringLiteral("Cannot create the folder %1").arg(dir));
+    }
+    SqliteOpenCallbacks callbacks;
+    callbacks.version = 1;
+    callbacks.configure = [](Store& db) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    };
+    callbacks.create = [](Store& db) { _createDB(db); };
+    callbacks.open = [](Store& db) { _onOpenDB(db); };
+    return SqliteStore::open(paths::databaseFile(), callbacks);
+}
+
+void DatabaseHelper::closeAndReset() {
+    std::lock_guard lock(g_mutex);
+    if (g_database) {
+        auto db = std::move(g_database);
+        g_database.reset();
+        db->close();
+    }
+}
+
+QString DatabaseHelper::protectPin(const QString& pin) {
+    if (password_hash::isHash(pin)) return pin;
+    return password_hash::hash(pin);
+}
+
+bool DatabaseHelper::pinMatches(const QString& entered, const QString& stored) {
+    if (password_hash::isHash(stored)) return password_hash::verify(entered, stored);
+    // A PIN stored before PINs were protected, or copied in by the migration.
+    return !stored.isEmpty() && entered == stored;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "models/app_error.h"
+#include "models/models.h"
+#include "store/store.h"
+
+class SqliteStore;
+class MssqlConnection;
+
+// The one object through which the system reaches its data. Every operation first takes
+// the open store from database() and speaks to it; the business operations that change
+// stock or money run in one transaction each.
+//
+// Operations are synchronous and may be called from any thread; the store serialises them.
+// Work of more than a few statements should not run on the UI thread (see AppState).
+class DatabaseHelper {
+public:
+    static DatabaseHelper& instance();
+
+    // ---- Store selection and opening --------------------------------------------------
+    // Reads the provider file (writing the defaults when it is missing). Never fails: any
+    // problem selects the local SQLite store and is logged.
+    static void loadDbConfig();
+    // Writes `config` as the provider file (compact JSON, secrets protected). Used by the
+    // settings screen when a provider is chosen.
+    static void writeDbConfig(const nlohmann::ordered_json& config);
+    // The default content of the provider file.
+    static nlohmann::ordered_json defaultDbConfig();
+    // The open store, opening it on first use; overlapping first calls share one open.
+    std::shared_ptr<Store> database();
+    // Closes what is open; the next database() opens the store that the config names.
+    static void closeAndReset();
+
+    static bool useSqlServer();
+    static std::optional<nlohmann::ordered_json> dbConfig();
+    // Forgets the provider state (tests only).
+    static void resetForTesting();
+
+    // ---- Protected PINs ----------------------------------------------------------------
+    static QString protectPin(const QString& pin);
+    static bool pinMatches(const QString& entered, const QString& stored);
+
+    // ---- Backup, restore and factory reset ---------------------------------------------
+    std::optional<QString> backupDatabase(bool force = false);
+    static bool isWritable(const QString& folder);
+    bool restoreDatabase(const QString& path);
+    void factoryResetTransactions();
+
+    // ---- Users, configuration, shifts and day closing ---------------------------------
+    AppConfig getAppConfig();
+    int updateAppConfig(const AppConfig& config);
+    QList<User> getAllUsers();
+    qint64 insertUser(const User& user);
+    int updateUser(const User& user);
+    int deleteUser(qint64 id);
+    std::optional<User> verifyUserPin(const QString& pin);
+    std::optional<User> verifyUserPinAndId(qint64 userId, const QString& pin);
+    std::optional<Shift> getActiveShift();
+    QList<Shift> getShiftsHistory();
+    qint64 insertShift(const Shift& shift);
+    int updateShift(const Shift& shift);
+    qint64 insertDailyClosing(const DailyClosing& closing);
+    std::optional<DailyClosing> getDailyClosingForDate(const QString& date);
+
+    // ---- Catalogue and wastage ---------------------------------------------------------
+    QList<Item> getItems();
+    Rows getItemsMaps(int limit, int offset);
+    Rows searchItemsMaps(const QString& text, std::optional<qint64> categoryId);
+    QMap<qint64, double> getCategorySalesStats();
+    QList<Category> getCategories();
+    QList<Addon> getAddons();
+    QList<ProductPacking> getItemPackings();
+    qint64 insertItem(const Item& item);
+    int updateItem(const Item& item);
+    int deleteItem(qint64 id);
+    qint64 insertCategory(const Category& category);
+    int updateCategory(const Category& category);
+    int deleteCategory(qint64 id);
+    qint64 insertAddon(const Addon& addon);
+    int updateAddon(const Addon& addon);
+    int deleteAddon(qint64 id);
+    qint64 insertItemPacking(const ProductPacking& packing);
+    int deleteItemPacking(qint64 id);
+    void clearMenuData();
+    qint64 insertWastageLog(const WastageLog& log);
+    QList<WastageLog> getWastageLogs();
+
+    // ---- Pricing rules -----------------------------------------------------------------
+    Rows getTieredPricingRules();
+    qint64 insertTieredPricingRule(const Row& rule);
+    int deleteTieredPricingRule(qint64 id);
+    Rows getCustomerGroupPricingRules();
+    qint64 insertCustomerGroupPricingRule(const Row& rule);
+    int updateCustomerGroupPricingRule(const Row& rule);
+    int deleteCustomerGroupPricingRule(qint64 id);
+    Rows getPromotions();
+    qint64 insertPromotion(const Row& rule);
+    int updatePromotion(const Row& rule);
+    int deletePromotion(qint64 id);
+
+    // ---- Sales -------------------------------------------------------------------------
+    QList<Order> getOrders(const DateTime& start, const DateTime& end);
+    std::optional<Order> getOrderById(qint64 id);
+    qint64 insertOrder(const Order& order);
+    void updateOrder(qint64 id, const Order& order);
+    int updateOrderStatus(qint64 id, const std::optional<QString>& bankRef,
+                          const QString& paymentMethod, double cardAmount, double cashAmount);
+    int deleteOrder(qint64 id);
+    std::optional<Row> getVoucher(const QString& code);
+    qint64 insertVoucher(const QString& code, double amount);
+    int useVoucher(const QString& code);
+
+    // ---- Purchases and expenses --------------------------------------------------------
+    QList<Purchase> getPurchases(const DateTime& start, const DateTime& end);
+    QList<Expense> getExpenses(const DateTime& start, const DateTime& end);
+    qint64 insertMaterialPurchase(const Purchase& purchase, const Rows& lines);
+    void updateMaterialPurchase(const Purchase& purchase);
+    void deleteMaterialPurchase(qint64 id);
+    qint64 insertExpense(const Expense& expense);
+    void updateExpense(const Expense& expense);
+    int deleteExpense(qint64 id);
+
+    // ---- Accounts, payments and parties ------------------------------------------------
+    QList<Customer> getCustomers();
+    qint64 insertCustomer(const Customer& customer);
+    int updateCustomer(const Customer& customer);
+    QList<Supplier> getSuppliers();
+    qint64 insertSupplier(const Supplier& supplier);
+    int updateSupplier(const Supplier& supplier);
+    int deleteSupplier(qint64 id);
+    QList<Account> getAccounts();
+    Rows getAccountTransactions(qint64 accountId);
+    qint64 transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
+                         double amount);
+    qint64 recordSupplierPayment(qint64 accountId, const QString& notes,
+                                 const QString& paymentMethod, qint64 supplierId, double amount);
+    Rows getSupplierPayments(qint64 supplierId);
+    Rows getCustomerLedger(qint64 customerId);
+    qint64 recordLedgerPayment(qint64 accountId, qint64 customerId, const QString& notes,
+                               double amount);
+
+    // ---- Schema (run by the open) -------------------------------------------------------
+    static void _createDB(Store& db);
+    static void _onOpenDB(Store& db);
+
+private:
+    DatabaseHelper() = default;
+    std::shared_ptr<SqliteStore> _initDB();
+    void _initSqlServer();
+
+    static void _seedDatabase(Store& db);
+    static void _purgeAndReseed(Store& db);
+    static void _safeDelete(Store& db, const QString& table);
+};
+
+// The operation groups named after their area; they are the shared instance itself.
+using DBHelpersForPricingRules = DatabaseHelper;
+using DBHelpersForFloorsAndShifts = DatabaseHelper;

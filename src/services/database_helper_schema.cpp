@@ -1,0 +1,326 @@
+// Creation of the local schema, its repair on every open and the first-run seed.
+#include <QDebug>
+#include <QSet>
+
+#include "database_helper.h"
+#include "schema.h"
+
+namespace {
+
+using ColumnDefs = QList<std::pair<QString, QString>>;
+
+QSet<QString> columnsOf(Store& db, const QString& table) {
+    QSet<QString> names;
+    const Rows rows =
+        db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    for (const Row& r : rows) names.insert(r.value(u"name").toString());
+    return names;
+}
+
+// Adds each listed column the table lacks; a table that does not exist is skipped.
+void columnCheck(Store& db, const QString& table, const ColumnDefs& columns) {
+    const QSet<QString> have = columnsOf(db, table);
+    if (have.isEmpty()) return;
+    for (const auto& [name, definition] : columns) {
+        if (!have.contains(name)) {
+            db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                           .arg(quoteIdentifier(table), name, definition));
+        }
+    }
+}
+
+// Definitions as the current schema has them.
+ColumnDefs defsOf(const QString& table, const QStringList& names) {
+    ColumnDefs out;
+    const schema::Table& t = schema::table(table);
+    for (const QString& n : names) {
+        for (const schema::Column& c : t.columns) {
+            if (c.name == n) out << std::make_pair(c.name, c.definition);
+        }
+    }
+    return out;
+}
+
+void dropWhenColumn(Store& db, const QString& table, const QString& column) {
+    if (columnsOf(db, table).contains(column)) {
+        db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    }
+}
+
+void createIfMissing(Store& db, const QString& table) {
+    db.execute(schema::createStatement(schema::table(table), true));
+}
+
+}  // namespace
+
+void DatabaseHelper::_createDB(Store& db) {
+    for (const schema::Table& t : schema::tables()) {
+        if (t.name == u"wastage_logs") continue;  // made by the repair that follows
+        db.execute(schema::createStatement(t, false));
+    }
+    _seedDatabase(db);
+}
+
+void DatabaseHelper::_onOpenDB(Store& db) {
+    try {
+        columnCheck(db, "app_config",
+                    defsOf("app_config", {"is_backup_enabled", "backup_directory",
+                                          "restaurant_logo", "loyalty_enabled", "points_per_aed",
+                                          "points_per_voucher_aed", "barcode_printer_address",
+                                          "barcode_sticker_width", "barcode_sticker_height",
+                                          "scale_barcode_length", "print_receipt_barcode"}));
+        columnCheck(
+            db, "items",
+            defsOf("items", {"image", "price_small", "price_medium", "price_large", "cost_small",
+                             "cost_medium", "cost_large", "barcode", "stock", "unit", "sku",
+                             "low_stock_alert", "supplier_id", "is_weighted"}));
+        columnCheck(db, "customers",
+                    defsOf("customers", {"address", "credit_limit", "loyalty_points"}));
+        columnCheck(db, "order_items", defsOf("order_items", {"discount", "discount_type"}));
+        columnCheck(db, "orders",
+                    defsOf("orders", {"customer_address", "voucher_code", "voucher_discount",
+                                      "promo_discount"}));
+
+        // Legacy tables may still have rows pointing at each other; with foreign keys on, a
+        // drop can then fail and stop every later step. The repair runs outside any
+        // transaction, so the checks can be switched off around the drops.
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        try {
+            for (const char* legacy :
+                 {"recipes", "raw_ingredients", "floors", "restaurant_tables"}) {
+                db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(legacy)));
+            }
+            dropWhenColumn(db, "wastage_logs", "ingredient_id");
+            dropWhenColumn(db, "purchase_items", "ingredient_id");
+        } catch (...) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            throw;
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+        createIfMissing(db, "vouchers");
+        createIfMissing(db, "shifts");
+        createIfMissing(db, "wastage_logs");
+        // purchase_items in its earlier five-column shape; later checks add the rest.
+        db.execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS purchase_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "purchase_id INTEGER NOT NULL, item_id INTEGER NOT NULL, quantity REAL NOT NULL, "
+            "unit_cost REAL NOT NULL, "
+            "FOREIGN KEY (purchase_id) REFERENCES purchases (id) ON DELETE CASCADE, "
+            "FOREIGN KEY (item_id) REFERENCES items (id) ON DELETE CASCADE)"));
+        createIfMissing(db, "customer_ledger");
+        createIfMissing(db, "product_packings");
+
+        columnCheck(db, "product_packings", defsOf("product_packings", {"cost"}));
+        columnCheck(db, "order_items",
+                    defsOf("order_items", {"pcs_in_packing", "item_packing_id"}));
+        columnCheck(db, "purchase_items",
+                    defsOf("purchase_items", {"pcs_in_packing", "item_packing_id"}));
+        columnCheck(db, "customers", defsOf("customers", {"customer_group"}));
+        createIfMissing(db, "tiered_pricing");
+        createIfMissing(db, "customer_group_pricing");
+        createIfMissing(db, "promotions");
+        columnCheck(
+            db, "daily_closings",
+            defsOf("daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}));
+        columnCheck(db, "purchase_items", defsOf("purchase_items", {"previous_qty", "new_qty"}));
+
+        // Indexes for the store's own lookups; they change no table and no result.
+        static const char* const kIndexes[][3] = {
+            {"idx_items_barcode", "items", "barcode"},
+            {"idx_orders_created_at", "orders", "created_at"},
+            {"idx_order_items_order_id", "order_items", "order_id"},
+            {"idx_order_item_addons_order_item_id", "order_item_addons", "order_item_id"},
+            {"idx_purchase_items_purchase_id", "purchase_items", "purchase_id"},
+            {"idx_account_transactions_account_id", "account_transactions", "account_id"},
+            {"idx_customer_ledger_customer_id", "customer_ledger", "customer_id"},
+        };
+        for (const auto& ix : kIndexes) {
+            if (columnsOf(db, QLatin1String(ix[1])).contains(QLatin1String(ix[2]))) {
+                db.execute(
+                    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Database auto-migration failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+void DatabaseHelper::_safeDelete(Store& db, const QString& table) {
+    try {
+        db.remove(table);
+    } catch (...) {
+    }
+}
+
+void DatabaseHelper::_seedDatabase(Store& db) {
+    db.insert("app_config", Row{{"super_admin_pin", protectPin("3749")},
+                                {"restaurant_name", "Velka Retail Store"},
+                                {"restaurant_address", "Sheikh Zayed Road, Dubai, UAE"},
+                                {"restaurant_phone", "+971 4 123 4567"},
+                                {"trn", "100246813570003"},
+                                {"vat_percentage", 5.0},
+                                {"is_vat_inclusive", 1},
+                                {"kot_printer_address", ""},
+                                {"receipt_printer_address", "USB001"},
+                                {"language", "en"},
+                                {"is_backup_enabled", 0},
+                                {"backup_directory", ""}});
+    _purgeAndReseed(db);
+}
+
+namespace {
+
+qint64 idByName(Store& db, const QString& table, const QString& name) {
+    for (const Row& r : db.query(table)) {
+        if (r.value(u"name").toString() == name) return r.value(u"id").toLongLong();
+    }
+    throw AppError(QStringLiteral("Seed row %1 missing from %2").arg(name, table));
+}
+
+}  // namespace
+
+void DatabaseHelper::_purgeAndReseed(Store& db) {
+    for (const char* t : {"vouchers",
+                          "order_item_addons",
+                          "order_items",
+                          "orders",
+                          "wastage_logs",
+                          "customer_ledger",
+                          "account_transactions",
+                          "purchase_items",
+                          "purchases",
+                          "expenses",
+                          "expense_categories",
+                          "daily_closings",
+                          "shifts",
+                          "supplier_payments",
+                          "items",
+                          "categories",
+                          "addons",
+                          "customers",
+                          "users",
+                          "accounts",
+                          "suppliers"}) {
+        _safeDelete(db, QString::fromLatin1(t));
+    }
+    const DateTime now = DateTime::now();
+
+    const struct {
+        const char* name;
+        const char* pin;
+        const char* role;
+    } users[] = {{"Super Admin Owner", "3749", "Super Admin"},
+                 {"Store Manager", "6947", "Manager"},
+                 {"Front Cashier", "3749", "Cashier"},
+                 {"Sales Associate", "3749", "Cashier"}};
+    for (const auto& u : users) {
+        db.insert("users", Row{{"username", u.name}, {"pin", protectPin(u.pin)}, {"role", u.role}});
+    }
+    db.insert("accounts", Row{{"name", "Main Cash Drawer"}, {"balance", 0.0}, {"is_default", 1}});
+    db.insert("accounts", Row{{"name", "Petty Cash Fund"}, {"balance", 500.0}, {"is_default", 0}});
+    db.insert("accounts",
+              Row{{"name", "Business Bank Account"}, {"balance", 25000.0}, {"is_default", 0}});
+
+    const char* const categories[][3] = {
+        {"Grocery", "shopping_basket", "2ECC71"}, {"Beverages", "local_drink", "3498DB"},
+        {"Snacks", "cookie", "E67E22"},           {"Produce (Weighted)", "eco", "27AE60"},
+        {"Electronics", "devices", "9B59B6"},     {"Apparel", "checkroom", "E74C3C"}};
+    for (const auto& c : categories) {
+        db.insert("categories", Row{{"name", c[0]}, {"icon", c[1]}, {"color", c[2]}});
+    }
+
+    db.insert("suppliers", Row{{"name", "Fresh Dairy Supplies"},
+                               {"phone", "+971 4 555 0101"},
+                               {"email", "orders@freshdairy.example"},
+                               {"address", "Al Quoz Industrial Area, Dubai"},
+                               {"balance", 0.0}});
+    db.insert("suppliers", Row{{"name", "City Food Distributors"},
+                               {"phone", "+971 4 555 0202"},
+                               {"email", "sales@cityfood.example"},
+                               {"address", "Dubai Investments Park, Dubai"},
+                               {"balance", 0.0}});
+    const qint64 dairy = idByName(db, "suppliers", "Fresh Dairy Supplies");
+    const qint64 city = idByName(db, "suppliers", "City Food Distributors");
+
+    const struct {
+        const char* name;
+        const char* category;
+        double price, cost;
+        const char* barcode;
+        double stock;
+        const char* unit;
+        const char* sku;
+        double alert;
+        bool dairySupplier;
+        int weighted;
+    } items[] = {
+        {"Whole Milk 1L", "Grocery", 7.5, 5.0, "100001", 50.0, "Bottle", "GRO-MILK-01", 10.0, true,
+         0},
+        {"White Bread Loaf", "Grocery", 4.5, 3.0, "100002", 30.0, "Pack", "GRO-BREAD-02", 5.0,
+         false, 0},
+        {"Organic Apple Juice", "Beverages", 12.0, 8.0, "100003", 40.0, "Bottle", "BEV-APP-03", 8.0,
+         false, 0},
+        {"Mineral Water 500ml", "Beverages", 1.5, 0.8, "100004", 200.0, "Bottle", "BEV-WATER-04",
+         30.0, false, 0},
+        {"Potato Chips Bag", "Snacks", 5.5, 3.5, "100005", 100.0, "Pack", "SNA-CHIPS-05", 15.0,
+         false, 0},
+        {"Chocolate Bar", "Snacks", 3.5, 2.0, "100006", 150.0, "Pcs", "SNA-CHOCO-06", 20.0, false,
+         0},
+        {"Wireless Mouse", "Electronics", 85.0, 50.0, "100007", 15.0, "Pcs", "ELE-MOUSE-07", 3.0,
+         false, 0},
+        {"Cotton T-Shirt (Large)", "Apparel", 45.0, 20.0, "100008", 40.0, "Pcs", "APP-TSHIRT-08",
+         5.0, false, 0},
+        {"Bulk Bananas", "Produce (Weighted)", 6.5, 4.0, "200001", 80.0, "Kg", "PRO-BANANA-09",
+         15.0, false, 1},
+        {"Roma Tomatoes", "Produce (Weighted)", 8.0, 5.0, "200002", 60.0, "Kg", "PRO-TOMATO-10",
+         10.0, false, 1},
+        {"Deli Cheddar Cheese", "Produce (Weighted)", 45.0, 30.0, "200003", 25.0, "Kg",
+         "PRO-CHEESE-11", 5.0, false, 1},
+    };
+    QHash<QString, qint64> categoryIds;
+    for (const auto& c : categories) categoryIds.insert(c[0], idByName(db, "categories", c[0]));
+    for (const auto& it : items) {
+        db.insert("items", Row{{"category_id", categoryIds.value(it.category)},
+                               {"name", it.name},
+                               {"price", it.price},
+                               {"cost", it.cost},
+                               {"barcode", it.barcode},
+                               {"stock", it.stock},
+                               {"unit", it.unit},
+                               {"sku", it.sku},
+                               {"low_stock_alert", it.alert},
+                               {"supplier_id", it.dairySupplier ? dairy : city},
+                               {"is_weighted", it.weighted}});
+    }
+    db.insert("addons", Row{{"name", "Gift Wrapping"}, {"price", 10.0}});
+    db.insert("addons", Row{{"name", "Extended Warranty"}, {"price", 50.0}});
+    for (const char* e : {"Stock Purchases", "Utility Bills", "Staff Salary", "Rent & Maintenance",
+                          "Petty Operations"}) {
+        db.insert("expense_categories", Row{{"name", e}});
+    }
+
+    const char* const customers[][3] = {{"Customer One", "+971 50 123 4501", "Dubai Marina, UAE"},
+                                        {"Customer Two", "+971 50 123 4502", "Downtown Dubai, UAE"},
+                                        {"Customer Three", "+971 50 123 4503", "Jumeirah, Dubai"}};
+    for (const auto& c : customers) {
+        db.insert("customers", Row{{"name", c[0]},
+                                   {"phone", c[1]},
+                                   {"trn", ""},
+                                   {"address", c[2]},
+                                   {"credit_limit", 500.0},
+                                   {"created_at", now.toIso()}});
+    }
+    const qint64 two = idByName(db, "customers", "Customer Two");
+    db.insert("customer_ledger", Row{{"customer_id", two},
+                                     {"type", "sale"},
+                                     {"amount", 250.0},
+                                     {"notes", "Initial credit purchase invoice"},
+                                     {"created_at", now.addDays(-5).toIso()}});
+    db.insert("customer_ledger", Row{{"customer_id", two},
+                                     {"type", "payment"},
+                                     {"amount", 100.0},
+                                     {"notes", "Installment payment - receipt #101"},
+                                     {"created_at", now.addDays(-2).toIso()}});
+}

@@ -1,0 +1,244 @@
+#include "schema.h"
+
+#include <QStringList>
+
+#include "models/app_error.h"
+#include "store/store.h"
+
+namespace schema {
+namespace {
+
+const QString kId = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+
+Column col(const char* name, const char* def) {
+    return Column{QString::fromLatin1(name), QString::fromLatin1(def), {}, {}};
+}
+Column ref(const char* name, const char* def, const char* table, const char* onDelete = "") {
+    return Column{QString::fromLatin1(name), QString::fromLatin1(def), QString::fromLatin1(table),
+                  QString::fromLatin1(onDelete)};
+}
+
+QList<Table> build() {
+    QList<Table> t;
+    const Column id{QStringLiteral("id"), kId, {}, {}};
+    t << Table{"app_config",
+               {id,
+                col("super_admin_pin", "TEXT NOT NULL"),
+                col("restaurant_name", "TEXT NOT NULL DEFAULT 'My Restaurant'"),
+                col("restaurant_address", "TEXT NOT NULL DEFAULT '123 Restaurant St'"),
+                col("restaurant_phone", "TEXT NOT NULL DEFAULT ''"),
+                col("trn", "TEXT NOT NULL DEFAULT ''"),
+                col("vat_percentage", "REAL NOT NULL DEFAULT 5.0"),
+                col("is_vat_inclusive", "INTEGER NOT NULL DEFAULT 1"),
+                col("kot_printer_address", "TEXT DEFAULT ''"),
+                col("receipt_printer_address", "TEXT DEFAULT ''"),
+                col("language", "TEXT NOT NULL DEFAULT 'en'"),
+                col("is_backup_enabled", "INTEGER NOT NULL DEFAULT 0"),
+                col("backup_directory", "TEXT NOT NULL DEFAULT ''"),
+                col("restaurant_logo", "TEXT DEFAULT ''"),
+                col("loyalty_enabled", "INTEGER NOT NULL DEFAULT 0"),
+                col("points_per_aed", "REAL NOT NULL DEFAULT 1.0"),
+                col("points_per_voucher_aed", "REAL NOT NULL DEFAULT 100.0"),
+                col("barcode_printer_address", "TEXT NOT NULL DEFAULT ''"),
+                col("barcode_sticker_width", "REAL NOT NULL DEFAULT 50.0"),
+                col("barcode_sticker_height", "REAL NOT NULL DEFAULT 30.0"),
+                col("scale_barcode_length", "INTEGER NOT NULL DEFAULT 7"),
+                col("print_receipt_barcode", "INTEGER NOT NULL DEFAULT 1")}};
+    t << Table{"users",
+               {id, col("username", "TEXT UNIQUE NOT NULL"), col("pin", "TEXT NOT NULL"),
+                col("role", "TEXT NOT NULL")}};
+    t << Table{"categories",
+               {id, col("name", "TEXT NOT NULL"), col("icon", "TEXT NOT NULL"),
+                col("color", "TEXT NOT NULL")}};
+    t << Table{"items",
+               {id,
+                ref("category_id", "INTEGER NOT NULL", "categories"),
+                col("name", "TEXT NOT NULL"),
+                col("price", "REAL NOT NULL"),
+                col("cost", "REAL NOT NULL"),
+                col("is_available", "INTEGER DEFAULT 1"),
+                col("image", "TEXT DEFAULT ''"),
+                col("price_small", "REAL"),
+                col("price_medium", "REAL"),
+                col("price_large", "REAL"),
+                col("cost_small", "REAL"),
+                col("cost_medium", "REAL"),
+                col("cost_large", "REAL"),
+                col("barcode", "TEXT"),
+                col("stock", "REAL NOT NULL DEFAULT 0.0"),
+                col("unit", "TEXT NOT NULL DEFAULT 'Pcs'"),
+                col("sku", "TEXT NOT NULL DEFAULT ''"),
+                col("low_stock_alert", "REAL NOT NULL DEFAULT 0.0"),
+                col("supplier_id", "INTEGER"),
+                col("is_weighted", "INTEGER NOT NULL DEFAULT 0")}};
+    t << Table{
+        "product_packings",
+        {id, ref("item_id", "INTEGER NOT NULL", "items", "CASCADE"), col("name", "TEXT NOT NULL"),
+         col("barcode", "TEXT NOT NULL UNIQUE"), col("pcs_in_packing", "REAL NOT NULL"),
+         col("price", "REAL NOT NULL"), col("cost", "REAL NOT NULL DEFAULT 0.0")}};
+    t << Table{"addons",
+               {id, col("name", "TEXT NOT NULL"), col("price", "REAL NOT NULL"),
+                col("is_available", "INTEGER DEFAULT 1")}};
+    t << Table{
+        "customers",
+        {id, col("name", "TEXT NOT NULL"), col("phone", "TEXT"), col("trn", "TEXT"),
+         col("address", "TEXT DEFAULT ''"), col("credit_limit", "REAL NOT NULL DEFAULT 5000.0"),
+         col("loyalty_points", "REAL NOT NULL DEFAULT 0.0"),
+         col("customer_group", "TEXT NOT NULL DEFAULT 'Retail'"),
+         col("created_at", "TEXT NOT NULL")}};
+    t << Table{"orders",
+               {id,
+                ref("customer_id", "INTEGER", "customers", "SET NULL"),
+                col("customer_name", "TEXT"),
+                col("customer_phone", "TEXT"),
+                col("customer_trn", "TEXT"),
+                col("customer_address", "TEXT DEFAULT ''"),
+                col("table_number", "TEXT"),
+                col("order_type", "TEXT NOT NULL"),
+                col("status", "TEXT NOT NULL"),
+                col("payment_method", "TEXT"),
+                col("cash_amount", "REAL DEFAULT 0.0"),
+                col("card_amount", "REAL DEFAULT 0.0"),
+                col("bank_ref", "TEXT"),
+                col("subtotal", "REAL NOT NULL"),
+                col("discount", "REAL DEFAULT 0.0"),
+                col("voucher_code", "TEXT"),
+                col("voucher_discount", "REAL DEFAULT 0.0"),
+                col("promo_discount", "REAL DEFAULT 0.0"),
+                col("tax", "REAL NOT NULL"),
+                col("total", "REAL NOT NULL"),
+                col("vat_rate", "REAL DEFAULT 5.0"),
+                col("vat_type", "TEXT DEFAULT 'inclusive'"),
+                col("created_at", "TEXT NOT NULL"),
+                col("updated_at", "TEXT NOT NULL")}};
+    t << Table{"order_items",
+               {id, ref("order_id", "INTEGER NOT NULL", "orders", "CASCADE"),
+                col("item_id", "INTEGER NOT NULL"), col("item_packing_id", "INTEGER"),
+                col("pcs_in_packing", "REAL NOT NULL DEFAULT 1.0"),
+                col("item_name", "TEXT NOT NULL"), col("price", "REAL NOT NULL"),
+                col("cost", "REAL NOT NULL"), col("quantity", "INTEGER NOT NULL"),
+                col("notes", "TEXT"), col("discount", "REAL NOT NULL DEFAULT 0.0"),
+                col("discount_type", "TEXT NOT NULL DEFAULT 'amount'")}};
+    t << Table{"order_item_addons",
+               {id, ref("order_item_id", "INTEGER NOT NULL", "order_items", "CASCADE"),
+                col("addon_id", "INTEGER NOT NULL"), col("addon_name", "TEXT NOT NULL"),
+                col("price", "REAL NOT NULL")}};
+    t << Table{"suppliers",
+               {id, col("name", "TEXT NOT NULL"), col("phone", "TEXT"), col("email", "TEXT"),
+                col("address", "TEXT"), col("balance", "REAL NOT NULL DEFAULT 0.0")}};
+    t << Table{
+        "purchases",
+        {id, ref("supplier_id", "INTEGER", "suppliers", "SET NULL"), col("supplier_name", "TEXT"),
+         col("total_amount", "REAL NOT NULL"), col("amount_paid", "REAL NOT NULL DEFAULT 0.0"),
+         col("due_amount", "REAL NOT NULL DEFAULT 0.0"), col("payment_method", "TEXT NOT NULL"),
+         col("account_id", "INTEGER NOT NULL"), col("notes", "TEXT"),
+         col("created_at", "TEXT NOT NULL")}};
+    t << Table{"expense_categories", {id, col("name", "TEXT NOT NULL")}};
+    t << Table{
+        "expenses",
+        {id, ref("category_id", "INTEGER NOT NULL", "expense_categories"),
+         ref("supplier_id", "INTEGER", "suppliers", "SET NULL"), col("title", "TEXT NOT NULL"),
+         col("amount", "REAL NOT NULL"), col("amount_paid", "REAL NOT NULL DEFAULT 0.0"),
+         col("due_amount", "REAL NOT NULL DEFAULT 0.0"), col("payment_method", "TEXT NOT NULL"),
+         col("account_id", "INTEGER NOT NULL"), col("notes", "TEXT"),
+         col("created_at", "TEXT NOT NULL")}};
+    t << Table{"accounts",
+               {id, col("name", "TEXT NOT NULL"), col("balance", "REAL NOT NULL DEFAULT 0.0"),
+                col("is_default", "INTEGER DEFAULT 0")}};
+    t << Table{"account_transactions",
+               {id, ref("account_id", "INTEGER NOT NULL", "accounts", "CASCADE"),
+                col("type", "TEXT NOT NULL"), col("amount", "REAL NOT NULL"),
+                col("reference_id", "INTEGER"), col("reference_type", "TEXT"), col("notes", "TEXT"),
+                col("created_at", "TEXT NOT NULL")}};
+    t << Table{"daily_closings",
+               {id, col("closed_at", "TEXT NOT NULL"), col("total_sales", "REAL NOT NULL"),
+                col("total_purchases", "REAL NOT NULL"), col("total_expenses", "REAL NOT NULL"),
+                col("expected_cash", "REAL NOT NULL"), col("actual_cash", "REAL NOT NULL"),
+                col("difference", "REAL NOT NULL"), col("notes", "TEXT"),
+                col("main_cash_balance", "REAL NOT NULL DEFAULT 0.0"),
+                col("petty_cash_balance", "REAL NOT NULL DEFAULT 0.0"),
+                col("bank_balance", "REAL NOT NULL DEFAULT 0.0")}};
+    t << Table{"supplier_payments",
+               {id, ref("supplier_id", "INTEGER NOT NULL", "suppliers", "CASCADE"),
+                col("amount", "REAL NOT NULL"), col("payment_method", "TEXT NOT NULL"),
+                col("account_id", "INTEGER NOT NULL"), col("notes", "TEXT"),
+                col("created_at", "TEXT NOT NULL")}};
+    t << Table{"shifts",
+               {id, col("user_id", "INTEGER NOT NULL"), col("username", "TEXT NOT NULL"),
+                col("start_time", "TEXT NOT NULL"), col("end_time", "TEXT"),
+                col("starting_cash", "REAL NOT NULL"), col("ending_cash", "REAL"),
+                col("status", "TEXT NOT NULL")}};
+    t << Table{
+        "purchase_items",
+        {id, ref("purchase_id", "INTEGER NOT NULL", "purchases", "CASCADE"),
+         ref("item_id", "INTEGER NOT NULL", "items", "CASCADE"), col("item_packing_id", "INTEGER"),
+         col("pcs_in_packing", "REAL NOT NULL DEFAULT 1.0"), col("quantity", "REAL NOT NULL"),
+         col("unit_cost", "REAL NOT NULL"), col("previous_qty", "REAL DEFAULT 0.0"),
+         col("new_qty", "REAL DEFAULT 0.0")}};
+    t << Table{"customer_ledger",
+               {id, ref("customer_id", "INTEGER NOT NULL", "customers", "CASCADE"),
+                col("type", "TEXT NOT NULL"), col("amount", "REAL NOT NULL"),
+                ref("order_id", "INTEGER", "orders", "SET NULL"), col("notes", "TEXT"),
+                col("created_at", "TEXT NOT NULL")}};
+    t << Table{"vouchers",
+               {id, col("code", "TEXT NOT NULL UNIQUE"), col("amount", "REAL NOT NULL"),
+                col("is_used", "INTEGER NOT NULL DEFAULT 0"), col("created_at", "TEXT NOT NULL")}};
+    t << Table{"tiered_pricing",
+               {id, ref("item_id", "INTEGER NOT NULL", "items", "CASCADE"),
+                col("min_qty", "REAL NOT NULL"), col("price", "REAL NOT NULL"),
+                col("type", "TEXT NOT NULL")}};
+    t << Table{
+        "customer_group_pricing",
+        {id, col("customer_group", "TEXT NOT NULL"), col("rule_type", "TEXT NOT NULL"),
+         col("markup_percent", "REAL DEFAULT 0.0"), col("discount_percent", "REAL DEFAULT 0.0"),
+         ref("category_id", "INTEGER", "categories", "SET NULL")}};
+    t << Table{"promotions",
+               {id, col("name", "TEXT NOT NULL"), col("promo_type", "TEXT NOT NULL"),
+                ref("item_id_buy", "INTEGER", "items", "CASCADE"),
+                col("qty_buy", "REAL NOT NULL DEFAULT 1.0"),
+                ref("item_id_get", "INTEGER", "items", "CASCADE"),
+                col("qty_get", "REAL NOT NULL DEFAULT 1.0"),
+                col("discount_percent_get", "REAL NOT NULL DEFAULT 100.0"),
+                ref("category_id", "INTEGER", "categories", "SET NULL"),
+                col("category_qty", "REAL DEFAULT 0.0"), col("category_price", "REAL DEFAULT 0.0"),
+                col("start_date", "TEXT NOT NULL"), col("end_date", "TEXT NOT NULL"),
+                col("start_time", "TEXT NOT NULL DEFAULT '00:00:00'"),
+                col("end_time", "TEXT NOT NULL DEFAULT '23:59:59'"),
+                col("priority", "INTEGER NOT NULL DEFAULT 1"),
+                col("is_exclusive", "INTEGER NOT NULL DEFAULT 0")}};
+    t << Table{"wastage_logs",
+               {id, ref("item_id", "INTEGER NOT NULL", "items", "CASCADE"),
+                col("quantity", "REAL NOT NULL"), col("reason", "TEXT"),
+                col("created_at", "TEXT NOT NULL")}};
+    return t;
+}
+
+}  // namespace
+
+const QList<Table>& tables() {
+    static const QList<Table> all = build();
+    return all;
+}
+
+const Table& table(const QString& name) {
+    for (const Table& t : tables()) {
+        if (t.name == name) return t;
+    }
+    throw AppError(QStringLiteral("Unknown table %1").arg(name));
+}
+
+QString createStatement(const Table& t, bool ifNotExists) {
+    QStringList parts;
+    for (const Column& c : t.columns) parts << c.name + u' ' + c.definition;
+    for (const Column& c : t.columns) {
+        if (c.refTable.isEmpty()) continue;
+        QString fk = QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (id)").arg(c.name, c.refTable);
+        if (!c.onDelete.isEmpty()) fk += QStringLiteral(" ON DELETE ") + c.onDelete;
+        parts << fk;
+    }
+    return QStringLiteral("CREATE TABLE %1%2 (%3)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), t.name,
+             parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace schema

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+#include "models/row.h"
+
+using Args = QVariantList;
+
+struct QueryOptions {
+    QString where;    // filter with "?" placeholders; empty: every row
+    Args args;        // bound to the placeholders in order
+    QString orderBy;  // empty: storage order
+    std::optional<int> limit;
+    std::optional<int> offset;
+    QStringList columns;  // empty: every column
+};
+
+// The store every data operation speaks to. The local SQLite file implements it; the SQL
+// Server executor implements the same calls. Values always travel as bound arguments.
+//
+// Calls are synchronous and safe from any thread. transaction() runs its body with a handle
+// of the same kind: the body's statements commit together when it returns and roll back
+// together when it throws (the exception is rethrown). Other threads wait while a
+// transaction runs. A transaction begun on a transaction handle nests (savepoint).
+class Store {
+public:
+    virtual ~Store() = default;
+
+    virtual void execute(const QString& sql, const Args& args = {}) = 0;
+    virtual Rows query(const QString& table, const QueryOptions& options = {}) = 0;
+    virtual Rows rawQuery(const QString& sql, const Args& args = {}) = 0;
+    // Returns the id of the new row.
+    virtual qint64 insert(const QString& table, const Row& values) = 0;
+    // Return the number of rows changed.
+    virtual int update(const QString& table, const Row& values, const QString& where,
+                       const Args& args = {}) = 0;
+    virtual int remove(const QString& table, const QString& where = {}, const Args& args = {}) = 0;
+    virtual int rawUpdate(const QString& sql, const Args& args = {}) = 0;
+
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The local database file; empty when the store has none (SQL Server).
+    virtual QString path() const { return {}; }
+
+    template <class Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body, Store&> {
+        using R = std::invoke_result_t<Body, Store&>;
+        if constexpr (std::is_void_v<R>) {
+            runTransaction([&](Store& tx) { body(tx); });
+        } else {
+            std::optional<R> result;
+            runTransaction([&](Store& tx) { result.emplace(body(tx)); });
+            return std::move(*result);
+        }
+    }
+
+    // First row of a query, or nullopt.
+    std::optional<Row> first(const QString& table, QueryOptions options = {}) {
+        options.limit = 1;
+        Rows rows = query(table, options);
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.front();
+    }
+
+protected:
+    virtual void runTransaction(const std::function<void(Store&)>& body) = 0;
+};
+
+// Quotes an identifier (table or column name) for SQL text: "name" with inner quotes doubled.
+QString quoteIdentifier(const QString& name);

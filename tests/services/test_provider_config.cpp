@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QtConcurrent>
+
+#include "platform/paths.h"
+#include "services/database_helper.h"
+#include "support/temp_env.h"
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+TEST(ProviderConfig, MissingFileIsWrittenWithDefaultsInKeyOrder) {
+    TempEnv env;
+    DatabaseHelper::loadDbConfig();
+    EXPECT_FALSE(DatabaseHelper::useSqlServer());
+    ASSERT_TRUE(DatabaseHelper::dbConfig().has_value());
+    EXPECT_EQ(*DatabaseHelper::dbConfig(), DatabaseHelper::defaultDbConfig());
+
+    const QByteArray text = readFile(paths::providerFile());
+    // Compact, keys in their fixed order; the connection string is stored protected.
+    EXPECT_TRUE(text.startsWith(
+        R"({"provider":"sqlite","sql_server":{"host":"localhost","port":1433,"user":"sa","password":"","database":"velka_pos","connection_string":")"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("SQLEXPRESS"));
+    EXPECT_FALSE(text.contains(' '));
+
+    // Reading the written file gives back the plain defaults.
+    DatabaseHelper::resetForTesting();
+    DatabaseHelper::loadDbConfig();
+    EXPECT_EQ(*DatabaseHelper::dbConfig(), DatabaseHelper::defaultDbConfig());
+    const auto cs =
+        (*DatabaseHelper::dbConfig())["sql_server"]["connection_string"].get<std::string>();
+    EXPECT_EQ(cs, "server=localhost\\\\SQLEXPRESS;database=velka_pos;user id=sa;password=");
+}
+
+TEST(ProviderConfig, SecretsRoundTripProtectedAndPlainValuesStillRead) {
+    TempEnv env;
+    auto config = DatabaseHelper::defaultDbConfig();
+    config["provider"] = "sql_server";
+    config["sql_server"]["password"] = "S3cret!pass";
+    DatabaseHelper::writeDbConfig(config);
+    const QByteArray text = readFile(paths::providerFile());
+    EXPECT_FALSE(text.contains("S3cret!pass"));
+
+    DatabaseHelper::loadDbConfig();
+    EXPECT_TRUE(DatabaseHelper::useSqlServer());
+    EXPECT_EQ((*DatabaseHelper::dbConfig())["sql_server"]["password"], "S3cret!pass");
+
+    // A file written by hand with a plain password.
+    writeFile(
+        paths::providerFile(),
+        R"({"provider":"sqlite","sql_server":{"host":"h","port":1433,"user":"sa","password":"plainpw","database":"d","connection_string":""}})");
+    DatabaseHelper::loadDbConfig();
+    EXPECT_EQ((*DatabaseHelper::dbConfig())["sql_server"]["password"], "plainpw");
+    EXPECT_EQ((*DatabaseHelper::dbConfig())["sql_server"]["connection_string"], "");
+}
+
+TEST(ProviderConfig, ProviderValueMustMatchExactly) {
+    TempEnv env;
+    writeFile(paths::providerFile(), R"({"provider":"SQL_SERVER"})");
+    DatabaseHelper::loadDbConfig();
+    EXPECT_FALSE(DatabaseHelper::useSqlServer());
+    writeFile(paths::providerFile(), R"({"sql_server":{}})");
+    DatabaseHelper::loadDbConfig();
+    EXPECT_FALSE(DatabaseHelper::useSqlServer());
+}
+
+TEST(ProviderConfig, BadFileFallsBackToSqliteAndIsNotRewritten) {
+    for (const QByteArray& bad :
+         {QByteArray("[1,2,3]"), QByteArray("{\"provider\": "), QByteArray("\"text\"")}) {
+        TempEnv env;
+        writeFile(paths::providerFile(), R"({"provider":"sql_server"})");
+        DatabaseHelper::loadDbConfig();
+        ASSERT_TRUE(DatabaseHelper::useSqlServer());
+        const auto before = DatabaseHelper::dbConfig();
+
+        writeFile(paths::providerFile(), bad);
+        LogCapture log;
+        DatabaseHelper::loadDbConfig();
+        EXPECT_FALSE(DatabaseHelper::useSqlServer()) << bad.toStdString();
+        EXPECT_TRUE(log.contains("Failed to load db config, defaulting to SQLite: "));
+        EXPECT_EQ(readFile(paths::providerFile()), bad);
+        EXPECT_EQ(DatabaseHelper::dbConfig(), before);
+    }
+}
+
+TEST(DatabaseAccess, OverlappingFirstAccessesShareOneStore) {
+    TempEnv env;
+    DatabaseHelper::loadDbConfig();
+    QList<QFuture<Store*>> futures;
+    for (int i = 0; i < 6; ++i) {
+        futures << QtConcurrent::run([] { return DatabaseHelper::instance().database().get(); });
+    }
+    Store* first = futures[0].result();
+    for (auto& f : futures) EXPECT_EQ(f.result(), first);
+    EXPECT_EQ(DatabaseHelper::instance().database().get(), first);
+}
+
+TEST(DatabaseAccess, CloseAndResetReopensTheStore) {
+    TempEnv env;
+    DatabaseHelper::closeAndReset();  // nothing open: nothing happens
+    DatabaseHelper::loadDbConfig();
+    auto db = DatabaseHelper::instance().database();
+    db->insert("addons", Row{{"name", "Kept"}, {"price", 1.0}});
+    DatabaseHelper::closeAndReset();
+    EXPECT_FALSE(db->isOpen());
+    auto again = DatabaseHelper::instance().database();
+    EXPECT_TRUE(again->isOpen());
+    EXPECT_EQ(again->query("addons", {.where = "name = ?", .args = {"Kept"}}).size(), 1);
+}
+
+TEST(DatabaseAccess, FileThatIsNoDatabaseIsNeverTouched) {
+    TempEnv env;
+    DatabaseHelper::loadDbConfig();
+    const QByteArray junk = QByteArray("not sqlite ").repeated(100);
+    writeFile(paths::databaseFile(), junk);
+    try {
+        DatabaseHelper::instance().database();
+        FAIL() << "opened a file that is no database";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains("velka_pos-retail.db")) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(paths::databaseFile()), junk);
+    // Nothing was cached: the next access tries again (and fails again).
+    EXPECT_THROW(DatabaseHelper::instance().database(), StoreError);
+}
+
+}  // namespace

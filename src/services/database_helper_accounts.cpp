@@ -1,0 +1,141 @@
+// Parties and money accounts: customers, suppliers, the accounts with their postings,
+// transfers, supplier payments and credit customers' instalments.
+#include "database_helper.h"
+#include "models/record_fields.h"
+#include "postings.h"
+
+namespace {
+
+const QString kCustomers = QStringLiteral("customers");
+const QString kSuppliers = QStringLiteral("suppliers");
+const QString kAccounts = QStringLiteral("accounts");
+const QString kPostings = QStringLiteral("account_transactions");
+const QString kSupplierPayments = QStringLiteral("supplier_payments");
+const QString kLedger = QStringLiteral("customer_ledger");
+
+const QString kById = QStringLiteral("id = ?");
+
+// Rows written in one transaction share their time stamp; the id keeps them in writing order.
+const QString kNewestFirst = QStringLiteral("created_at DESC, id DESC");
+const QString kOldestFirst = QStringLiteral("created_at ASC, id ASC");
+
+template <class Record>
+QList<Record> recordsOf(const Rows& rows) {
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows) out << Record::fromMap(r);
+    return out;
+}
+
+Rows historyOf(Store& db, const QString& table, const QString& column, qint64 id,
+               const QString& order) {
+    return db.query(table,
+                    {.where = column + QStringLiteral(" = ?"), .args = {id}, .orderBy = order});
+}
+
+}  // namespace
+
+QList<Customer> DatabaseHelper::getCustomers() {
+    return recordsOf<Customer>(
+        database()->query(kCustomers, {.orderBy = QStringLiteral("name ASC")}));
+}
+
+qint64 DatabaseHelper::insertCustomer(const Customer& customer) {
+    return database()->insert(kCustomers, customer.toMap());
+}
+
+int DatabaseHelper::updateCustomer(const Customer& customer) {
+    return database()->update(kCustomers, customer.toMap(), kById, {fields::of(customer.id)});
+}
+
+QList<Supplier> DatabaseHelper::getSuppliers() {
+    return recordsOf<Supplier>(
+        database()->query(kSuppliers, {.orderBy = QStringLiteral("name ASC")}));
+}
+
+qint64 DatabaseHelper::insertSupplier(const Supplier& supplier) {
+    return database()->insert(kSuppliers, supplier.toMap());
+}
+
+int DatabaseHelper::updateSupplier(const Supplier& supplier) {
+    return database()->update(kSuppliers, supplier.toMap(), kById, {fields::of(supplier.id)});
+}
+
+int DatabaseHelper::deleteSupplier(qint64 id) {
+    return database()->remove(kSuppliers, kById, {id});
+}
+
+QList<Account> DatabaseHelper::getAccounts() {
+    return recordsOf<Account>(database()->query(kAccounts));
+}
+
+Rows DatabaseHelper::getAccountTransactions(qint64 accountId) {
+    return historyOf(*database(), kPostings, QStringLiteral("account_id"), accountId, kNewestFirst);
+}
+
+qint64 DatabaseHelper::transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
+                                     double amount) {
+    const DateTime now = DateTime::now();
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        const qint64 outId = postings::post(
+            tx, fromAccountId, postings::kCashOut, amount, std::nullopt, QStringLiteral("transfer"),
+            QStringLiteral("Transfer to account ID #%1: ").arg(toAccountId) + notes, now);
+        postings::post(
+            tx, toAccountId, postings::kCashIn, amount, std::nullopt, QStringLiteral("transfer"),
+            QStringLiteral("Transfer from account ID #%1: ").arg(fromAccountId) + notes, now);
+        return outId;
+    });
+}
+
+qint64 DatabaseHelper::recordSupplierPayment(qint64 accountId, const QString& notes,
+                                             const QString& paymentMethod, qint64 supplierId,
+                                             double amount) {
+    const DateTime now = DateTime::now();
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        const qint64 paymentId =
+            tx.insert(kSupplierPayments, Row{{QStringLiteral("supplier_id"), supplierId},
+                                             {QStringLiteral("amount"), amount},
+                                             {QStringLiteral("payment_method"), paymentMethod},
+                                             {QStringLiteral("account_id"), accountId},
+                                             {QStringLiteral("notes"), notes},
+                                             {QStringLiteral("created_at"), now.toIso()}});
+        // A payment to nobody would take the money and lower no balance.
+        if (tx.rawUpdate(QStringLiteral("UPDATE suppliers SET balance = balance - ? WHERE id = ?"),
+                         {amount, supplierId}) == 0) {
+            throw AppError(QStringLiteral("Supplier #%1 not found").arg(supplierId));
+        }
+        postings::post(tx, accountId, postings::kCashOut, amount, paymentId,
+                       QStringLiteral("supplier_payment"),
+                       QStringLiteral("Payment to Supplier. Notes: ") + notes, now);
+        return paymentId;
+    });
+}
+
+Rows DatabaseHelper::getSupplierPayments(qint64 supplierId) {
+    return historyOf(*database(), kSupplierPayments, QStringLiteral("supplier_id"), supplierId,
+                     kNewestFirst);
+}
+
+Rows DatabaseHelper::getCustomerLedger(qint64 customerId) {
+    return historyOf(*database(), kLedger, QStringLiteral("customer_id"), customerId, kOldestFirst);
+}
+
+qint64 DatabaseHelper::recordLedgerPayment(qint64 accountId, qint64 customerId,
+                                           const QString& notes, double amount) {
+    const DateTime now = DateTime::now();
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        const qint64 ledgerId =
+            tx.insert(kLedger, Row{{QStringLiteral("customer_id"), customerId},
+                                   {QStringLiteral("type"), QStringLiteral("payment")},
+                                   {QStringLiteral("amount"), amount},
+                                   {QStringLiteral("notes"), notes},
+                                   {QStringLiteral("created_at"), now.toIso()}});
+        postings::post(tx, accountId, postings::kCashIn, amount, ledgerId,
+                       QStringLiteral("ledger_payment"), QStringLiteral("Ledger Payment: ") + notes,
+                       now);
+        return ledgerId;
+    });
+}

@@ -39,6 +39,10 @@ QString providerFile() {
     return QDir(appDir()).filePath(QStringLiteral("db_provider_config-retail.json"));
 }
 
+QString setupMarkerFile() {
+    return QDir(appDir()).filePath(QStringLiteral("setup_complete-retail"));
+}
+
 QString secretsDir() {
     {
         QMutexLocker lock(&g_mutex);

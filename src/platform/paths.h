@@ -13,6 +13,8 @@ void setDocumentsDirForTesting(const QString& dir);  // empty: back to the real 
 QString appDir();
 QString databaseFile();  // appDir/velka_pos-retail.db
 QString providerFile();  // appDir/db_provider_config-retail.json
+// Written beside the provider file once the first-run set-up has completed.
+QString setupMarkerFile();
 
 // The folder of per-user secrets (the key of the data protection layer).
 QString secretsDir();

@@ -91,6 +91,13 @@ public:
     void clearMenuData();
     qint64 insertWastageLog(const WastageLog& log);
     QList<WastageLog> getWastageLogs();
+    // Indexed lookups of a scanned code over the whole store; an empty code finds nothing.
+    std::optional<Item> findItemByBarcode(const QString& barcode);
+    std::optional<ProductPacking> findPackingByBarcode(const QString& barcode);
+    // The first item in storage order whose barcode or sku is one of `codes` (empty codes
+    // never match); the lookup of weighing-scale labels.
+    std::optional<Item> findItemByCode(const QStringList& codes);
+    QList<Item> getItemsByIds(const QList<qint64>& ids);
 
     // ---- Pricing rules -----------------------------------------------------------------
     Rows getTieredPricingRules();
@@ -116,6 +123,16 @@ public:
     std::optional<Row> getVoucher(const QString& code);
     qint64 insertVoucher(const QString& code, double amount);
     int useVoucher(const QString& code);
+    // Every "Pending Delivery" order whatever its date, newest first, with lines and add-ons.
+    QList<Order> getPendingDeliveryOrders();
+    // A checkout in one transaction: the sale (insertOrder, or updateOrder of
+    // `editedOrderId`), the loyalty points of its customer when `pointsPerAed` is given, and
+    // the voucher it spends, refused when it is unknown or already used. An edited invoice
+    // that was "Completed" stays "Completed"; `order.status` holds what was stored. Returns
+    // the order id.
+    qint64 storeCheckout(Order& order, std::optional<qint64> editedOrderId,
+                         std::optional<double> pointsPerAed,
+                         const std::optional<QString>& voucherCode);
 
     // ---- Purchases and expenses --------------------------------------------------------
     QList<Purchase> getPurchases(const DateTime& start, const DateTime& end);
@@ -158,6 +175,8 @@ private:
     static void _seedDatabase(Store& db);
     static void _purgeAndReseed(Store& db);
     static void _safeDelete(Store& db, const QString& table);
+    // The orders of `orderRows`, in that order, each with its lines and their add-ons.
+    static QList<Order> _ordersWithLines(Store& db, const Rows& orderRows);
 };
 
 // The operation groups named after their area; they are the shared instance itself.

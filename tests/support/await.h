@@ -8,7 +8,7 @@
 // then gives its result or rethrows its exception.
 template <class T>
 T await(QFuture<T> future, int timeoutMs = 20000) {
-    QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
+    static_cast<void>(QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs));
     if (!future.isFinished()) throw std::runtime_error("future did not finish in time");
     if constexpr (std::is_void_v<T>) {
         future.waitForFinished();

@@ -1,0 +1,248 @@
+// Backups of the local database, restoring one of them, and the factory reset.
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "database_helper.h"
+#include "platform/paths.h"
+#include "store/sqlite_store.h"
+
+namespace {
+
+const QString kBackupPrefix = QStringLiteral("velka_pos_backup_");
+const QString kBackupSuffix = QStringLiteral("-retail.db");
+constexpr qsizetype kKeptBackups = 10;
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Moves `from` over `to` in one step: a reader sees either the old or the new file.
+void replaceFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) {
+        throw AppError(QStringLiteral("Cannot move %1 to %2: %3")
+                           .arg(from, to, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+}
+
+void copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to)) {
+        throw AppError(
+            QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+    }
+}
+
+void removeOldBackups(const QString& folder) {
+    try {
+        QStringList backups;
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& f : entries) {
+            const QString name = f.fileName();
+            if (name.startsWith(kBackupPrefix) && name.endsWith(kBackupSuffix)) {
+                backups << f.absoluteFilePath();
+            }
+        }
+        if (backups.size() <= kKeptBackups) return;
+        std::sort(backups.begin(), backups.end());  // names sort in time order
+        for (qsizetype i = 0; i < backups.size() - kKeptBackups; ++i) {
+            if (!QFile::remove(backups[i])) {
+                throw AppError(QStringLiteral("Cannot delete %1").arg(backups[i]));
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Error cleaning up old backups: " + QString::fromUtf8(e.what());
+    }
+}
+
+// Refuses a file that is not a sound database of this system. `file` is opened read-only;
+// `shownAs` names it in the messages.
+void checkRestorable(const QString& file, const QString& shownAs) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+    auto failure = [&](const QString& what) {
+        const QString msg =
+            raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        return AppError(QStringLiteral("%1 %2: %3").arg(shownAs, what, msg));
+    };
+    if (rc != SQLITE_OK) throw failure(QStringLiteral("cannot be opened"));
+    // The first column of the first row, or a null string when there is no row.
+    auto single = [&](const char* sql) -> QString {
+        sqlite3_stmt* raw_stmt = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &raw_stmt, nullptr) != SQLITE_OK) {
+            throw failure(QStringLiteral("is not a usable database"));
+        }
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw_stmt,
+                                                                         sqlite3_finalize);
+        const int step = sqlite3_step(raw_stmt);
+        if (step == SQLITE_DONE) return {};
+        if (step != SQLITE_ROW) throw failure(QStringLiteral("is not a usable database"));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw_stmt, 0));
+        return text ? QString::fromUtf8(text) : QString();
+    };
+    const QString integrity = single("PRAGMA integrity_check");
+    if (integrity != u"ok") {
+        // The report can run to many lines; its head names the damage.
+        throw AppError(QStringLiteral("%1 is damaged: %2")
+                           .arg(shownAs, integrity.section(u'\n', 0, 1).simplified()));
+    }
+    if (single("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'app_config'")
+            .isNull()) {
+        throw AppError(
+            QStringLiteral("%1 has no app_config table: it is not a database of this system")
+                .arg(shownAs));
+    }
+}
+
+}  // namespace
+
+std::optional<QString> DatabaseHelper::backupDatabase(bool force) {
+    try {
+        const AppConfig config = getAppConfig();
+        if (!force && !config.is_backup_enabled) return std::nullopt;
+        if (useSqlServer()) {
+            throw AppError(QStringLiteral("the SQL Server store has no local database file"));
+        }
+
+        const QString configured = config.backup_directory.trimmed();
+        QString folder;
+        if (!configured.isEmpty() && isWritable(configured)) {
+            folder = configured;
+        } else {
+            folder = QDir(paths::appDir()).filePath(QStringLiteral("backups"));
+            if (!QDir().mkpath(folder)) {
+                throw AppError(QStringLiteral("Cannot create the folder %1").arg(folder));
+            }
+        }
+
+        const auto store = std::dynamic_pointer_cast<SqliteStore>(database());
+        if (!store) throw AppError(QStringLiteral("the store has no local database file"));
+        if (!QFileInfo::exists(store->path())) return std::nullopt;
+
+        const QString target = QDir(folder).filePath(
+            kBackupPrefix +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+            kBackupSuffix);
+        // SQLite's online backup gives a consistent copy even while another thread writes.
+        // It goes under a name of its own first, so a copy cut short never looks like a
+        // backup; a backup of the same second is then replaced in one step.
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        try {
+            store->backupTo(part);
+            replaceFile(part, target);
+        } catch (...) {
+            QFile::remove(part);
+            throw;
+        }
+
+        removeOldBackups(folder);
+        return target;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Database backup failed: " + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+bool DatabaseHelper::isWritable(const QString& folder) {
+    if (!QDir().mkpath(folder)) return false;
+    const QString probe = QDir(folder).filePath(QStringLiteral(".test_write"));
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = file.write("test") == 4 && file.flush();
+    file.close();
+    const bool removed = QFile::remove(probe);
+    return written && removed;
+}
+
+bool DatabaseHelper::restoreDatabase(const QString& path) {
+    try {
+        if (useSqlServer()) {
+            throw AppError(
+                QStringLiteral("the SQL Server store has no local database file to replace"));
+        }
+        if (!QFileInfo(path).isFile()) {
+            throw AppError(QStringLiteral("The file %1 does not exist").arg(path));
+        }
+        closeAndReset();
+        const QString dbFile = paths::databaseFile();
+        const QString staged = dbFile + QStringLiteral(".restoring");
+        const QString saved = dbFile + QStringLiteral(".before-restore");
+
+        // Checked on the copy that is then moved in: the chosen file is never opened, so
+        // nothing (not even a journal left beside it) can change it.
+        copyFile(path, staged);
+        try {
+            // A read-only backup file must not make the database read-only.
+            QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            checkRestorable(staged, path);
+        } catch (...) {
+            QFile::remove(staged);
+            throw;
+        }
+
+        // The replaced file is kept until the new one has opened.
+        const bool hadDatabase = QFileInfo::exists(dbFile);
+        try {
+            if (hadDatabase) copyFile(dbFile, saved);
+            replaceFile(staged, dbFile);
+        } catch (...) {
+            QFile::remove(staged);
+            QFile::remove(saved);
+            throw;
+        }
+
+        try {
+            // Also drops a store that another caller may have opened on the old file meanwhile.
+            closeAndReset();
+            database();
+        } catch (const std::exception& e) {
+            const QString reason = QString::fromUtf8(e.what());
+            try {
+                closeAndReset();
+            } catch (...) {
+            }
+            if (hadDatabase) {
+                replaceFile(saved, dbFile);
+            } else {
+                QFile::remove(dbFile);
+            }
+            throw AppError(QStringLiteral("the restored file did not open, the previous "
+                                          "database was put back: %1")
+                               .arg(reason));
+        }
+        QFile::remove(saved);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Error restoring database: " + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void DatabaseHelper::factoryResetTransactions() {
+    auto db = database();
+    // All or nothing: a reset cut short would leave lines without their orders, balances
+    // without their postings.
+    db->transaction([](Store& tx) {
+        for (const char* table :
+             {"orders", "order_items", "order_item_addons", "purchases", "purchase_items",
+              "expenses", "daily_closings", "shifts", "vouchers", "wastage_logs", "customer_ledger",
+              "supplier_payments", "account_transactions", "customers", "suppliers"}) {
+            tx.remove(QString::fromLatin1(table));
+        }
+        tx.rawUpdate(QStringLiteral("UPDATE accounts SET balance = 0.0"));
+        tx.rawUpdate(QStringLiteral("UPDATE items SET stock = 0.0, supplier_id = NULL"));
+    });
+}

@@ -1,0 +1,262 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "models/models.h"
+#include "services/database_helper.h"
+#include "services/pricing_engine.h"
+
+// What parseScaleBarcode reads from a scanned text.
+struct ScaleBarcodeResult {
+    QString code;
+    double quantity = 0.0;
+    bool isScale = false;
+};
+
+// What a scanned code stands for in the whole store (AppState::lookupBarcode).
+struct BarcodeMatch {
+    // No item: the code matches nothing (the packing's item may be gone too).
+    std::optional<Item> item;
+    // Set when the code is a packing's barcode.
+    std::optional<ProductPacking> packing;
+    // The scale quantity of a weighing-scale label, else 1.
+    double quantity = 1.0;
+    bool isScale = false;
+};
+
+// The single application-wide observable state. Screens read its fields on the UI thread and
+// call its actions; every change ends with changed() (the notification screens rebuild on).
+//
+// Threading: every field is read and written on the UI thread only. Store work runs on one
+// worker thread (so actions reach the store in the order they were started) and continues on
+// the UI thread; actions therefore return futures. Never block the UI thread on one of them:
+// chain with QFuture::then(context, ...) or wait with an event loop.
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppState(QObject* parent = nullptr);
+    ~AppState() override;
+
+    // ---- Fields (declaration order of the state) ---------------------------------------
+    DatabaseHelper& dbHelper;
+    std::optional<AppConfig> config;
+    bool isInitialized = false;
+    bool needsSignup = false;
+    bool isQuickService = true;
+    std::optional<User> currentUser;
+    QList<Category> categories;
+    QList<Item> items;
+    QList<ProductPacking> itemPackings;
+    QList<Addon> addons;
+    QList<Supplier> suppliers;
+    QList<Account> accounts;
+    QList<Customer> customers;
+    QList<Order> orders;
+    QList<Expense> expenses;
+    QList<Purchase> purchases;
+    QList<User> users;
+    QList<WastageLog> wastageLogs;
+    std::optional<Shift> activeShift;
+    QList<Shift> shiftsHistory;
+    QList<TieredPriceRule> tieredPricingRules;
+    QList<CustomerGroupPriceRule> customerGroupPricingRules;
+    QList<PromoCampaignRule> promotions;
+    bool isPreFetching = false;
+    bool isSearching = false;
+    QList<Item> searchResults;
+    int visibleItemCount = 50;
+    QList<OrderItem> cart;
+    std::optional<Customer> selectedCustomer;
+    std::optional<QString> tableNumber;
+    QString orderType = QStringLiteral("Takeaway");
+    double cartDiscount = 0.0;
+    std::optional<QString> voucherCode;
+    double voucherAmount = 0.0;
+    std::optional<Order> editingOrder;
+    int navigationIndex = 0;
+
+    // Emits changed().
+    void notifyListeners();
+
+    // ---- Lifecycle and cached lists ------------------------------------------------------
+    // Never fails: problems are logged and the state is still marked initialised.
+    QFuture<void> init();
+    // Reloads every cached list off the UI thread and notifies; a failed read fails the
+    // future and changes no list.
+    QFuture<void> refreshData();
+    QFuture<void> performSearch(const QString& query, std::optional<qint64> categoryId);
+    void showMoreItems();
+
+    // ---- Sign-in, configuration and day actions -----------------------------------------
+    QFuture<void> completeSignup(const QString& shopName, const QString& address,
+                                 const QString& phone, const QString& trn, double vatPercentage,
+                                 bool vatInclusive, const QString& kotPrinterAddress,
+                                 const QString& receiptPrinterAddress,
+                                 const QString& barcodePrinterAddress, const QList<User>& newUsers);
+    QFuture<bool> loginUser(qint64 userId, const QString& pin);
+    void logout();
+    // Takes every setting from `values` but id, super_admin_pin and language; a logo of
+    // nullopt keeps the stored logo.
+    QFuture<void> updateConfig(const AppConfig& values);
+    QFuture<void> toggleLanguage();
+    void setNavigationIndex(int index);
+    QFuture<void> startShift(double startingCash);
+    QFuture<void> closeShift(double endingCash);
+    QFuture<void> performCloseDay(const QString& notes, double expectedCash, double countedCash);
+    QFuture<void> factoryReset();
+    QFuture<bool> restoreDatabase(const QString& path);
+    QFuture<std::optional<QString>> pickDirectory();
+
+    // ---- Write actions -------------------------------------------------------------------
+    QFuture<void> addMenuItem(const Item& item);
+    QFuture<void> editMenuItem(const Item& item);
+    QFuture<void> deleteMenuItem(qint64 id);
+    QFuture<void> addMenuCategory(const Category& category);
+    QFuture<void> editMenuCategory(const Category& category);
+    QFuture<void> deleteMenuCategory(qint64 id);
+    QFuture<void> addMenuAddon(const Addon& addon);
+    QFuture<void> editMenuAddon(const Addon& addon);
+    QFuture<void> deleteMenuAddon(qint64 id);
+    QFuture<void> addProductPacking(const ProductPacking& packing);
+    QFuture<void> deleteProductPacking(qint64 id);
+    QFuture<void> addTieredPricingRule(const TieredPriceRule& rule);
+    QFuture<void> deleteTieredPricingRule(qint64 id);
+    QFuture<void> savePromoCampaignRuleNoNotify(const PromoCampaignRule& rule);
+    QFuture<void> updatePromoCampaignRuleNoNotify(const PromoCampaignRule& rule);
+    QFuture<void> deletePromoCampaignRule(qint64 id);
+    QFuture<void> saveCustomerGroupPricingRuleNoNotify(const CustomerGroupPriceRule& rule);
+    QFuture<void> updateCustomerGroupPricingRuleNoNotify(const CustomerGroupPriceRule& rule);
+    QFuture<void> deleteCustomerGroupPricingRule(qint64 id);
+    QFuture<qint64> addSupplier(const Supplier& supplier);
+    QFuture<void> editSupplier(const Supplier& supplier);
+    QFuture<void> deleteSupplier(qint64 id);
+    QFuture<void> makeSupplierPayment(qint64 accountId, const QString& notes,
+                                      const QString& paymentMethod, qint64 supplierId,
+                                      double amount);
+    QFuture<void> recordMaterialPurchase(const Purchase& purchase, const Rows& lines);
+    QFuture<void> editMaterialPurchase(const Purchase& purchase);
+    QFuture<void> deleteMaterialPurchase(qint64 id);
+    QFuture<void> editExpense(const Expense& expense);
+    QFuture<void> quickAddExpense(qint64 accountId, qint64 categoryId, const QString& notes,
+                                  const QString& paymentMethod, std::optional<qint64> supplierId,
+                                  double amount, double amountPaid, const QString& title);
+    QFuture<void> logWastage(const WastageLog& log);
+    QFuture<void> transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
+                                double amount);
+    QFuture<void> makeLedgerPayment(qint64 customerId, qint64 accountId, const QString& notes,
+                                    double amount);
+    QFuture<void> updateCustomerLoyaltyPoints(const Customer& customer);
+    QFuture<Rows> getCustomerLedgerStatement(qint64 customerId);
+    QFuture<double> getCustomerOutstandingBalance(qint64 customerId);
+    QFuture<void> addUser(const User& user);
+    QFuture<void> updateUser(const User& user);
+    QFuture<void> deleteUser(qint64 id);
+    QFuture<QString> generateNextBarcode();
+
+    // ---- Cart ----------------------------------------------------------------------------
+    void addToCart(const Item& item, const QList<Addon>& addons = {},
+                   const std::optional<ProductPacking>& packing = std::nullopt,
+                   double quantity = 1.0);
+    void removeFromCart(int index);
+    void updateCartQty(int index, double quantity);
+    void clearCart();
+    void switchOrderType(const QString& type);
+    ScaleBarcodeResult parseScaleBarcode(const QString& scanned) const;
+    // Resolves a scanned code against the whole store, not only the loaded pages: scale
+    // labels, then item barcodes, then packing barcodes.
+    QFuture<BarcodeMatch> lookupBarcode(const QString& scanned);
+    PricingResult pricingResult() const;
+    double cartSubtotal() const;
+    double cartTax() const;
+    double cartTotal() const;
+    static bool _listEquals(const QList<Addon>& a, const QList<Addon>& b);
+
+    // ---- Checkout and stored orders ------------------------------------------------------
+    QFuture<qint64> checkoutCart(const std::optional<QString>& bankRef,
+                                 const QString& paymentMethod, const QString& status,
+                                 double cardAmount, double cashAmount);
+    void loadOrderForEditing(const Order& order);
+    QFuture<std::optional<Order>> getOrderById(qint64 id);
+    QFuture<void> deleteOrder(qint64 id);
+    QFuture<void> updateOrderStatus(qint64 id, const std::optional<QString>& bankRef,
+                                    const QString& paymentMethod, double cardAmount,
+                                    double cashAmount);
+    QList<Order> pendingDeliveries() const;
+    // Every order waiting for delivery, read from the store whatever its date.
+    QFuture<QList<Order>> loadPendingDeliveries();
+    QFuture<std::optional<Row>> checkVoucher(const QString& code);
+    QFuture<void> createVoucher(const QString& code, double amount);
+
+    // ---- Printing ----------------------------------------------------------------------------
+    // Each builds its document and hands it to the configured printer off the UI thread; a
+    // printer failure is only logged. The futures say when the job ended (tests wait on them).
+    QFuture<void> printText(const QString& text);
+    QFuture<void> _sendToPhysicalPrinter(const QString& text, const QString& address);
+    QString generateReceiptText(const Order& order, qint64 invoiceNumber) const;
+    QFuture<void> simulatePrintReceipt(const Order& order, qint64 invoiceNumber);
+    QFuture<void> simulatePrintKOT(const Order& order, qint64 orderNumber);
+    QFuture<void> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber);
+    QFuture<void> simulateCashDrawerKick();
+    QFuture<void> simulatePrintXReport();
+    QFuture<void> simulatePrintZReport(const DailyClosing& closing);
+    QFuture<void> simulatePrintItemWiseToday();
+    QFuture<void> simulatePrintVoucher(const QString& code, const QString& customerName,
+                                       double value, double points);
+    QFuture<void> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
+                                               const QString& paymentMethod, const QString& notes,
+                                               double amount);
+    QFuture<QStringList> discoverUsbPrinters();
+
+    // Runs `work` on the store worker. Public so that screens that read the store directly
+    // (reports, ledgers, the invoice history) keep their reads off the UI thread too. An
+    // exception of `work` fails the future with that very exception (an AppError stays an
+    // AppError for .onFailed and result()).
+    template <class F>
+    auto onStoreWorker(F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
+        using R = std::invoke_result_t<std::decay_t<F>>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        _storePool.start([promise, work = std::forward<F>(work)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    work();
+                } else {
+                    promise->addResult(work());
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+signals:
+    void changed();
+
+private:
+    struct Snapshot;
+    void _startBackgroundPreFetch();
+    void _fetchNextPage(quint64 generation);
+
+    QThreadPool _storePool;
+    bool _shuttingDown = false;
+    // Bumped by every reload and search so that late results of an older one are dropped.
+    quint64 _catalogueGeneration = 0;
+    quint64 _searchGeneration = 0;
+    // The catalogue records of the cart's lines, for pricing: an item scanned from the store
+    // need not be among the loaded pages.
+    QHash<qint64, Item> _cartItems;
+    bool _checkoutInProgress = false;
+};
+
+// Row maps of items to records (run off the UI thread).
+QList<Item> parseItems(const Rows& rows);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Raw TCP to a network receipt printer. Blocking: runs on a worker thread.
+namespace network_transport {
+
+constexpr quint16 kPrinterPort = 9100;
+constexpr int kConnectTimeoutMs = 3000;
+
+// Connects to host:port, and only once connected asks `payload` for the bytes (so nothing is
+// rendered for a printer that is not there), writes them, flushes and closes. Throws
+// AppError when the connection cannot be made in time or the bytes cannot be written;
+// whatever `payload` throws passes through.
+void send(const QString& host, quint16 port, int connectTimeoutMs,
+          const std::function<QByteArray()>& payload);
+
+}  // namespace network_transport

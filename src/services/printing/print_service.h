@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <optional>
+
+#include "models/app_config.h"
+#include "models/order.h"
+#include "models/user.h"
+
+// The print operations of the application state. Each member takes what the state would
+// read (configuration, signed-in user) as arguments, so the state forwards to it.
+//
+// Texts are built on the calling thread; every job (connection, rendering, child process)
+// then runs on the service's own thread pool. A job never fails towards its caller: a failure
+// is one qWarning line with the fixed prefix of its kind, and the returned future completes
+// normally either way (callers need not wait for it; tests do).
+class PrintService {
+public:
+    PrintService();
+    ~PrintService();  // waits for running jobs
+    PrintService(const PrintService&) = delete;
+    PrintService& operator=(const PrintService&) = delete;
+
+    // TCP port of network printers (9100); tests point it at a loopback listener.
+    void setNetworkPort(quint16 port) { _networkPort = port; }
+    quint16 networkPort() const { return _networkPort; }
+
+    // ---- Line helpers (38 columns) ------------------------------------------------------
+    static QString _centerText(const QString& text);
+    static QStringList _wrapText(const QString& text);
+    static QString _formatItemRow(const QString& rowNumber, const QString& name,
+                                  const QString& quantity, const QString& total);
+    static QString _formatThreeColumns(const QString& first, const QString& second,
+                                       const QString& third);
+    static QString _generateCode39Pattern(const QString& text);
+
+    // ---- Documents ----------------------------------------------------------------------
+    static QString generateReceiptText(const Order& order, qint64 invoiceNumber,
+                                       const std::optional<AppConfig>& config,
+                                       const std::optional<User>& currentUser);
+    static QString generateKitchenTicketText(const Order& order, qint64 orderNumber);
+    static QString generateDeliveryReceiptText(const Order& order, qint64 invoiceNumber,
+                                               const std::optional<AppConfig>& config,
+                                               const std::optional<User>& currentUser);
+    // The GS v 0 raster blocks of a document for a network printer. Blocking; throws
+    // AppError when the picture cannot be made.
+    static QByteArray _generateRasterBytesFromText(const QString& text,
+                                                   const std::optional<AppConfig>& config);
+
+    // ---- Jobs ---------------------------------------------------------------------------
+    // The document on the receipt printer.
+    QFuture<void> printText(const QString& text, const std::optional<AppConfig>& config);
+    // One job on the printer at `address` (trimmed; empty: nothing happens). Failures log
+    // "Error sending print job to physical printer (<address>): <error>".
+    QFuture<void> _sendToPhysicalPrinter(const QString& text, const QString& address,
+                                         const std::optional<AppConfig>& config);
+    QFuture<void> simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
+                                       const std::optional<AppConfig>& config,
+                                       const std::optional<User>& currentUser);
+    // The kitchen ticket on the kitchen printer.
+    QFuture<void> simulatePrintKOT(const Order& order, qint64 orderNumber,
+                                   const std::optional<AppConfig>& config);
+    QFuture<void> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber,
+                                               const std::optional<AppConfig>& config,
+                                               const std::optional<User>& currentUser);
+    // The drawer pulse through the receipt printer. Failures log "Error sending cash drawer
+    // kick command to physical printer (<address>): <error>".
+    QFuture<void> simulateCashDrawerKick(const std::optional<AppConfig>& config);
+
+private:
+    QThreadPool _pool;
+    quint16 _networkPort;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Line helpers and number forms of the fixed-width printed documents (receipt, kitchen
+// ticket, delivery receipt, voucher: 38 columns). Lengths are UTF-16 code units, so an Arabic
+// letter, a space and the left-to-right mark each count as one column.
+class StringFormatter {
+public:
+    static constexpr int kLineWidth = 38;
+
+    static QString equalsSeparator();  // 38 "="
+    static QString hyphenSeparator();  // 38 "-"
+    static QString dottedSeparator();  // 38 "."
+
+    // left, then max(1, 38 - len(left) - len(right)) spaces, then right; never cut.
+    static QString formatBilingual(const QString& left, const QString& right);
+    // Exactly 38 columns (the odd space to the right); 38 or more comes back unchanged.
+    static QString centerText(const QString& text);
+    // Greedy packing at single spaces into lines of at most 38; a longer word stands alone.
+    static QStringList wrapText(const QString& text);
+    // "n) " in 4, the name cut and padded to 20, quantity in 5 and total in 9 on the left.
+    static QString formatItemRow(const QString& rowNumber, const QString& name,
+                                 const QString& quantity, const QString& total);
+    // 12 left-aligned, 13 and 13 right-aligned, each cut to its width.
+    static QString formatThreeColumns(const QString& first, const QString& second,
+                                      const QString& third);
+
+    // Rounded to `digits` decimals, an exact half going away from zero (0.125 -> "0.13").
+    static QString fixed(double value, int digits);
+    static QString twoDecimals(double value) { return fixed(value, 2); }
+    // Shortest text that reads back as the same double, ".0" after whole numbers.
+    static QString plainNumber(double value);
+    // Whole numbers without decimals, others with at most three, trailing zeros removed.
+    static QString quantity(double value);
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "platform/process_runner.h"
+
+// A network receipt printer on the loopback interface: keeps the bytes of every connection.
+class LoopbackPrinter {
+public:
+    bool listen(quint16 port = 0) {
+        if (!_server.listen(QHostAddress::LocalHost, port)) return false;
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = _server.nextPendingConnection()) {
+                const auto index = _jobs.size();
+                _jobs.append(QByteArray());
+                _open++;
+                QObject::connect(s, &QTcpSocket::readyRead,
+                                 [this, s, index] { _jobs[index] += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::disconnected, [this, s, index] {
+                    _jobs[index] += s->readAll();
+                    _open--;
+                    s->deleteLater();
+                });
+            }
+        });
+        return true;
+    }
+    quint16 port() const { return _server.serverPort(); }
+    // Waits until `count` connections have come and gone; their bytes in arrival order.
+    QList<QByteArray> waitForJobs(int count, int timeoutMs = 20000) {
+        const bool done =
+            QTest::qWaitFor([&] { return _jobs.size() >= count && _open == 0; }, timeoutMs);
+        EXPECT_TRUE(done) << "the printer saw " << _jobs.size() << " of " << count << " jobs";
+        return _jobs;
+    }
+    int connections() const { return static_cast<int>(_jobs.size()); }
+
+private:
+    QTcpServer _server;
+    QList<QByteArray> _jobs;
+    int _open = 0;
+};
+
+// Runs every job with a temporary folder as the working directory.
+class WorkDir {
+public:
+    WorkDir() : _previous(QDir::currentPath()) { QDir::setCurrent(_dir.path()); }
+    ~WorkDir() { QDir::setCurrent(_previous); }
+    QString path() const { return QDir(_dir.path()).canonicalPath(); }
+    QStringList files() const { return QDir(_dir.path()).entryList(QDir::Files); }
+
+private:
+    QTemporaryDir _dir;
+    QString _previous;
+};
+
+// Puts the stand-in in the place of "powershell" and records each call; the stand-in keeps
+// copies of the job's files in a folder of its own per run.
+class StandInPowerShell : public ProcessRunner {
+public:
+    struct Call {
+        QString program;
+        QStringList arguments;
+    };
+    struct Run {
+        QStringList arguments;
+        QString dir;
+        QByteArray file(const QString& path) const {
+            QFile f(QDir(dir).filePath(QFileInfo(path).fileName()));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<not captured>");
+        }
+    };
+
+    static std::shared_ptr<StandInPowerShell> install(int exitCode = 0,
+                                                      const QByteArray& standardError = {}) {
+        uninstall();
+        auto r = std::make_shared<StandInPowerShell>();
+        qputenv("POWERSHELL_STAND_IN_DIR", r->_captures.path().toUtf8());
+        qputenv("POWERSHELL_STAND_IN_EXIT", QByteArray::number(exitCode));
+        qputenv("POWERSHELL_STAND_IN_STDERR", standardError);
+        setProcessRunnerForTesting(r);
+        return r;
+    }
+    static void uninstall() {
+        setProcessRunnerForTesting(nullptr);
+        qunsetenv("POWERSHELL_STAND_IN_DIR");
+        qunsetenv("POWERSHELL_STAND_IN_EXIT");
+        qunsetenv("POWERSHELL_STAND_IN_STDERR");
+    }
+
+    ProcessResult run(const QString& program, const QStringList& arguments,
+                      int timeoutMs) override {
+        {
+            QMutexLocker lock(&_mutex);
+            _calls.append({program, arguments});
+        }
+        return _real->run(QStringLiteral(POWERSHELL_STAND_IN), arguments, timeoutMs);
+    }
+
+    QList<Call> calls() const {
+        QMutexLocker lock(&_mutex);
+        return _calls;
+    }
+    // What the stand-in saw, one entry per run.
+    QList<Run> runs() const {
+        QList<Run> out;
+        const QDir root(_captures.path());
+        for (const QString& d : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            Run r;
+            r.dir = root.filePath(d);
+            QFile f(QDir(r.dir).filePath("args.json"));
+            if (f.open(QIODevice::ReadOnly)) {
+                for (const auto& v : QJsonDocument::fromJson(f.readAll()).array()) {
+                    r.arguments << v.toString();
+                }
+            }
+            out << r;
+        }
+        return out;
+    }
+
+private:
+    std::shared_ptr<ProcessRunner> _real = makeQProcessRunner();
+    QTemporaryDir _captures;
+    mutable QMutex _mutex;
+    QList<Call> _calls;
+};

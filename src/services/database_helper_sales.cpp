@@ -243,13 +243,17 @@ QList<Order> DatabaseHelper::getOrders(const DateTime& start, const DateTime& en
         db->query(kOrders, {.where = QStringLiteral("created_at >= ? AND created_at < ?"),
                             .args = {start.toIso(), end.toIso()},
                             .orderBy = QStringLiteral("created_at DESC")});
+    return _ordersWithLines(*db, orderRows);
+}
+
+QList<Order> DatabaseHelper::_ordersWithLines(Store& db, const Rows& orderRows) {
     if (orderRows.isEmpty()) return {};
 
     QList<qint64> orderIds;
     orderIds.reserve(orderRows.size());
     for (const Row& r : orderRows) orderIds << fields::reqInt(r, u"id");
 
-    const Rows lineRows = selectIn(*db, kOrderItems, QStringLiteral("order_id"), orderIds);
+    const Rows lineRows = selectIn(db, kOrderItems, QStringLiteral("order_id"), orderIds);
     QList<qint64> lineIds;
     lineIds.reserve(lineRows.size());
     for (const Row& r : lineRows) lineIds << fields::reqInt(r, u"id");
@@ -257,7 +261,7 @@ QList<Order> DatabaseHelper::getOrders(const DateTime& start, const DateTime& en
     QHash<qint64, QList<Addon>> addonsByLine;
     if (!lineIds.isEmpty()) {
         for (const Row& r :
-             selectIn(*db, kOrderItemAddons, QStringLiteral("order_item_id"), lineIds)) {
+             selectIn(db, kOrderItemAddons, QStringLiteral("order_item_id"), lineIds)) {
             addonsByLine[fields::reqInt(r, u"order_item_id")] << addonOf(r);
         }
     }

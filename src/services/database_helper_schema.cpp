@@ -128,6 +128,8 @@ void DatabaseHelper::_onOpenDB(Store& db) {
         // Indexes for the store's own lookups; they change no table and no result.
         static const char* const kIndexes[][3] = {
             {"idx_items_barcode", "items", "barcode"},
+            {"idx_items_sku", "items", "sku"},
+            {"idx_orders_status", "orders", "status"},
             {"idx_orders_created_at", "orders", "created_at"},
             {"idx_order_items_order_id", "order_items", "order_id"},
             {"idx_order_item_addons_order_item_id", "order_item_addons", "order_item_id"},

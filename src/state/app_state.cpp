@@ -102,7 +102,10 @@ QList<Item> parseItems(const Rows& rows) {
     return fromRows<Item>(rows);
 }
 
-AppState::AppState(QObject* parent) : QObject(parent), dbHelper(DatabaseHelper::instance()) {
+AppState::AppState(QObject* parent)
+    : QObject(parent),
+      dbHelper(DatabaseHelper::instance()),
+      _printService(std::make_unique<PrintService>()) {
     _storePool.setMaxThreadCount(1);
 }
 

@@ -11,6 +11,7 @@
 #include "models/models.h"
 #include "services/database_helper.h"
 #include "services/pricing_engine.h"
+#include "services/printing/print_service.h"
 
 // What parseScaleBarcode reads from a scanned text.
 struct ScaleBarcodeResult {
@@ -213,6 +214,9 @@ public:
                                                const QString& paymentMethod, const QString& notes,
                                                double amount);
     QFuture<QStringList> discoverUsbPrinters();
+    // Labels of `item` on the label printer; failures (an item without a barcode among them)
+    // are only logged.
+    QFuture<void> printBarcodeLabels(const Item& item, int copies);
 
     // Runs `work` on the store worker. Public so that screens that read the store directly
     // (reports, ledgers, the invoice history) keep their reads off the UI thread too. An
@@ -239,16 +243,19 @@ public:
         return future;
     }
 
+    // The print jobs of this state (tests point its network port at a loopback listener).
+    PrintService& printService() { return *_printService; }
+
 signals:
     void changed();
 
 private:
-    struct Snapshot;
     void _startBackgroundPreFetch();
     void _fetchNextPage(quint64 generation);
 
     QThreadPool _storePool;
     bool _shuttingDown = false;
+    std::unique_ptr<PrintService> _printService;
     // Bumped by every reload and search so that late results of an older one are dropped.
     quint64 _catalogueGeneration = 0;
     quint64 _searchGeneration = 0;

@@ -1,0 +1,256 @@
+// The application state over a 100,000-item catalogue: the first page at start-up, a
+// scanned code of an item far beyond the loaded pages into the cart, the totals of a
+// 30-line cart under 50 pricing rules, and a catalogue search.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "services/database_helper.h"
+#include "state/app_state.h"
+#include "support.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kCategories = 6;  // the seeded ones
+
+QString barcodeOf(int i) {
+    return QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0'));
+}
+
+// Spins the event loop until the future has finished (continuations run on this thread).
+template <class T>
+void spin(const QFuture<T>& f) {
+    while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    // One more turn lets the continuation's own notifications run.
+    QCoreApplication::processEvents();
+}
+
+template <class T>
+void spinChecked(QFuture<T> f) {
+    spin(f);
+    try {
+        f.waitForFinished();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        std::exit(1);
+    }
+}
+
+double msSince(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void fillStore() {
+    auto db = DatabaseHelper::instance().database();
+    const DateTime now = DateTime::now();
+    db->transaction([&](Store& tx) {
+        for (int i = 1; i <= kItems; ++i) {
+            Item item(1 + i % kCategories,
+                      QStringLiteral("Product %1 %2")
+                          .arg(i, 6, 10, QChar(u'0'))
+                          .arg(i % 3 ? "Classic" : "Family Pack"),
+                      2.0 + i % 97, 1.0 + i % 53);
+            item.barcode = barcodeOf(i);
+            item.sku = QStringLiteral("SKU-%1").arg(i, 6, 10, QChar(u'0'));
+            item.stock = 100;
+            item.is_weighted = i % 50 == 0;
+            tx.insert(QStringLiteral("items"), item.toMap());
+        }
+        // 30 days of a shop's sales: the start-up reads them.
+        for (int d = 0; d < 300; ++d) {
+            const DateTime at = now.addSecs(-d * 8000);
+            Order o(QStringLiteral("Takeaway"), QStringLiteral("Completed"), 20, 1, 21, at, at);
+            o.payment_method = QStringLiteral("Card");
+            const qint64 id = tx.insert(QStringLiteral("orders"), o.toMap());
+            for (int l = 0; l < 3; ++l) {
+                OrderItem line(12 + (d * 7 + l) % kItems, QStringLiteral("Product"), 7, 3, 1);
+                line.order_id = id;
+                tx.insert(QStringLiteral("order_items"), line.toMap());
+            }
+        }
+    });
+}
+
+// 30 lines over 24 items far into the catalogue, a wholesale customer and 50 rules.
+void fillCartAndRules(AppState& s) {
+    DatabaseHelper& h = DatabaseHelper::instance();
+    s.clearCart();
+    for (int i = 0; i < 30; ++i) {
+        const int n = 60000 + (i % 24) * 1399;
+        const Item item = *h.findItemByBarcode(barcodeOf(n));
+        if (i % 5 == 0) {
+            ProductPacking box(*item.id, QStringLiteral("Box"), {}, 12, item.price * 11, 1);
+            box.id = 900000 + i;
+            s.addToCart(item, {}, box, 1 + i % 3);
+        } else {
+            // Lines of one item stay apart by their add-ons.
+            QList<Addon> addons;
+            if (i % 4 == 0 || i >= 24) {
+                Addon a(QStringLiteral("Extra"), 1.5);
+                a.id = i >= 24 ? 2 : 1;
+                addons << a;
+            }
+            s.addToCart(item, addons, std::nullopt, 1 + i % 7);
+        }
+    }
+    if (s.cart.size() != 30) {
+        std::fprintf(stderr, "the cart holds %lld lines\n", static_cast<long long>(s.cart.size()));
+        std::exit(1);
+    }
+    Customer wholesale(QStringLiteral("Bench"), DateTime::now());
+    wholesale.id = 1;
+    wholesale.customer_group = QStringLiteral("Wholesale");
+    s.selectedCustomer = wholesale;
+
+    s.customerGroupPricingRules.clear();
+    for (int i = 0; i < 10; ++i) {
+        CustomerGroupPriceRule r(
+            i % 3 ? QStringLiteral("Wholesale") : QStringLiteral("VIP"),
+            i % 2 ? QStringLiteral("markup_on_cost") : QStringLiteral("flat_category_discount"));
+        r.markup_percent = 20 + i;
+        r.discount_percent = 5 + i;
+        if (i % 4) r.category_id = 1 + i % kCategories;
+        s.customerGroupPricingRules << r;
+    }
+    s.tieredPricingRules.clear();
+    for (int i = 0; i < 25; ++i) {
+        const qint64 id = s.cart[i % s.cart.size()].item_id;
+        s.tieredPricingRules << TieredPriceRule(
+            id, 3 + i % 4, i % 2 ? 2.0 : 9.0,
+            i % 2 ? QStringLiteral("unit") : QStringLiteral("package"));
+    }
+    s.promotions.clear();
+    for (int i = 0; i < 15; ++i) {
+        PromoCampaignRule p(
+            QStringLiteral("Promo %1").arg(i),
+            i % 3 == 2 ? QStringLiteral("CATEGORY_PACKAGE") : QStringLiteral("BOGO_FREE"),
+            QStringLiteral("2000-01-01"), QStringLiteral("2999-12-31"));
+        p.item_id_buy = s.cart[i % s.cart.size()].item_id;
+        p.item_id_get = s.cart[(i + 1) % s.cart.size()].item_id;
+        p.category_id = 1 + i % kCategories;
+        p.category_qty = 3;
+        p.category_price = 10;
+        p.priority = i;
+        s.promotions << p;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::useTemporaryDocuments();
+    DatabaseHelper::loadDbConfig();
+    DatabaseHelper& h = DatabaseHelper::instance();
+    h.getAppConfig();  // opens and seeds the store
+
+    const auto fillStart = std::chrono::steady_clock::now();
+    fillStore();
+    std::printf("catalogue of %d items stored in %.0f ms\n", kItems, msSince(fillStart));
+
+    // First page at start-up: a fresh state each time, its reload timed until the future ends.
+    std::vector<double> firstPage;
+    for (int run = 0; run < 7; ++run) {
+        AppState s;
+        s.config = h.getAppConfig();
+        const auto a = std::chrono::steady_clock::now();
+        spinChecked(s.refreshData());
+        firstPage.push_back(msSince(a));
+        if (s.items.size() != 50) {
+            std::fprintf(stderr, "first page holds %lld items\n",
+                         static_cast<long long>(s.items.size()));
+            return 1;
+        }
+    }
+    std::printf("first page: first run %.3f ms, median %.3f ms\n", firstPage.front(),
+                median(firstPage));
+
+    AppState s;
+    s.config = h.getAppConfig();
+    spinChecked(s.refreshData());
+
+    // Scan to cart line for codes far beyond the loaded pages, with the pre-fetch running.
+    std::vector<double> scans;
+    for (int run = 0; run < 200; ++run) {
+        const QString code = barcodeOf(99000 + run);
+        const qsizetype before = s.cart.size();
+        const auto a = std::chrono::steady_clock::now();
+        QFuture<BarcodeMatch> f = s.lookupBarcode(code);
+        spin(f);
+        const BarcodeMatch m = f.result();
+        if (!m.item) {
+            std::fprintf(stderr, "code %s not found\n", qPrintable(code));
+            return 1;
+        }
+        s.addToCart(*m.item, {}, m.packing, m.quantity);
+        scans.push_back(msSince(a));
+        if (s.cart.size() != before + 1) return 1;
+        if (s.cart.size() >= 30) s.clearCart();
+    }
+    const double scanMs = median(scans);
+    std::printf("scan to cart line: median %.3f ms, worst %.3f ms (pre-fetch %s)\n", scanMs,
+                *std::max_element(scans.begin(), scans.end()),
+                s.isPreFetching ? "running" : "ended");
+
+    // A weighed item's price label, far beyond the loaded pages too.
+    std::vector<double> labels;
+    for (int run = 0; run < 50; ++run) {
+        const int n = 95000 + run * 50;  // every 50th item is weighed
+        const Item item = *h.findItemByBarcode(barcodeOf(n));
+        // A price label naming the item by its sku, followed by six price digits.
+        const QString scan = item.sku + QStringLiteral("012345");
+        const auto a = std::chrono::steady_clock::now();
+        QFuture<BarcodeMatch> f = s.lookupBarcode(scan);
+        spin(f);
+        const BarcodeMatch m = f.result();
+        if (!m.item || !m.isScale) {
+            std::fprintf(stderr, "label %s not read\n", qPrintable(scan));
+            return 1;
+        }
+        s.addToCart(*m.item, {}, m.packing, m.quantity);
+        labels.push_back(msSince(a));
+        if (s.cart.size() >= 30) s.clearCart();
+    }
+    std::printf("scale label to cart line: median %.3f ms\n", median(labels));
+
+    // The cart totals: one full pricing run per read.
+    fillCartAndRules(s);
+    double total = 0;
+    const double pricingMs = bench::medianMs(2001, [&] { total = s.cartTotal(); });
+    std::printf("pricing %lld lines, %lld rules: median %.4f ms (total %.2f)\n",
+                static_cast<long long>(s.cart.size()),
+                static_cast<long long>(s.customerGroupPricingRules.size() +
+                                       s.tieredPricingRules.size() + s.promotions.size()),
+                pricingMs, total);
+
+    // Search for a name fragment until the results are installed.
+    const char* const fragments[] = {"Product 0999", "Family", "077777", "nothing-like-this"};
+    double searchMs = 0;
+    for (const char* frag : fragments) {
+        std::vector<double> t;
+        for (int run = 0; run < 7; ++run) {
+            const auto a = std::chrono::steady_clock::now();
+            spinChecked(s.performSearch(QString::fromLatin1(frag), std::nullopt));
+            t.push_back(msSince(a));
+        }
+        std::printf("search \"%s\": %lld results, median %.3f ms\n", frag,
+                    static_cast<long long>(s.searchResults.size()), median(t));
+        if (frag == fragments[0]) searchMs = median(t);
+    }
+
+    bench::metric("scan_to_cart_ms", scanMs, "ms");
+    bench::metric("pricing_30_lines_ms", pricingMs, "ms");
+    bench::metric("first_page_ms", firstPage.front(), "ms");
+    bench::metric("search_ms", searchMs, "ms");
+    return 0;
+}

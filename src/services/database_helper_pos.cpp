@@ -1,0 +1,132 @@
+// Point-of-sale work over the whole store: the lookups behind a scanned code, the catalogue
+// records of a cart, and the checkout transaction that stores a sale with its loyalty points
+// and its voucher.
+#include <QHash>
+#include <algorithm>
+
+#include "database_helper.h"
+
+namespace {
+
+const QString kItems = QStringLiteral("items");
+const QString kOrders = QStringLiteral("orders");
+const QString kCompleted = QStringLiteral("Completed");
+constexpr int kBatch = 500;
+
+QString placeholders(qsizetype n) {
+    QString s;
+    s.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i) s += u',';
+        s += u'?';
+    }
+    return s;
+}
+
+qint64 toCents(double amount) {
+    return qRound64(amount * 100.0);
+}
+
+}  // namespace
+
+std::optional<Item> DatabaseHelper::findItemByCode(const QStringList& codes) {
+    Args args;
+    for (const QString& c : codes) {
+        if (!c.isEmpty() && !args.contains(c)) args << c;
+    }
+    if (args.isEmpty()) return std::nullopt;
+    const QString in = placeholders(args.size());
+    // Each half can use its column's index; the union keeps only the first by id.
+    const Rows rows =
+        database()->rawQuery(QStringLiteral("SELECT * FROM items WHERE id = (SELECT MIN(id) FROM ("
+                                            "SELECT id FROM items WHERE barcode IN (%1) "
+                                            "UNION ALL SELECT id FROM items WHERE sku IN (%1)))")
+                                 .arg(in),
+                             args + args);
+    if (rows.isEmpty()) return std::nullopt;
+    return Item::fromMap(rows.front());
+}
+
+QList<Item> DatabaseHelper::getItemsByIds(const QList<qint64>& ids) {
+    QList<Item> out;
+    if (ids.isEmpty()) return out;
+    auto db = database();
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const qsizetype n = std::min<qsizetype>(kBatch, ids.size() - from);
+        Args args;
+        args.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
+        for (const Row& r : db->query(
+                 kItems,
+                 {.where = QStringLiteral("id IN (%1)").arg(placeholders(n)), .args = args})) {
+            out << Item::fromMap(r);
+        }
+    }
+    return out;
+}
+
+qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedOrderId,
+                                     std::optional<double> pointsPerAed,
+                                     const std::optional<QString>& voucherCode) {
+    auto db = database();
+    // insertOrder and updateOrder open their own transactions on this thread: they nest in
+    // this one as savepoints, so the sale, the points and the voucher commit together.
+    return db->transaction([&](Store& tx) -> qint64 {
+        std::optional<Order> stored;
+        if (editedOrderId) {
+            const auto row =
+                tx.first(kOrders, {.where = QStringLiteral("id = ?"), .args = {*editedOrderId}});
+            if (!row) throw AppError(QStringLiteral("Order not found"));
+            stored = Order::fromMap(*row);
+            // A settled invoice stays settled when it is corrected.
+            if (stored->status == kCompleted) order.status = kCompleted;
+        }
+
+        qint64 id;
+        if (editedOrderId) {
+            updateOrder(*editedOrderId, order);
+            id = *editedOrderId;
+        } else {
+            id = insertOrder(order);
+        }
+
+        if (pointsPerAed) {
+            // Points follow what each customer bought on this invoice: an edit moves them by
+            // the change of its total (in cents), and a customer's balance never goes below 0.
+            QHash<qint64, qint64> cents;
+            if (order.customer_id) cents[*order.customer_id] += toCents(order.total);
+            if (stored && stored->customer_id)
+                cents[*stored->customer_id] -= toCents(stored->total);
+            for (auto it = cents.cbegin(); it != cents.cend(); ++it) {
+                if (it.value() == 0) continue;
+                const double points = *pointsPerAed * static_cast<double>(it.value()) / 100.0;
+                if (points >= 0) {
+                    tx.rawUpdate(QStringLiteral("UPDATE customers SET loyalty_points = "
+                                                "loyalty_points + ? WHERE id = ?"),
+                                 {points, it.key()});
+                } else {
+                    tx.rawUpdate(QStringLiteral("UPDATE customers SET loyalty_points = CASE WHEN "
+                                                "loyalty_points + ? < 0 THEN 0 ELSE "
+                                                "loyalty_points + ? END WHERE id = ?"),
+                                 {points, points, it.key()});
+                }
+            }
+        }
+
+        // The invoice's own voucher was spent when it was first stored.
+        if (voucherCode && !(stored && stored->voucher_code == voucherCode)) {
+            const int marked = tx.rawUpdate(
+                QStringLiteral("UPDATE vouchers SET is_used = 1 WHERE code = ? AND is_used = 0"),
+                {*voucherCode});
+            if (marked == 0) {
+                const bool exists =
+                    tx.first(QStringLiteral("vouchers"),
+                             {.where = QStringLiteral("code = ?"), .args = {*voucherCode}})
+                        .has_value();
+                throw AppError(exists ? QStringLiteral("Voucher has already been used!")
+                                      : QStringLiteral("Voucher not found!"));
+            }
+        }
+        return id;
+    });
+}

@@ -1,0 +1,248 @@
+// The cart: adding and merging lines, quantities, the order type, weighing-scale labels,
+// scanned codes and the cart's money figures.
+#include <QDebug>
+#include <QSet>
+#include <cmath>
+
+#include "app_state.h"
+
+namespace {
+
+const QString kTakeaway = QStringLiteral("Takeaway");
+const QString kDelivery = QStringLiteral("Delivery");
+
+bool allDigits(QStringView s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+// Six price digits as ddd.ddd dirhams; 0 when they are not six digits.
+double priceDigits(QStringView digits) {
+    if (digits.size() != 6 || !allDigits(digits)) return 0.0;
+    return digits.toString().toDouble() / 1000.0;
+}
+
+// The weighing-scale forms. `findItem` gives the first item whose barcode or sku equals a
+// code (the loaded catalogue, or the whole store).
+template <class FindItem>
+ScaleBarcodeResult parseScale(const QString& scanned, qint64 codeLength, FindItem&& findItem) {
+    const QString text = scanned.trimmed();
+    const qsizetype n = text.size();
+    const auto priceLabel = [&](const QString& code,
+                                QStringView digits) -> std::optional<ScaleBarcodeResult> {
+        if (code.isEmpty()) return std::nullopt;
+        const std::optional<Item> item = findItem(code);
+        if (!item || !item->is_weighted) return std::nullopt;
+        const double amount = priceDigits(digits);
+        return ScaleBarcodeResult{code, amount / (item->price > 0 ? item->price : 1.0), true};
+    };
+
+    // 1. A price label whose item code has the configured length. A length below 1 is no
+    // setting a label can follow, so this form is left out then.
+    if (codeLength > 0 && n >= codeLength + 6) {
+        const qsizetype l = static_cast<qsizetype>(codeLength);
+        if (auto r = priceLabel(text.left(l), QStringView(text).mid(l, 6))) return *r;
+    }
+    // 2. A price label with a code of any length.
+    if (n >= 10 && n != codeLength + 6) {
+        if (auto r = priceLabel(text.left(n - 6), QStringView(text).right(6))) return *r;
+    }
+    // 3. A weight label: prefix 02 or 20..29, five code digits, grams, a check digit.
+    if (n == 13) {
+        const QStringView prefix = QStringView(text).left(2);
+        const int p = allDigits(prefix) ? prefix.toInt() : -1;
+        if (prefix == u"02" || (p >= 20 && p <= 29)) {
+            const QStringView grams = QStringView(text).mid(7, 5);
+            const double weight = allDigits(grams) ? grams.toInt() / 1000.0 : 0.0;
+            return ScaleBarcodeResult{text.mid(2, 5), weight, true};
+        }
+    }
+    return ScaleBarcodeResult{text, 0.0, false};
+}
+
+qint64 codeLengthOf(const std::optional<AppConfig>& config) {
+    return config ? config->scale_barcode_length : 7;
+}
+
+// Subtotal, VAT and total of a net amount (after every discount) at the configured rate.
+struct Figures {
+    double subtotal = 0.0;
+    double tax = 0.0;
+    double total = 0.0;
+};
+
+Figures figuresOf(const PricingResult& pricing, double cartDiscount, double voucherAmount,
+                  const std::optional<AppConfig>& config) {
+    double net = pricing.lineTotalsSum() - (cartDiscount + voucherAmount + pricing.promoDiscount);
+    if (!(net >= 0.0)) net = 0.0;
+    const double rate = config ? config->vat_percentage : 5.0;
+    const bool inclusive = !config || config->is_vat_inclusive;
+    Figures f;
+    if (inclusive) {
+        f.tax = net - net / (1.0 + rate / 100.0);
+        f.subtotal = net - f.tax;
+        f.total = net;
+    } else {
+        f.subtotal = net;
+        f.tax = net * rate / 100.0;
+        f.total = net + rate / 100.0 * net;
+    }
+    return f;
+}
+
+}  // namespace
+
+bool AppState::_listEquals(const QList<Addon>& a, const QList<Addon>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id) return false;
+    return true;
+}
+
+void AppState::addToCart(const Item& item, const QList<Addon>& addons,
+                         const std::optional<ProductPacking>& packing, double quantity) {
+    const qint64 itemId = item.id.value_or(0);
+    const std::optional<qint64> packingId = packing ? packing->id : std::nullopt;
+    // The pricing needs the item's own price and cost even when it came from the store.
+    _cartItems.insert(itemId, item);
+    if (!item.is_weighted) {
+        for (OrderItem& line : cart) {
+            if (line.item_id == itemId && line.item_packing_id == packingId && !line.notes &&
+                _listEquals(line.addons, addons)) {
+                line.quantity += quantity;
+                notifyListeners();
+                return;
+            }
+        }
+    }
+    OrderItem line;
+    line.item_id = itemId;
+    line.item_packing_id = packingId;
+    if (packing) {
+        line.item_name = item.name + QStringLiteral(" (") + packing->name + u')';
+        line.price = packing->price;
+        line.cost = packing->cost;
+        line.pcs_in_packing = packing->pcs_in_packing;
+    } else {
+        line.item_name = item.name;
+        line.price = item.price;
+        line.cost = item.cost;
+        line.pcs_in_packing = 1.0;
+    }
+    line.quantity = quantity;
+    line.discount = 0.0;
+    line.discount_type = QStringLiteral("amount");
+    line.addons = addons;
+    cart.append(std::move(line));
+    notifyListeners();
+}
+
+void AppState::removeFromCart(int index) {
+    if (index < 0 || index >= cart.size()) return;
+    cart.removeAt(index);
+    notifyListeners();
+}
+
+void AppState::updateCartQty(int index, double quantity) {
+    if (index < 0 || index >= cart.size()) return;
+    if (quantity > 0) {
+        cart[index].quantity = quantity;
+    } else if (quantity <= 0) {
+        cart.removeAt(index);
+    } else {
+        return;  // not a number
+    }
+    notifyListeners();
+}
+
+void AppState::clearCart() {
+    cart.clear();
+    _cartItems.clear();
+    selectedCustomer.reset();
+    tableNumber.reset();
+    voucherCode.reset();
+    editingOrder.reset();
+    cartDiscount = 0.0;
+    voucherAmount = 0.0;
+    notifyListeners();
+}
+
+void AppState::switchOrderType(const QString& type) {
+    if (type != kTakeaway && type != kDelivery) return;
+    orderType = type;
+    isQuickService = true;
+    notifyListeners();
+}
+
+ScaleBarcodeResult AppState::parseScaleBarcode(const QString& scanned) const {
+    return parseScale(scanned, codeLengthOf(config), [this](const QString& code) {
+        for (const Item& item : items) {
+            if (item.barcode == code || item.sku == code) return std::optional<Item>(item);
+        }
+        return std::optional<Item>();
+    });
+}
+
+QFuture<BarcodeMatch> AppState::lookupBarcode(const QString& scanned) {
+    const QString text = scanned.trimmed();
+    const qint64 codeLength = codeLengthOf(config);
+    return onStoreWorker([text, codeLength] {
+        DatabaseHelper& db = DatabaseHelper::instance();
+        BarcodeMatch match;
+        const ScaleBarcodeResult scale = parseScale(
+            text, codeLength, [&db](const QString& code) { return db.findItemByCode({code}); });
+        if (scale.isScale) {
+            // The label's own code or its first seven characters, as sku or barcode.
+            match.item = db.findItemByCode({scale.code, text.left(7)});
+            match.quantity = scale.quantity;
+            match.isScale = true;
+            return match;
+        }
+        match.item = db.findItemByBarcode(text);
+        if (match.item) return match;
+        match.packing = db.findPackingByBarcode(text);
+        if (match.packing) {
+            const QList<Item> found = db.getItemsByIds({match.packing->item_id});
+            if (!found.isEmpty()) match.item = found.front();
+        }
+        return match;
+    });
+}
+
+PricingResult AppState::pricingResult() const {
+    // Lines whose record was not kept (a line put into the cart directly) are looked up in
+    // the loaded catalogue, in one pass for all of them.
+    QSet<qint64> missing;
+    for (const OrderItem& line : cart)
+        if (!_cartItems.contains(line.item_id)) missing.insert(line.item_id);
+    PricingEngine::ItemIndex loaded;
+    if (!missing.isEmpty()) {
+        for (const Item& item : items) {
+            if (item.id && missing.contains(*item.id) && !loaded.contains(*item.id)) {
+                loaded.insert(*item.id, &item);
+                if (loaded.size() == missing.size()) break;
+            }
+        }
+    }
+    const auto find = [this, &loaded](qint64 id) -> const Item* {
+        const auto it = _cartItems.constFind(id);
+        if (it != _cartItems.cend()) return &it.value();
+        return loaded.value(id, nullptr);
+    };
+    return PricingEngine::calculate(cart, selectedCustomer, customerGroupPricingRules, find,
+                                    promotions, tieredPricingRules);
+}
+
+double AppState::cartSubtotal() const {
+    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).subtotal;
+}
+
+double AppState::cartTax() const {
+    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).tax;
+}
+
+double AppState::cartTotal() const {
+    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).total;
+}

@@ -1,0 +1,239 @@
+// Checkout and the actions on stored orders and vouchers.
+#include <QDebug>
+#include <QSet>
+#include <exception>
+
+#include "app_state.h"
+
+namespace {
+
+const QString kCompleted = QStringLiteral("Completed");
+const QString kPendingDelivery = QStringLiteral("Pending Delivery");
+const QString kSplit = QStringLiteral("Split");
+
+qint64 toCents(double amount) {
+    return qRound64(amount * 100.0);
+}
+
+template <class T>
+QFuture<T> failed(const QString& message) {
+    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(AppError(message)));
+}
+
+// The kitchen's copy: what the ticket shows, without payments or customer details.
+Order kitchenCopy(const Order& o) {
+    Order k;
+    k.customer_name = o.customer_name;
+    k.table_number = o.table_number;
+    k.order_type = o.order_type;
+    k.status = o.status;
+    k.payment_method = o.payment_method;
+    k.subtotal = o.subtotal;
+    k.discount = o.discount;
+    k.tax = o.tax;
+    k.total = o.total;
+    k.vat_rate = o.vat_rate;
+    k.vat_type = o.vat_type;
+    k.created_at = o.created_at;
+    k.updated_at = o.updated_at;
+    k.items = o.items;
+    return k;
+}
+
+}  // namespace
+
+QFuture<qint64> AppState::checkoutCart(const std::optional<QString>& bankRef,
+                                       const QString& paymentMethod, const QString& status,
+                                       double cardAmount, double cashAmount) {
+    // A second confirmation while one runs would store the same cart twice.
+    if (_checkoutInProgress)
+        return failed<qint64>(QStringLiteral("A checkout is already in progress"));
+
+    const DateTime now = DateTime::now();
+    Order order;
+    if (selectedCustomer) {
+        order.customer_id = selectedCustomer->id;
+        order.customer_name = selectedCustomer->name;
+        order.customer_phone = selectedCustomer->phone;
+        order.customer_trn = selectedCustomer->trn;
+        order.customer_address = selectedCustomer->address;
+    }
+    order.table_number = tableNumber;
+    order.order_type = orderType;
+    order.status = status;
+    order.payment_method = paymentMethod;
+    order.cash_amount = cashAmount;
+    order.card_amount = cardAmount;
+    order.bank_ref = bankRef;
+    order.subtotal = cartSubtotal();
+    order.discount = cartDiscount;
+    order.voucher_code = voucherCode;
+    order.voucher_discount = voucherAmount;
+    order.promo_discount = pricingResult().promoDiscount;
+    order.tax = cartTax();
+    order.total = cartTotal();
+    order.vat_rate = config ? config->vat_percentage : 5.0;
+    order.vat_type = !config || config->is_vat_inclusive ? QStringLiteral("inclusive")
+                                                         : QStringLiteral("exclusive");
+    order.created_at = editingOrder ? editingOrder->created_at : now;
+    order.updated_at = now;
+    order.items = cart;
+
+    // The parts of a split are posted as given: they must make up the total, to the cent.
+    if (paymentMethod == kSplit &&
+        (cashAmount < 0 || cardAmount < 0 ||
+         toCents(cashAmount) + toCents(cardAmount) != toCents(order.total))) {
+        return failed<qint64>(QStringLiteral("Cannot checkout: amounts must sum to exact total."));
+    }
+
+    const std::optional<qint64> editedId = editingOrder ? editingOrder->id : std::nullopt;
+    if (editingOrder && !editedId) return failed<qint64>(QStringLiteral("Order not found"));
+    std::optional<double> pointsPerAed;
+    if (config && config->loyalty_enabled) pointsPerAed = config->points_per_aed;
+    const bool hadLines = !cart.isEmpty();
+
+    _checkoutInProgress = true;
+    auto stored = onStoreWorker([order, editedId, pointsPerAed]() mutable {
+        const qint64 id = DatabaseHelper::instance().storeCheckout(order, editedId, pointsPerAed,
+                                                                   order.voucher_code);
+        order.id = id;
+        return order;
+    });
+
+    return stored
+        .then(this,
+              [this, hadLines](Order saved) {
+                  const qint64 id = saved.id.value_or(0);
+                  // The sale is stored: whatever fails from here on, this cart must not be
+                  // confirmed again, so it is cleared before the failure is passed on.
+                  std::exception_ptr late;
+                  try {
+                      if (hadLines) simulatePrintKOT(kitchenCopy(saved), id);
+                      if (saved.status == kPendingDelivery)
+                          simulatePrintDeliveryReceipt(saved, id);
+                      else
+                          simulatePrintReceipt(saved, id);
+                  } catch (...) {
+                      late = std::current_exception();
+                  }
+                  orderType = QStringLiteral("Takeaway");
+                  isQuickService = true;
+                  editingOrder.reset();
+                  clearCart();
+                  return refreshData().then(this, [id, late] {
+                      if (late) std::rethrow_exception(late);
+                      return id;
+                  });
+              })
+        .unwrap()
+        .then(this, [this](QFuture<qint64> done) {
+            _checkoutInProgress = false;
+            return done.result();
+        });
+}
+
+void AppState::loadOrderForEditing(const Order& order) {
+    editingOrder = order;
+    cart = order.items;
+    selectedCustomer.reset();
+    if (order.customer_id) {
+        for (const Customer& c : customers) {
+            if (c.id == order.customer_id) {
+                selectedCustomer = c;
+                break;
+            }
+        }
+    }
+    tableNumber = order.table_number;
+    orderType = order.order_type;
+    cartDiscount = order.discount;
+    voucherCode = order.voucher_code;
+    voucherAmount = order.voucher_discount;
+    isQuickService = order.order_type != u"Dine-In";
+
+    // The catalogue records of the invoice's lines: from the loaded pages, the rest from the
+    // store (the totals follow once they arrive).
+    _cartItems.clear();
+    QSet<qint64> wanted;
+    for (const OrderItem& line : cart) wanted.insert(line.item_id);
+    for (const Item& item : items) {
+        if (item.id && wanted.contains(*item.id) && !_cartItems.contains(*item.id))
+            _cartItems.insert(*item.id, item);
+    }
+    QList<qint64> missing;
+    for (qint64 id : std::as_const(wanted))
+        if (!_cartItems.contains(id)) missing << id;
+    notifyListeners();
+
+    if (missing.isEmpty()) return;
+    const std::optional<qint64> orderId = order.id;
+    onStoreWorker([missing] { return DatabaseHelper::instance().getItemsByIds(missing); })
+        .then(this,
+              [this, orderId](const QList<Item>& found) {
+                  if (!editingOrder || editingOrder->id != orderId) return;  // moved on
+                  for (const Item& item : found)
+                      if (item.id && !_cartItems.contains(*item.id))
+                          _cartItems.insert(*item.id, item);
+                  notifyListeners();
+              })
+        .onFailed(this, [](const std::exception& e) {
+            qWarning().noquote() << "Loading the items of the edited invoice failed: " +
+                                        QString::fromUtf8(e.what());
+        });
+}
+
+QFuture<std::optional<Order>> AppState::getOrderById(qint64 id) {
+    return onStoreWorker([id] { return DatabaseHelper::instance().getOrderById(id); });
+}
+
+QFuture<void> AppState::deleteOrder(qint64 id) {
+    return onStoreWorker([id] { DatabaseHelper::instance().deleteOrder(id); })
+        .then(this, [this] { return refreshData(); })
+        .unwrap();
+}
+
+QFuture<void> AppState::updateOrderStatus(qint64 id, const std::optional<QString>& bankRef,
+                                          const QString& paymentMethod, double cardAmount,
+                                          double cashAmount) {
+    // The settled order is read back from the store: a delivery older than the cached
+    // window is settled and printed like any other.
+    return onStoreWorker([id, bankRef, paymentMethod, cardAmount, cashAmount] {
+               DatabaseHelper& db = DatabaseHelper::instance();
+               const int changed =
+                   db.updateOrderStatus(id, bankRef, paymentMethod, cardAmount, cashAmount);
+               return changed > 0 ? db.getOrderById(id) : std::nullopt;
+           })
+        .then(this,
+              [this, id](const std::optional<Order>& settled) {
+                  return refreshData().then(this, [this, id, settled] {
+                      if (!settled) throw AppError(QStringLiteral("Order not found"));
+                      try {
+                          simulatePrintReceipt(*settled, id);
+                      } catch (const std::exception& e) {
+                          qWarning().noquote() << "Error printing receipt for completed order: " +
+                                                      QString::fromUtf8(e.what());
+                      }
+                  });
+              })
+        .unwrap();
+}
+
+QList<Order> AppState::pendingDeliveries() const {
+    QList<Order> out;
+    for (const Order& o : orders)
+        if (o.status == kPendingDelivery) out << o;
+    return out;
+}
+
+QFuture<QList<Order>> AppState::loadPendingDeliveries() {
+    return onStoreWorker([] { return DatabaseHelper::instance().getPendingDeliveryOrders(); });
+}
+
+QFuture<std::optional<Row>> AppState::checkVoucher(const QString& code) {
+    return onStoreWorker([code] { return DatabaseHelper::instance().getVoucher(code); });
+}
+
+QFuture<void> AppState::createVoucher(const QString& code, double amount) {
+    return onStoreWorker(
+        [code, amount] { DatabaseHelper::instance().insertVoucher(code, amount); });
+}

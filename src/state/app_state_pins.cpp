@@ -1,0 +1,41 @@
+#include "app_state_pins.h"
+
+#include "models/app_error.h"
+#include "services/database_helper.h"
+
+namespace pins {
+namespace {
+
+AppError pinTaken() {
+    return AppError(QStringLiteral("This PIN is already used by another user"));
+}
+
+bool samePin(const QString& entered, const QString& stored) {
+    return entered == stored || DatabaseHelper::pinMatches(entered, stored);
+}
+
+}  // namespace
+
+void ensureDistinct(const QList<User>& users) {
+    for (qsizetype i = 0; i < users.size(); ++i) {
+        for (qsizetype j = i + 1; j < users.size(); ++j) {
+            if (samePin(users[i].pin, users[j].pin) || samePin(users[j].pin, users[i].pin)) {
+                throw pinTaken();
+            }
+        }
+    }
+}
+
+void ensureUnused(const User& user, const QList<User>& stored) {
+    if (user.id) {
+        for (const User& own : stored) {
+            if (own.id == user.id && own.pin == user.pin) return;
+        }
+    }
+    for (const User& other : stored) {
+        if (user.id && other.id == user.id) continue;
+        if (DatabaseHelper::pinMatches(user.pin, other.pin)) throw pinTaken();
+    }
+}
+
+}  // namespace pins

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+
+#include "models/user.h"
+
+// PIN uniqueness of users. A sign-in by PIN alone takes the first user whose PIN matches, so a
+// PIN shared by two users would always sign in the one with the lower id. Each test of a
+// protected PIN costs a hash: call these off the UI thread.
+namespace pins {
+
+// Throws AppError when two users of the list have the same PIN.
+void ensureDistinct(const QList<User>& users);
+// Throws AppError when a stored user other than `user` has `user`'s PIN. A PIN left as it is
+// stored for that same user (an edit that kept it) is not tested.
+void ensureUnused(const User& user, const QList<User>& stored);
+
+}  // namespace pins

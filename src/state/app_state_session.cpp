@@ -1,0 +1,286 @@
+// Sign-in, the first-run set-up, configuration, shifts, the close of day, reset and restore.
+#include <QDebug>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <utility>
+
+#include "app_state.h"
+#include "app_state_pins.h"
+#include "platform/paths.h"
+#include "platform/process_runner.h"
+
+namespace {
+
+const QString kSuperAdmin = QStringLiteral("Super Admin");
+
+// The first Super Admin of the list, else its first user.
+std::optional<User> primaryUser(const QList<User>& users) {
+    for (const User& u : users) {
+        if (u.role == kSuperAdmin) return u;
+    }
+    if (users.isEmpty()) return std::nullopt;
+    return users.first();
+}
+
+double balanceOfFirst(const QList<Account>& accounts, const QString& word) {
+    for (const Account& a : accounts) {
+        if (a.name.contains(word, Qt::CaseSensitive)) return a.balance;
+    }
+    return 0.0;
+}
+
+void writeSetupMarker() {
+    QFile marker(paths::setupMarkerFile());
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        marker.write(DateTime::now().toIso().toUtf8()) < 0 || !marker.flush()) {
+        throw AppError(
+            QStringLiteral("Could not record the completed set-up: %1").arg(marker.errorString()));
+    }
+}
+
+// A folder-browser dialog; the path is written only when the dialog ends with OK.
+const QString kPickFolderScript = QStringLiteral(
+    "Add-Type -AssemblyName System.Windows.Forms; "
+    "$d = New-Object System.Windows.Forms.FolderBrowserDialog; "
+    "$d.Description = 'Select Backup Directory'; "
+    "if ($d.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) "
+    "{ Write-Output $d.SelectedPath }");
+
+// The dialog waits on the user, so the limit is generous; it only frees a hung process.
+constexpr int kPickFolderTimeoutMs = 30 * 60 * 1000;
+
+}  // namespace
+
+QFuture<void> AppState::completeSignup(const QString& shopName, const QString& address,
+                                       const QString& phone, const QString& trn,
+                                       double vatPercentage, bool vatInclusive,
+                                       const QString& kotPrinterAddress,
+                                       const QString& receiptPrinterAddress,
+                                       const QString& barcodePrinterAddress,
+                                       const QList<User>& newUsers) {
+    std::optional<AppConfig> next;
+    if (config) {
+        AppConfig c;
+        c.id = config->id;
+        c.language = config->language;
+        c.is_backup_enabled = config->is_backup_enabled;
+        c.backup_directory = config->backup_directory;
+        c.restaurant_logo = config->restaurant_logo;
+        c.restaurant_name = shopName;
+        c.restaurant_address = address;
+        c.restaurant_phone = phone;
+        c.trn = trn;
+        c.vat_percentage = vatPercentage;
+        c.is_vat_inclusive = vatInclusive;
+        c.kot_printer_address = kotPrinterAddress;
+        c.receipt_printer_address = receiptPrinterAddress;
+        c.barcode_printer_address = barcodePrinterAddress;
+        const std::optional<User> admin = primaryUser(newUsers);
+        c.super_admin_pin = admin ? admin->pin : QString();
+        c.loyalty_enabled = false;
+        c.points_per_aed = 1.0;
+        c.points_per_voucher_aed = 100.0;
+        c.barcode_sticker_width = 50.0;
+        c.barcode_sticker_height = 30.0;
+        c.scale_barcode_length = 7;
+        c.print_receipt_barcode = true;
+        next = std::move(c);
+    }
+
+    return onStoreWorker([newUsers, built = std::move(next)] {
+               std::optional<AppConfig> next = built;
+               if (newUsers.isEmpty()) {
+                   throw AppError(QStringLiteral("At least one user is needed"));
+               }
+               // Checked before anything is replaced: with a shared PIN the lower id would
+               // always win the sign-in.
+               pins::ensureDistinct(newUsers);
+               DatabaseHelper& db = DatabaseHelper::instance();
+               db.database()->remove(QStringLiteral("users"));
+               for (const User& u : newUsers) db.insertUser(u);
+               // Protected here, off the UI thread, so that the record in memory never holds
+               // the typed PIN.
+               if (next) next->super_admin_pin = DatabaseHelper::protectPin(next->super_admin_pin);
+               return next;
+           })
+        .then(this,
+              [this](const std::optional<AppConfig>& next) {
+                  if (next) config = next;
+                  return onStoreWorker([next] {
+                      DatabaseHelper& db = DatabaseHelper::instance();
+                      if (next) db.updateAppConfig(*next);
+                      writeSetupMarker();
+                      return db.getAllUsers();
+                  });
+              })
+        .unwrap()
+        .then(this,
+              [this](const QList<User>& stored) {
+                  needsSignup = false;
+                  users = stored;
+                  currentUser = primaryUser(stored);
+                  navigationIndex = 0;
+                  return refreshData();
+              })
+        .unwrap();
+}
+
+QFuture<bool> AppState::loginUser(qint64 userId, const QString& pin) {
+    return onStoreWorker(
+               [userId, pin] { return DatabaseHelper::instance().verifyUserPinAndId(userId, pin); })
+        .then(this, [this](const std::optional<User>& user) {
+            if (!user) return false;
+            currentUser = user;
+            notifyListeners();
+            // Taken only when backups are enabled; it logs its own failures.
+            onStoreWorker([] { DatabaseHelper::instance().backupDatabase(false); });
+            return true;
+        });
+}
+
+void AppState::logout() {
+    currentUser.reset();
+    clearCart();
+    notifyListeners();
+}
+
+QFuture<void> AppState::updateConfig(const AppConfig& values) {
+    if (!config) return QtFuture::makeReadyFuture();
+    AppConfig next = values;
+    next.id = config->id;
+    next.super_admin_pin = config->super_admin_pin;
+    next.language = config->language;
+    if (!next.restaurant_logo) next.restaurant_logo = config->restaurant_logo;
+    config = next;
+    return onStoreWorker([next] { DatabaseHelper::instance().updateAppConfig(next); })
+        .then(this, [this] { return refreshData(); })
+        .unwrap();
+}
+
+QFuture<void> AppState::toggleLanguage() {
+    if (!config) return QtFuture::makeReadyFuture();
+    AppConfig next = *config;
+    next.language = next.language == u"en" ? QStringLiteral("ar") : QStringLiteral("en");
+    config = next;
+    return onStoreWorker([next] { DatabaseHelper::instance().updateAppConfig(next); })
+        .then(this, [this] { notifyListeners(); });
+}
+
+void AppState::setNavigationIndex(int index) {
+    navigationIndex = index;
+    notifyListeners();
+}
+
+QFuture<void> AppState::startShift(double startingCash) {
+    if (!currentUser) return QtFuture::makeReadyFuture();
+    const Shift shift(currentUser->id.value_or(1), currentUser->username, DateTime::now(),
+                      startingCash, QStringLiteral("Open"));
+    return onStoreWorker([shift] {
+               DatabaseHelper& db = DatabaseHelper::instance();
+               // Two open shifts would leave one of them unreachable.
+               if (db.getActiveShift()) throw AppError(QStringLiteral("A shift is already open"));
+               db.insertShift(shift);
+           })
+        .then(this, [this] { return refreshData(); })
+        .unwrap();
+}
+
+QFuture<void> AppState::closeShift(double endingCash) {
+    if (!activeShift) return QtFuture::makeReadyFuture();
+    Shift shift = *activeShift;
+    shift.end_time = DateTime::now();
+    shift.ending_cash = endingCash;
+    shift.status = QStringLiteral("Closed");
+    return onStoreWorker([shift] { DatabaseHelper::instance().updateShift(shift); })
+        .then(this, [this] { return refreshData(); })
+        .unwrap();
+}
+
+QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCash,
+                                        double countedCash) {
+    const DateTime now = DateTime::now();
+    // The whole of today, [00:00:00, next 00:00:00): nothing of the last second is lost.
+    const DateTime dayStart = DateTime::fromDate(now.date());
+    const DateTime dayEnd = DateTime::fromDate(now.date().addDays(1));
+    const auto today = [&](const DateTime& t) { return t >= dayStart && t < dayEnd; };
+
+    double sales = 0.0;
+    for (const Order& o : orders) {
+        if (o.status == u"Completed" && today(o.created_at)) sales += o.total;
+    }
+    double bought = 0.0;
+    for (const Purchase& p : purchases) {
+        if (today(p.created_at)) bought += p.amount_paid;
+    }
+    double spent = 0.0;
+    for (const Expense& e : expenses) {
+        if (today(e.created_at)) spent += e.amount_paid;
+    }
+
+    DailyClosing closing(now, sales, bought, spent, expectedCash, countedCash,
+                         countedCash - expectedCash);
+    closing.notes = notes;
+    closing.main_cash_balance = balanceOfFirst(accounts, QStringLiteral("Main Cash"));
+    closing.petty_cash_balance = balanceOfFirst(accounts, QStringLiteral("Petty Cash"));
+    closing.bank_balance = balanceOfFirst(accounts, QStringLiteral("Bank"));
+
+    return onStoreWorker([built = std::move(closing)] {
+               DailyClosing closing = built;
+               DatabaseHelper& db = DatabaseHelper::instance();
+               closing.id = db.insertDailyClosing(closing);
+               db.backupDatabase(false);
+               return closing;
+           })
+        .then(this,
+              [this](const DailyClosing& stored) {
+                  simulatePrintZReport(stored);
+                  logout();
+                  return refreshData();
+              })
+        .unwrap();
+}
+
+QFuture<void> AppState::factoryReset() {
+    return onStoreWorker([] { DatabaseHelper::instance().factoryResetTransactions(); })
+        .then(this,
+              [this] {
+                  clearCart();
+                  return refreshData();
+              })
+        .unwrap()
+        .then(this, [this] { notifyListeners(); });
+}
+
+QFuture<bool> AppState::restoreDatabase(const QString& path) {
+    return onStoreWorker([path]() -> std::optional<AppConfig> {
+               DatabaseHelper& db = DatabaseHelper::instance();
+               if (!db.restoreDatabase(path)) return std::nullopt;
+               return db.getAppConfig();
+           })
+        .then(this,
+              [this](const std::optional<AppConfig>& restored) -> QFuture<bool> {
+                  if (!restored) return QtFuture::makeReadyFuture(false);
+                  config = restored;
+                  return refreshData().then(this, [this] {
+                      notifyListeners();
+                      return true;
+                  });
+              })
+        .unwrap();
+}
+
+QFuture<std::optional<QString>> AppState::pickDirectory() {
+    // Not on the store worker: the dialog may stay open for minutes.
+    return QtConcurrent::run([]() -> std::optional<QString> {
+        try {
+            const ProcessResult r = processRunner()->run(
+                QStringLiteral("powershell"), {QStringLiteral("-Command"), kPickFolderScript},
+                kPickFolderTimeoutMs);
+            if (r.exitCode != 0) return std::nullopt;
+            return r.standardOutput.trimmed();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Error picking directory: " + QString::fromUtf8(e.what());
+            return std::nullopt;
+        }
+    });
+}

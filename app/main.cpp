@@ -1,21 +1,19 @@
 #include <QApplication>
-#include <QDebug>
 
-#include "services/database_helper.h"
+#include "screens/shell/my_app.h"
+#include "state/app_state.h"
+#include "widgets/theme.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velka-pos"));
     QApplication::setOrganizationName(QStringLiteral("velka"));
+    Theme::apply(app, QStringLiteral(VELKA_FONT_DIR));
 
-    // Until the window exists, a start opens (creating and seeding on first run) the store.
-    DatabaseHelper::loadDbConfig();
-    try {
-        auto store = DatabaseHelper::instance().database();
-        qInfo().noquote() << "Store opened:" << store->path();
-    } catch (const AppError& e) {
-        qCritical().noquote() << "Cannot open the store:" << e.message();
-        return 1;
-    }
-    return 0;
+    // One state for the life of the program; its start-up runs while the first frames show.
+    AppState state;
+    MyApp window(state);
+    window.prepareWindow();
+    state.init();
+    return app.exec();
 }

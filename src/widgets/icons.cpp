@@ -1,0 +1,398 @@
+#include "icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+void drawIcon(QPainter& p, Icon icon, const QColor& color) {
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    auto fillDot = [&](qreal x, qreal y, qreal r) {
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(x, y), r, r);
+        p.restore();
+    };
+    auto line = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
+        p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    };
+    auto circle = [&](qreal x, qreal y, qreal r) { p.drawEllipse(QPointF(x, y), r, r); };
+    QPainterPath path;
+
+    switch (icon) {
+        case Icon::Cart:
+            path.moveTo(2, 3);
+            path.lineTo(5, 3);
+            path.lineTo(7.5, 15);
+            path.lineTo(18.5, 15);
+            path.lineTo(20.5, 7);
+            path.lineTo(6.2, 7);
+            p.drawPath(path);
+            fillDot(9, 19.5, 1.7);
+            fillDot(17, 19.5, 1.7);
+            break;
+        case Icon::Inventory:
+            p.drawRoundedRect(QRectF(3, 4, 18, 4), 1, 1);
+            path.moveTo(4.5, 8);
+            path.lineTo(4.5, 20);
+            path.lineTo(19.5, 20);
+            path.lineTo(19.5, 8);
+            p.drawPath(path);
+            line(10, 12, 14, 12);
+            break;
+        case Icon::Sun:
+            circle(12, 12, 4);
+            for (int i = 0; i < 8; ++i) {
+                const qreal a = i * M_PI / 4;
+                line(12 + 7 * qCos(a), 12 + 7 * qSin(a), 12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a));
+            }
+            break;
+        case Icon::Analytics:
+            p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+            line(8, 17, 8, 12);
+            line(12, 17, 12, 7);
+            line(16, 17, 16, 14);
+            break;
+        case Icon::Settings: {
+            circle(12, 12, 3);
+            circle(12, 12, 6.8);
+            QPen thick = pen;
+            thick.setWidthF(3.2);
+            thick.setCapStyle(Qt::FlatCap);
+            p.setPen(thick);
+            for (int i = 0; i < 8; ++i) {
+                const qreal a = i * M_PI / 4 + M_PI / 8;
+                line(12 + 7 * qCos(a), 12 + 7 * qSin(a), 12 + 10 * qCos(a), 12 + 10 * qSin(a));
+            }
+            break;
+        }
+        case Icon::Receipt:
+            path.moveTo(6, 2.5);
+            path.lineTo(18, 2.5);
+            path.lineTo(18, 21.5);
+            for (int i = 0; i < 3; ++i) {
+                path.lineTo(17 - 4 * i - 1, 20);
+                path.lineTo(17 - 4 * i - 3, 21.5);
+            }
+            path.lineTo(6, 20);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(9, 7, 15, 7);
+            line(9, 11, 15, 11);
+            line(9, 15, 13, 15);
+            break;
+        case Icon::Truck:
+            p.drawRect(QRectF(2, 6, 12, 10));
+            path.moveTo(14, 9);
+            path.lineTo(18, 9);
+            path.lineTo(21.5, 12.5);
+            path.lineTo(21.5, 16);
+            path.lineTo(14, 16);
+            p.drawPath(path);
+            p.setBrush(QColor(0, 0, 0, 0));
+            circle(6.5, 17.5, 2);
+            circle(17.5, 17.5, 2);
+            break;
+        case Icon::Groups:
+            circle(12, 8, 2.6);
+            circle(5.5, 10, 2);
+            circle(18.5, 10, 2);
+            path.moveTo(7, 19);
+            path.quadTo(7, 13.5, 12, 13.5);
+            path.quadTo(17, 13.5, 17, 19);
+            path.moveTo(2, 19);
+            path.quadTo(2, 14.5, 5.5, 14.5);
+            path.moveTo(22, 19);
+            path.quadTo(22, 14.5, 18.5, 14.5);
+            p.drawPath(path);
+            break;
+        case Icon::Basket:
+            path.moveTo(2.5, 10);
+            path.lineTo(21.5, 10);
+            path.lineTo(19.5, 20);
+            path.lineTo(4.5, 20);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(7, 10, 10, 4);
+            line(17, 10, 14, 4);
+            line(9, 13, 9, 17);
+            line(12, 13, 12, 17);
+            line(15, 13, 15, 17);
+            break;
+        case Icon::Wallet:
+            p.drawRoundedRect(QRectF(3, 6.5, 18, 13.5), 2, 2);
+            path.moveTo(5, 6.5);
+            path.lineTo(16, 3);
+            path.lineTo(17, 6.5);
+            p.drawPath(path);
+            p.drawRoundedRect(QRectF(15, 11, 6, 4.5), 1, 1);
+            fillDot(17.5, 13.25, 0.9);
+            break;
+        case Icon::Bin:
+            line(4, 6, 20, 6);
+            path.moveTo(9, 6);
+            path.lineTo(9, 3.5);
+            path.lineTo(15, 3.5);
+            path.lineTo(15, 6);
+            path.moveTo(6, 6);
+            path.lineTo(7, 21);
+            path.lineTo(17, 21);
+            path.lineTo(18, 6);
+            p.drawPath(path);
+            line(10, 10, 10, 17);
+            line(14, 10, 14, 17);
+            break;
+        case Icon::Coin:
+            circle(12, 12, 9);
+            circle(12, 12, 5.5);
+            break;
+        case Icon::Clock:
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            circle(12, 12, 10);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(pen);
+            line(12, 12, 12, 6.5);
+            line(12, 12, 16, 14.5);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
+        case Icon::Tag:
+            path.moveTo(2.5, 12);
+            path.lineTo(12, 2.5);
+            path.lineTo(21.5, 2.5);
+            path.lineTo(21.5, 12);
+            path.lineTo(12, 21.5);
+            path.closeSubpath();
+            p.drawPath(path);
+            circle(16.5, 7.5, 1.6);
+            break;
+        case Icon::Upload:
+            path.moveTo(14, 2.5);
+            path.lineTo(6, 2.5);
+            path.lineTo(6, 21.5);
+            path.lineTo(19, 21.5);
+            path.lineTo(19, 7.5);
+            path.closeSubpath();
+            path.moveTo(14, 2.5);
+            path.lineTo(14, 7.5);
+            path.lineTo(19, 7.5);
+            p.drawPath(path);
+            line(12.5, 18, 12.5, 11);
+            line(9.5, 14, 12.5, 11);
+            line(15.5, 14, 12.5, 11);
+            break;
+        case Icon::People:
+            circle(9, 8, 3.2);
+            circle(17, 9, 2.5);
+            path.moveTo(2.5, 20);
+            path.quadTo(2.5, 13.5, 9, 13.5);
+            path.quadTo(15.5, 13.5, 15.5, 20);
+            path.moveTo(16, 14);
+            path.quadTo(21.5, 13.5, 21.5, 20);
+            p.drawPath(path);
+            break;
+        case Icon::Globe:
+            circle(12, 12, 9.5);
+            p.drawEllipse(QPointF(12, 12), 4.2, 9.5);
+            line(2.5, 12, 21.5, 12);
+            line(4, 7.5, 20, 7.5);
+            line(4, 16.5, 20, 16.5);
+            break;
+        case Icon::Logout:
+            path.moveTo(10, 3);
+            path.lineTo(4, 3);
+            path.lineTo(4, 21);
+            path.lineTo(10, 21);
+            p.drawPath(path);
+            line(9, 12, 20.5, 12);
+            line(16.5, 8, 20.5, 12);
+            line(16.5, 16, 20.5, 12);
+            break;
+        case Icon::Menu:
+            line(4, 6, 20, 6);
+            line(4, 12, 20, 12);
+            line(4, 18, 20, 18);
+            break;
+        case Icon::MoreVert:
+            fillDot(12, 5, 1.9);
+            fillDot(12, 12, 1.9);
+            fillDot(12, 19, 1.9);
+            break;
+        case Icon::Restaurant:
+            line(7, 3, 7, 21);
+            line(4.5, 3, 4.5, 8);
+            line(9.5, 3, 9.5, 8);
+            path.moveTo(4.5, 8);
+            path.quadTo(4.5, 11, 7, 11);
+            path.quadTo(9.5, 11, 9.5, 8);
+            path.moveTo(16.5, 21);
+            path.lineTo(16.5, 3);
+            path.quadTo(20, 5, 20, 12);
+            path.lineTo(16.5, 12);
+            p.drawPath(path);
+            break;
+        case Icon::Rocket:
+            path.moveTo(12, 2);
+            path.quadTo(17.5, 6, 16, 16);
+            path.lineTo(8, 16);
+            path.quadTo(6.5, 6, 12, 2);
+            path.closeSubpath();
+            path.moveTo(8.3, 11.5);
+            path.lineTo(5, 17);
+            path.lineTo(8, 16);
+            path.moveTo(15.7, 11.5);
+            path.lineTo(19, 17);
+            path.lineTo(16, 16);
+            path.moveTo(10, 18.5);
+            path.lineTo(12, 22);
+            path.lineTo(14, 18.5);
+            p.drawPath(path);
+            circle(12, 9, 1.8);
+            break;
+        case Icon::Printer:
+            p.drawRect(QRectF(7, 3, 10, 5));
+            p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+            p.save();
+            p.setBrush(QColor(0, 0, 0, 0));
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.fillRect(QRectF(7, 13, 10, 8), Qt::transparent);
+            p.restore();
+            p.drawRect(QRectF(7, 13, 10, 8));
+            fillDot(17.5, 11, 1);
+            break;
+        case Icon::Business:
+            line(2.5, 21, 21.5, 21);
+            p.drawRect(QRectF(4.5, 3, 9, 18));
+            p.drawRect(QRectF(13.5, 9, 6, 12));
+            line(7.5, 7, 10.5, 7);
+            line(7.5, 11, 10.5, 11);
+            line(7.5, 15, 10.5, 15);
+            line(16, 13, 17, 13);
+            line(16, 16.5, 17, 16.5);
+            break;
+        case Icon::AdminPanel:
+            path.moveTo(12, 2);
+            path.lineTo(20, 5);
+            path.lineTo(20, 11);
+            path.quadTo(20, 18, 12, 22);
+            path.quadTo(4, 18, 4, 11);
+            path.lineTo(4, 5);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(8.5, 12, 11, 14.5);
+            line(11, 14.5, 15.5, 9.5);
+            break;
+        case Icon::Person:
+            circle(12, 8, 4);
+            path.moveTo(4, 21);
+            path.quadTo(4, 14, 12, 14);
+            path.quadTo(20, 14, 20, 21);
+            p.drawPath(path);
+            break;
+        case Icon::ManageAccounts:
+            circle(10, 8, 3.8);
+            path.moveTo(2.5, 20);
+            path.quadTo(2.5, 13.5, 10, 13.5);
+            path.quadTo(12, 13.5, 13.2, 14);
+            p.drawPath(path);
+            circle(18, 17, 2.2);
+            for (int i = 0; i < 6; ++i) {
+                const qreal a = i * M_PI / 3;
+                line(18 + 3 * qCos(a), 17 + 3 * qSin(a), 18 + 4.2 * qCos(a), 17 + 4.2 * qSin(a));
+            }
+            break;
+        case Icon::PointOfSale:
+            p.drawRect(QRectF(6, 2.5, 12, 6));
+            line(12, 8.5, 12, 11);
+            p.drawRoundedRect(QRectF(3, 11, 18, 10), 1.5, 1.5);
+            fillDot(8, 14.5, 1);
+            fillDot(12, 14.5, 1);
+            fillDot(16, 14.5, 1);
+            line(7, 18, 17, 18);
+            break;
+        case Icon::Edit:
+            path.moveTo(4, 20);
+            path.lineTo(5, 15);
+            path.lineTo(16, 4);
+            path.lineTo(20, 8);
+            path.lineTo(9, 19);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(13.5, 6.5, 17.5, 10.5);
+            break;
+        case Icon::ArrowBack:
+            line(20, 12, 4.5, 12);
+            line(10.5, 6, 4.5, 12);
+            line(10.5, 18, 4.5, 12);
+            break;
+        case Icon::Backspace:
+            path.moveTo(8, 5);
+            path.lineTo(21, 5);
+            path.lineTo(21, 19);
+            path.lineTo(8, 19);
+            path.lineTo(2, 12);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(11.5, 9, 17, 15);
+            line(17, 9, 11.5, 15);
+            break;
+        case Icon::Minimize:
+            line(5, 17, 19, 17);
+            break;
+        case Icon::Maximize:
+            p.drawRect(QRectF(5, 5, 14, 14));
+            break;
+        case Icon::Close:
+            line(6, 6, 18, 18);
+            line(18, 6, 6, 18);
+            break;
+        case Icon::Add:
+            line(12, 5, 12, 19);
+            line(5, 12, 19, 12);
+            break;
+        case Icon::DropDown:
+            path.moveTo(7, 10);
+            path.lineTo(17, 10);
+            path.lineTo(12, 15);
+            path.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPath(path);
+            break;
+    }
+}
+
+}  // namespace
+
+namespace Icons {
+
+QPixmap pixmap(Icon icon, const QColor& color, int size, bool mirrored) {
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm(qCeil(size * dpr), qCeil(size * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    if (mirrored) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    drawIcon(p, icon, color);
+    return pm;
+}
+
+QIcon icon(Icon icon, const QColor& color, bool mirrored) {
+    QIcon out;
+    for (int size : {16, 20, 24, 32, 48, 64}) {
+        out.addPixmap(pixmap(icon, color, size, mirrored));
+    }
+    return out;
+}
+
+}  // namespace Icons

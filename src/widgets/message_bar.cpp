@@ -1,0 +1,90 @@
+#include "message_bar.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "theme.h"
+
+namespace {
+
+constexpr auto kName = "MessageBar";
+
+QWidget* mainWindowOf(QWidget* w) {
+    QWidget* win = w->window();
+    while (qobject_cast<QDialog*>(win) && win->parentWidget()) win = win->parentWidget()->window();
+    return win;
+}
+
+class MessageBarWidget : public QFrame {
+public:
+    explicit MessageBarWidget(QWidget* window) : QFrame(window), _label(new QLabel(this)) {
+        setObjectName(QString::fromLatin1(kName));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 12);
+        _label->setWordWrap(true);
+        _label->setStyleSheet(
+            QStringLiteral("color: white; font-size: 12pt; background: transparent;"));
+        layout->addWidget(_label);
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, &QWidget::hide);
+        window->installEventFilter(this);
+        hide();
+    }
+
+    void showText(const QString& text, const QColor& background) {
+        const QColor bg = background.isValid() ? background : QColor(0x33, 0x41, 0x55);
+        setStyleSheet(QStringLiteral("#MessageBar { background-color: %1; border-radius: 8px; }")
+                          .arg(Theme::css(bg)));
+        _label->setText(text);
+        _place();
+        show();
+        raise();
+        _timer.start(MessageBar::kDurationMs);
+    }
+
+    QString text() const { return isHidden() ? QString() : _label->text(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) _place();
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    void _place() {
+        QWidget* win = parentWidget();
+        const int margin = 16;
+        const int width = win->width() - 2 * margin;
+        _label->setFixedWidth(qMax(0, width - 32));
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalSizeHint().height();
+        setGeometry(margin, win->height() - margin - height, width, height);
+    }
+
+    QLabel* _label;
+    QTimer _timer;
+};
+
+MessageBarWidget* barOf(QWidget* window, bool create) {
+    for (QObject* child : window->children()) {
+        if (auto* bar = dynamic_cast<MessageBarWidget*>(child)) return bar;
+    }
+    return create ? new MessageBarWidget(window) : nullptr;
+}
+
+}  // namespace
+
+void MessageBar::show(QWidget* anyWidgetInWindow, const QString& text, const QColor& background) {
+    if (!anyWidgetInWindow) return;
+    barOf(mainWindowOf(anyWidgetInWindow), true)->showText(text, background);
+}
+
+QString MessageBar::currentText(QWidget* anyWidgetInWindow) {
+    if (!anyWidgetInWindow) return {};
+    MessageBarWidget* bar = barOf(mainWindowOf(anyWidgetInWindow), false);
+    return bar ? bar->text() : QString();
+}

@@ -1,0 +1,227 @@
+#include "pin_pad.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "icons.h"
+#include "theme.h"
+
+PinDots::PinDots(const QColor& color, int dotSize, QWidget* parent)
+    : QWidget(parent), _color(color), _dotSize(dotSize) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PinDots::setCount(int count) {
+    if (count == _count) return;
+    _count = count;
+    update();
+}
+
+QSize PinDots::sizeHint() const {
+    return {4 * _dotSize + 3 * _dotSize, _dotSize + 4};
+}
+
+void PinDots::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal step = _dotSize * 2.0;
+    const qreal left = (width() - (3 * step + _dotSize)) / 2.0;
+    const qreal top = (height() - _dotSize) / 2.0;
+    for (int i = 0; i < 4; ++i) {
+        // Placed from the start edge, like the digits typed.
+        const int slot = isRightToLeft() ? 3 - i : i;
+        const QRectF r(left + slot * step + 1, top + 1, _dotSize - 2, _dotSize - 2);
+        if (_count > i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(_color);
+        } else {
+            p.setPen(QPen(QColor(255, 255, 255, 120), 1.5));
+            p.setBrush(Qt::NoBrush);
+        }
+        p.drawEllipse(r);
+    }
+}
+
+PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
+    : QWidget(parent),
+      _style(style),
+      _dots(new PinDots(dotColor, style == Style::SignIn ? 18 : 16, this)),
+      _errorLabel(new QLabel(this)),
+      _grid(new QGridLayout) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style == Style::SignIn ? 16 : 12);
+    layout->addWidget(_dots, 0, Qt::AlignHCenter);
+
+    _errorLabel->setObjectName(QStringLiteral("pinError"));
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    _errorLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12pt;").arg(Theme::css(Theme::error())));
+    _errorLabel->hide();
+    layout->addWidget(_errorLabel);
+
+    const int gap = style == Style::SignIn ? 16 : 8;
+    _grid->setHorizontalSpacing(gap);
+    _grid->setVerticalSpacing(gap);
+    for (int d = 1; d <= 9; ++d) {
+        QPushButton* key = _key(QStringLiteral("pinKey%1").arg(d), QString::number(d), false);
+        connect(key, &QPushButton::clicked, this, [this, d] { pressDigit(d); });
+        _grid->addWidget(key, (d - 1) / 3, (d - 1) % 3);
+    }
+    if (style == Style::SignIn) {
+        _leftKey = _key(QStringLiteral("pinKeyClear"), QStringLiteral("C"), true);
+        connect(_leftKey, &QPushButton::clicked, this, &PinPad::pressClear);
+    } else {
+        _leftKey = _key(QStringLiteral("pinKeyCancel"), QStringLiteral("Cancel / إلغاء"), false);
+        _leftKey->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; font-size: 10pt; "
+                           "border-radius: 10px; padding: 0; }"
+                           "QPushButton:hover { background: rgba(255, 255, 255, 20); }"));
+        connect(_leftKey, &QPushButton::clicked, this, &PinPad::leftKeyPressed);
+    }
+    _grid->addWidget(_leftKey, 3, 0);
+    QPushButton* zero = _key(QStringLiteral("pinKey0"), QStringLiteral("0"), false);
+    connect(zero, &QPushButton::clicked, this, [this] { pressDigit(0); });
+    _grid->addWidget(zero, 3, 1);
+    QPushButton* del = nullptr;
+    if (style == Style::SignIn) {
+        del = _key(QStringLiteral("pinKeyDelete"), QStringLiteral("⌫"), true);
+    } else {
+        del = _key(QStringLiteral("pinKeyDelete"), QString(), false);
+        del->setIcon(Icons::icon(Icon::Backspace, Qt::white, false));
+        del->setIconSize(QSize(22, 22));
+    }
+    connect(del, &QPushButton::clicked, this, &PinPad::pressDelete);
+    _grid->addWidget(del, 3, 2);
+    layout->addLayout(_grid);
+
+    _confirmKey = new QPushButton(this);
+    _confirmKey->setObjectName(QStringLiteral("pinKeyOk"));
+    _confirmKey->setCursor(Qt::PointingHandCursor);
+    _confirmKey->setFocusPolicy(Qt::NoFocus);
+    _confirmKey->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border-radius: %2px; font-size: "
+                       "13pt; font-weight: bold; padding: 10px; }"
+                       "QPushButton:hover { background-color: %3; }")
+            .arg(Theme::css(Theme::primary()))
+            .arg(style == Style::SignIn ? 16 : 10)
+            .arg(Theme::css(Theme::primary().lighter(115))));
+    _confirmKey->setText(QStringLiteral("OK / موافق"));
+    connect(_confirmKey, &QPushButton::clicked, this, &PinPad::pressConfirm);
+    layout->addWidget(_confirmKey);
+}
+
+QPushButton* PinPad::_key(const QString& objectName, const QString& text, bool strong) {
+    auto* key = new QPushButton(text, this);
+    key->setObjectName(objectName);
+    key->setCursor(Qt::PointingHandCursor);
+    key->setFocusPolicy(Qt::NoFocus);
+    const bool signIn = _style == Style::SignIn;
+    const int alpha = strong ? 40 : 15;
+    key->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, %1); "
+                                      "border-radius: %2px; font-size: %3pt; font-weight: bold; "
+                                      "padding: 0; }"
+                                      "QPushButton:hover { background-color: rgba(255, 255, 255, "
+                                      "%4); }"
+                                      "QPushButton:pressed { background-color: rgba(255, 255, "
+                                      "255, %5); }")
+                           .arg(alpha)
+                           .arg(signIn ? 16 : 10)
+                           .arg(signIn ? 22 : 18)
+                           .arg(alpha + 20)
+                           .arg(alpha + 40));
+    key->setMinimumHeight(signIn ? 44 : 48);
+    if (!signIn) key->setFixedHeight(48);
+    _keys << key;
+    return key;
+}
+
+void PinPad::setLeftKeyText(const QString& text) {
+    _leftKey->setText(text);
+}
+void PinPad::setConfirmText(const QString& text) {
+    _confirmKey->setText(text);
+}
+
+void PinPad::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_style != Style::SignIn) return;
+    // Keys 1.3 times as wide as high.
+    const int keyWidth = (width() - 2 * _grid->horizontalSpacing()) / 3;
+    const int keyHeight = qMax(44, static_cast<int>(keyWidth / 1.3));
+    for (QPushButton* key : _keys) key->setFixedHeight(keyHeight);
+}
+
+void PinPad::pressDigit(int digit) {
+    if (_entry.size() >= kMaxDigits || digit < 0 || digit > 9) return;
+    _entry.append(QChar('0' + digit));
+    _error.clear();
+    _changed();
+    if (_entry.size() >= kMinDigits) {
+        _testedGeneration = _generation;
+        emit testRequested(_entry, _generation);
+    }
+}
+
+void PinPad::pressDelete() {
+    if (_entry.isEmpty()) return;
+    _entry.chop(1);
+    _error.clear();
+    _changed();
+}
+
+void PinPad::pressClear() {
+    _entry.clear();
+    _error.clear();
+    _changed();
+}
+
+void PinPad::pressConfirm() {
+    if (_entry.isEmpty()) return;
+    if (_refusedGeneration == _generation) {
+        _report();
+        return;
+    }
+    _reportWanted = true;
+    // Entries shorter than four digits were never tested; the confirm key tests them too.
+    if (_testedGeneration != _generation) {
+        _testedGeneration = _generation;
+        emit testRequested(_entry, _generation);
+    }
+}
+
+void PinPad::refuse(quint64 generation, const QString& message) {
+    if (generation != _generation) return;
+    _refusedGeneration = generation;
+    _refusal = message;
+    if (_entry.size() >= kMaxDigits || _reportWanted) _report();
+}
+
+void PinPad::fail(quint64 generation, const QString& message) {
+    if (generation != _generation) return;
+    _entry.clear();
+    _error = message;
+    _changed();
+}
+
+void PinPad::_report() {
+    _entry.clear();
+    _error = _refusal;
+    _changed();
+}
+
+void PinPad::_changed() {
+    ++_generation;
+    _reportWanted = false;
+    _refreshView();
+}
+
+void PinPad::_refreshView() {
+    _dots->setCount(static_cast<int>(_entry.size()));
+    _errorLabel->setText(_error);
+    _errorLabel->setVisible(!_error.isEmpty());
+}

@@ -1,0 +1,169 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace Theme {
+
+QColor primary() {
+    return QColor(0x3B, 0x82, 0xF6);
+}
+QColor secondary() {
+    return QColor(0x10, 0xB9, 0x81);
+}
+QColor background() {
+    return QColor(0x0F, 0x17, 0x2A);
+}
+QColor surface() {
+    return QColor(0x1E, 0x29, 0x3B);
+}
+QColor error() {
+    return QColor(0xEF, 0x44, 0x44);
+}
+QColor cyan() {
+    return QColor(0x06, 0xB6, 0xD4);
+}
+QColor violet() {
+    return QColor(0x8B, 0x5C, 0xF6);
+}
+QColor amber() {
+    return QColor(0xF5, 0x9E, 0x0B);
+}
+QColor orange() {
+    return QColor(0xF9, 0x73, 0x16);
+}
+QColor dimmedText() {
+    return QColor(255, 255, 255, 153);
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+namespace {
+
+QString g_family;
+
+QString loadFamily(const QString& fontDir) {
+    if (fontDir.isEmpty()) return {};
+    const QDir dir(fontDir);
+    QString found;
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                       QDir::Files, QDir::Name)) {
+        // The extended-Latin subsets repeat a few basic letters in other weights, which
+        // would then be drawn mixed into ordinary words.
+        if (name.contains(QStringLiteral("-ext-"))) continue;
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        if (id < 0) continue;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            // Each weight file names its own family ("Outfit Black"); the regular and bold
+            // ones form "Outfit" itself.
+            if (family.compare(QStringLiteral("Outfit"), Qt::CaseInsensitive) == 0) found = family;
+        }
+    }
+    return found;
+}
+
+QString styleSheet() {
+    const QString bg = css(background());
+    const QString surf = css(surface());
+    const QString prim = css(primary());
+    return QStringLiteral(R"(
+QWidget { color: white; }
+QToolTip { color: white; background-color: #334155; border: 1px solid #475569; padding: 4px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+    background-color: rgba(255, 255, 255, 13);
+    border: 1px solid rgba(255, 255, 255, 50);
+    border-radius: 8px;
+    padding: 8px 10px;
+    font-size: 13pt;
+    selection-background-color: %3;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %3; }
+QLineEdit[error="true"] { border: 1px solid #EF4444; }
+QLineEdit[echoMode="2"] { lineedit-password-character: 8226; }
+QComboBox QAbstractItemView { background-color: %2; selection-background-color: %3; }
+QPushButton {
+    background-color: rgba(255, 255, 255, 20);
+    border: none;
+    border-radius: 8px;
+    padding: 8px 16px;
+}
+QPushButton:hover { background-color: rgba(255, 255, 255, 35); }
+QPushButton:pressed { background-color: rgba(255, 255, 255, 50); }
+QPushButton:disabled { color: rgba(255, 255, 255, 90); }
+QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }
+QToolButton:hover { background-color: rgba(255, 255, 255, 25); }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }
+QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); border-radius: 4px; min-height: 24px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }
+QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 60); border-radius: 4px; min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QDialog, QMessageBox { background-color: %1; }
+)")
+        .arg(bg, surf, prim);
+}
+
+}  // namespace
+
+void apply(QApplication& app, const QString& fontDir) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette p;
+    p.setColor(QPalette::Window, background());
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, surface());
+    p.setColor(QPalette::AlternateBase, background());
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, surface());
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, primary());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, surface());
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, dimmedText());
+    p.setColor(QPalette::Link, primary());
+    p.setColor(QPalette::BrightText, error());
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 90));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 90));
+    app.setPalette(p);
+
+    if (g_family.isEmpty()) g_family = loadFamily(fontDir);
+    QFont font = app.font();
+    if (!g_family.isEmpty()) font.setFamilies({g_family});
+    font.setPointSize(11);
+    app.setFont(font);
+    app.setStyleSheet(styleSheet());
+}
+
+void alignLabelsToStart(QWidget* root) {
+    const Qt::Alignment start =
+        (root->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->testAttribute(Qt::WA_SetLayoutDirection)) continue;
+        const Qt::Alignment a = label->alignment();
+        const Qt::Alignment horizontal = a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+        if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) continue;
+        label->setAlignment(start | (a & Qt::AlignVertical_Mask));
+    }
+}
+
+QString fontFamily() {
+    return g_family.isEmpty() ? QApplication::font().family() : g_family;
+}
+
+}  // namespace Theme

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "models/user.h"
+
+class AppState;
+class MyApp;
+class PinPad;
+
+namespace shell {
+
+// The first visible descendant of `root` (windows it owns included) of type T named `name`.
+template <class T>
+T* visible(QObject* root, const QString& name = QString()) {
+    for (T* w : root->findChildren<T*>(name)) {
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+// Clicks the visible button `name` under `root` with the mouse; fails the test when missing.
+void click(QObject* root, const QString& name);
+void click(QWidget* widget);
+
+// Types `digits` on the pad's keys.
+void typePin(PinPad* pad, const QString& digits);
+
+// Waits (running the event loop) until `app` shows `home`.
+bool waitForHome(MyApp& app, int home, int timeoutMs = 20000);
+
+// Applies the theme once for the test program.
+void applyTheme();
+
+// Labels of the visible entries of the main navigation (rail, drawer or bottom bar, by the
+// object name prefix "navEntry_" or "bottomItem_"), in order.
+QStringList visibleLabels(QWidget* root, const QString& prefix);
+
+struct WizardUser {
+    QString name;
+    QString pin;
+    QString role;
+};
+
+// Goes through the wizard shown by `app`: keeps the profile and printer defaults, gives the
+// preset super administrator `adminPin`, adds `extra` users and finishes; waits for the main
+// navigation.
+void completeWizard(MyApp& app, const QString& adminPin, const QList<WizardUser>& extra);
+
+// Makes the wizard's user dialog, already open in `app`, hold these values and saves it.
+void fillUserDialog(MyApp& app, const QString& name, const QString& pin, const QString& role);
+
+}  // namespace shell

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "screens/admin/pin_verify_dialog.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/signup_screen.h"
+#include "screens/main_navigation.h"
+#include "screens/placeholder_screen.h"
+#include "screens/shell/desktop_hover_window_controls.h"
+#include "screens/shell/my_app.h"
+#include "services/database_helper.h"
+#include "services/localization.h"
+#include "shell_helpers.h"
+#include "state/app_state.h"
+#include "support/await.h"
+#include "support/temp_env.h"
+#include "widgets/card_dialog.h"
+#include "widgets/pin_pad.h"
+
+using shell::click;
+using shell::visible;
+using Home = MyApp::Home;
+
+namespace {
+
+const QString kAdminPin = QStringLiteral("482915");
+const QList<shell::WizardUser> kStaff{
+    {QStringLiteral("Mona Manager"), QStringLiteral("2468"), QStringLiteral("Manager")},
+    {QStringLiteral("Carl Cashier"), QStringLiteral("1357"), QStringLiteral("Cashier")},
+    // Begins with the cashier's PIN: typing it passes through "1357".
+    {QStringLiteral("Nadia Night Manager"), QStringLiteral("135799"), QStringLiteral("Manager")},
+    {QStringLiteral("Walid Waiter"), QStringLiteral("86420"), QStringLiteral("Waiter")},
+};
+
+const QStringList kManagerOnly{QStringLiteral("Pricing Rules & Promos"),
+                               QStringLiteral("Import Products (Excel)")};
+const QString kUserControl = QStringLiteral("User Control");
+
+// A window over its own state, shown at a desktop size.
+struct Window {
+    AppState state;
+    MyApp app{state};
+    Window() {
+        shell::applyTheme();
+        app.resize(1280, 720);
+        app.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app));
+    }
+    ~Window() {
+        // Let screens that were replaced go before the state does.
+        QTest::qWait(0);
+    }
+    bool waitFor(Home home) { return shell::waitForHome(app, static_cast<int>(home)); }
+    LoginScreen* login() const { return qobject_cast<LoginScreen*>(app.homeScreen()); }
+    MainNavigation* nav() const { return qobject_cast<MainNavigation*>(app.homeScreen()); }
+};
+
+// Signs in from the profile choice as `name` with `pin`.
+void signIn(Window& w, const QString& name, const QString& pin) {
+    LoginScreen* login = w.login();
+    ASSERT_NE(login, nullptr);
+    const auto it = std::find_if(w.state.users.begin(), w.state.users.end(),
+                                 [&](const User& u) { return u.username == name; });
+    ASSERT_NE(it, w.state.users.end());
+    const int position = static_cast<int>(it - w.state.users.begin());
+    click(login, QStringLiteral("profileCard_%1").arg(position));
+    ASSERT_TRUE(login->selectedUser().has_value());
+    shell::typePin(login->pinPad(), pin);
+}
+
+// A store set up through the wizard, then a fresh start over it: the sign-in screen.
+class SignedUpStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            Window w;
+            await(w.state.init());
+            shell::completeWizard(w.app, kAdminPin, kStaff);
+        }
+        DatabaseHelper::closeAndReset();
+        window = std::make_unique<Window>();
+        await(window->state.init());
+        ASSERT_TRUE(window->waitFor(Home::Login));
+    }
+    void TearDown() override {
+        window.reset();
+        DatabaseHelper::closeAndReset();
+    }
+    TempEnv env;
+    std::unique_ptr<Window> window;
+};
+
+TEST(ShellStart, FirstRunGoesThroughTheWizardAndEndsSignedInAsTheSuperAdmin) {
+    TempEnv env;
+    {
+        Window w;
+        EXPECT_EQ(w.app.home(), Home::Loading);
+        EXPECT_TRUE(visible<QLabel>(&w.app, QStringLiteral("loadingText")));
+        EXPECT_EQ(w.app.layoutDirection(), Qt::LeftToRight);  // no configuration yet
+        await(w.state.init());
+        ASSERT_EQ(w.app.home(), Home::Signup);
+
+        // The preset super administrator has no PIN: finishing is refused until one is typed.
+        auto* signup = qobject_cast<SignupScreen*>(w.app.homeScreen());
+        ASSERT_NE(signup, nullptr);
+        ASSERT_EQ(signup->users().size(), 1);
+        EXPECT_TRUE(signup->users().first().pin.isEmpty());
+        click(&w.app, QStringLiteral("setupNext"));
+        click(&w.app, QStringLiteral("setupNext"));
+        EXPECT_TRUE(visible<QLabel>(&w.app, QStringLiteral("userPinMissing_0")));
+        click(&w.app, QStringLiteral("setupFinish"));
+        auto* alert = visible<CardDialog>(&w.app);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(),
+                  "Configuration Error");
+        click(alert, QStringLiteral("alertButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<CardDialog>(&w.app); }));
+        EXPECT_EQ(w.app.home(), Home::Signup);
+
+        shell::completeWizard(w.app, kAdminPin, kStaff);
+        ASSERT_TRUE(w.state.currentUser.has_value());
+        EXPECT_EQ(w.state.currentUser->username, "Super Admin");
+        EXPECT_FALSE(w.state.needsSignup);
+        ASSERT_TRUE(w.state.config.has_value());
+        EXPECT_TRUE(DatabaseHelper::pinMatches(kAdminPin, w.state.config->super_admin_pin));
+        EXPECT_FALSE(
+            DatabaseHelper::pinMatches(QStringLiteral("3749"), w.state.config->super_admin_pin));
+        const QStringList rail = shell::visibleLabels(w.nav(), QStringLiteral("navEntry_"));
+        EXPECT_EQ(rail.size(), 17);
+        EXPECT_EQ(rail.last(), kUserControl);
+    }
+    DatabaseHelper::closeAndReset();
+    {
+        // A restart over the same folder asks who is signing in.
+        Window w;
+        await(w.state.init());
+        ASSERT_TRUE(w.waitFor(Home::Login));
+        EXPECT_EQ(w.state.users.size(), 1 + kStaff.size());
+    }
+    DatabaseHelper::closeAndReset();
+}
+
+TEST(ShellStart, WizardUserDialogRules) {
+    TempEnv env;
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Signup);
+    auto* signup = qobject_cast<SignupScreen*>(w.app.homeScreen());
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("userEdit_0"));
+    shell::fillUserDialog(w.app, QStringLiteral("Owner"), QStringLiteral("2580"),
+                          QStringLiteral("Cashier"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(&w.app, "userDialog"); }));
+    // Editing the super administrator cannot change its role.
+    EXPECT_EQ(signup->users().at(0).role, "Super Admin");
+    EXPECT_EQ(signup->users().at(0).pin, "2580");
+    EXPECT_FALSE(visible<QWidget>(&w.app, QStringLiteral("userDelete_0")));
+
+    struct Case {
+        const char* name;
+        const char* pin;
+        const char* error;  // empty: silently kept open; null: saved
+    };
+    const Case cases[] = {
+        {"Short", "258", ""},
+        {"", "1111", ""},
+        {"Same PIN", "2580",
+         "This PIN is already used by another user / هذا الرمز مستخدم لمستخدم آخر"},
+        {"Owner", "9999", "This username is already taken / اسم المستخدم موجود"},
+        {"Cashier One", "9999", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(&w.app, QStringLiteral("setupAddUser"));
+        shell::fillUserDialog(w.app, QString::fromUtf8(c.name), QString::fromUtf8(c.pin),
+                              QStringLiteral("Cashier"));
+        auto* dialog = visible<QDialog>(&w.app, QStringLiteral("userDialog"));
+        if (!c.error) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(&w.app, "userDialog"); }));
+            continue;
+        }
+        ASSERT_NE(dialog, nullptr);
+        auto* error = dialog->findChild<QLabel*>(QStringLiteral("userDialogError"));
+        EXPECT_EQ(error->isVisible() ? error->text() : QString(), QString::fromUtf8(c.error));
+        click(dialog, QStringLiteral("userDialogCancel"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(&w.app, "userDialog"); }));
+    }
+    ASSERT_EQ(signup->users().size(), 2);
+    EXPECT_EQ(signup->users().at(1).username, "Cashier One");
+    // Other rows can be deleted.
+    click(&w.app, QStringLiteral("userDelete_1"));
+    EXPECT_EQ(signup->users().size(), 1);
+    EXPECT_TRUE(SignupScreen::usersProblem(signup->users()).isEmpty());
+}
+
+TEST(ShellStart, WizardProfileValidation) {
+    TempEnv env;
+    Window w;
+    await(w.state.init());
+    auto* signup = qobject_cast<SignupScreen*>(w.app.homeScreen());
+    ASSERT_NE(signup, nullptr);
+    auto* name = visible<QLineEdit>(&w.app, QStringLiteral("setupName"));
+    auto* vat = visible<QLineEdit>(&w.app, QStringLiteral("setupVat"));
+    name->setText(QStringLiteral("   "));
+    vat->setText(QStringLiteral("abc"));
+    click(&w.app, QStringLiteral("setupNext"));
+    EXPECT_EQ(signup->currentStep(), 0);
+    EXPECT_EQ(visible<QLabel>(&w.app, QStringLiteral("setupNameError"))->text(),
+              "Required / مطلوب");
+    EXPECT_EQ(visible<QLabel>(&w.app, QStringLiteral("setupVatError"))->text(),
+              "Invalid number / غير صحيح");
+    name->setText(QStringLiteral("Corner Shop"));
+    vat->setText(QStringLiteral(" 7.5 "));
+    click(&w.app, QStringLiteral("setupNext"));
+    EXPECT_EQ(signup->currentStep(), 1);
+    click(&w.app, QStringLiteral("setupBack"));
+    EXPECT_EQ(signup->currentStep(), 0);
+    EXPECT_EQ(name->text(), "Corner Shop");  // values stay
+}
+
+TEST_F(SignedUpStore, SectionsFollowTheRole) {
+    Window& w = *window;
+    const struct {
+        QString name;
+        QString pin;
+        int sections;
+        bool managerSections;
+        bool userControl;
+    } cases[] = {
+        {QStringLiteral("Carl Cashier"), QStringLiteral("1357"), 14, false, false},
+        {QStringLiteral("Walid Waiter"), QStringLiteral("86420"), 14, false, false},
+        {QStringLiteral("Mona Manager"), QStringLiteral("2468"), 16, true, false},
+        {QStringLiteral("Super Admin"), kAdminPin, 17, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(w.waitFor(Home::Login));
+        signIn(w, c.name, c.pin);
+        ASSERT_TRUE(w.waitFor(Home::Navigation));
+        EXPECT_EQ(w.state.currentUser->username, c.name);
+        const QStringList rail = shell::visibleLabels(w.nav(), QStringLiteral("navEntry_"));
+        EXPECT_EQ(rail.size(), c.sections);
+        EXPECT_EQ(rail.contains(kManagerOnly[0]), c.managerSections);
+        EXPECT_EQ(rail.contains(kManagerOnly[1]), c.managerSections);
+        EXPECT_EQ(rail.contains(kUserControl), c.userControl);
+        click(w.nav(), QStringLiteral("navLogout"));
+    }
+}
+
+TEST_F(SignedUpStore, PinEntryOnTheSignInScreen) {
+    Window& w = *window;
+    const QString invalid = QStringLiteral("Invalid PIN code. Please try again.");
+    LoginScreen* login = w.login();
+    PinPad* pad = login->pinPad();
+
+    // A wrong PIN of six digits is reported and emptied.
+    signIn(w, QStringLiteral("Carl Cashier"), QStringLiteral("999999"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+    EXPECT_EQ(pad->errorText(), invalid);
+    EXPECT_TRUE(pad->entry().isEmpty());
+    EXPECT_TRUE(visible<QLabel>(login, QStringLiteral("pinError")));
+
+    // A wrong PIN of four digits is kept (it may grow into a longer PIN) until confirmed.
+    shell::typePin(pad, QStringLiteral("9999"));
+    EXPECT_TRUE(pad->errorText().isEmpty());
+    pumpEvents(200);
+    EXPECT_EQ(pad->entry(), "9999");
+    EXPECT_TRUE(pad->errorText().isEmpty());
+    click(login, QStringLiteral("pinKeyOk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+    EXPECT_EQ(pad->errorText(), invalid);
+    EXPECT_EQ(w.app.home(), Home::Login);
+
+    // Another user's right PIN signs nobody in: the PIN goes with the chosen profile.
+    shell::typePin(pad, QStringLiteral("2468"));
+    click(login, QStringLiteral("pinKeyOk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+    EXPECT_FALSE(w.state.currentUser.has_value());
+
+    // Back to the profiles, then a five-digit PIN: its first four digits are refused on the
+    // way without emptying the entry.
+    click(login, QStringLiteral("loginBack"));
+    EXPECT_FALSE(login->selectedUser().has_value());
+    signIn(w, QStringLiteral("Walid Waiter"), QStringLiteral("86420"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    EXPECT_EQ(w.state.currentUser->username, "Walid Waiter");
+}
+
+TEST_F(SignedUpStore, SupervisorPinCheck) {
+    Window& w = *window;
+    signIn(w, QStringLiteral("Carl Cashier"), QStringLiteral("1357"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+
+    auto openDialog = [&](QFuture<bool>& result) -> PinVerifyDialog* {
+        result = verifySupervisorPin(w.nav());
+        auto* dialog = visible<PinVerifyDialog>(&w.app);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("pinVerifyTitle"))->text(),
+                      "Security Override Required / تفويض أمني مطلوب");
+        }
+        return dialog;
+    };
+
+    // Accepted: a manager's PIN while a cashier is signed in, a six-digit manager PIN whose
+    // first four digits are a cashier's, and the super administrator's six-digit PIN.
+    for (const QString& pin : {QStringLiteral("2468"), QStringLiteral("135799"), kAdminPin}) {
+        SCOPED_TRACE(pin.toStdString());
+        QFuture<bool> result;
+        PinVerifyDialog* dialog = openDialog(result);
+        ASSERT_NE(dialog, nullptr);
+        shell::typePin(dialog->pinPad(), pin);
+        EXPECT_TRUE(await(result));
+    }
+
+    const struct {
+        QString pin;
+        QString error;
+    } refused[] = {
+        {QStringLiteral("1357"),
+         QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح")},
+        {QStringLiteral("86420"),
+         QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح")},
+        {QStringLiteral("3749"), QStringLiteral("Invalid PIN / الرمز غير صحيح")},
+        {QStringLiteral("000000"), QStringLiteral("Invalid PIN / الرمز غير صحيح")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.pin.toStdString());
+        QFuture<bool> result;
+        PinVerifyDialog* dialog = openDialog(result);
+        ASSERT_NE(dialog, nullptr);
+        PinPad* pad = dialog->pinPad();
+        shell::typePin(pad, c.pin);
+        if (c.pin.size() < PinPad::kMaxDigits) click(dialog, QStringLiteral("pinKeyOk"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+        EXPECT_EQ(pad->errorText(), c.error);
+        EXPECT_TRUE(pad->entry().isEmpty());
+        EXPECT_FALSE(result.isFinished());
+        // Escape and a click on the dimmed layer leave it open; Cancel answers false.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_TRUE(dialog->isVisible());
+        click(dialog, QStringLiteral("pinKeyCancel"));
+        EXPECT_FALSE(await(result));
+    }
+}
+
+TEST_F(SignedUpStore, ArabicTurnsTheInterfaceRightToLeft) {
+    Window& w = *window;
+    signIn(w, QStringLiteral("Super Admin"), kAdminPin);
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    MainNavigation* nav = w.nav();
+    click(nav, QStringLiteral("navLanguage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.app.layoutDirection() == Qt::RightToLeft; }));
+    QTest::qWait(0);  // the relabelled entries show on the next turn
+    EXPECT_EQ(w.state.config->language, "ar");
+    EXPECT_TRUE(nav->isRightToLeft());
+    EXPECT_TRUE(w.app.controls()->strip()->isRightToLeft());
+    const QStringList rail = shell::visibleLabels(nav, QStringLiteral("navEntry_"));
+    ASSERT_EQ(rail.size(), 17);
+    EXPECT_EQ(rail[0], "نقطة البيع والطلبات");
+    EXPECT_EQ(rail[4], "إعدادات النظام");
+    EXPECT_EQ(rail[8], "Purchases");  // never translated
+    // The placeholder of the shown section follows the language.
+    auto* placeholder = qobject_cast<PlaceholderScreen*>(nav->currentScreen());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->title(), "نقطة البيع والطلبات");
+    // The rail stands at the right edge.
+    auto* railWidget = nav->findChild<QWidget*>(QStringLiteral("navRail"));
+    EXPECT_GT(railWidget->x(), nav->width() / 2);
+
+    // Signing out shows the sign-in in Arabic too; back to English turns it left-to-right.
+    click(nav, QStringLiteral("navLogout"));
+    ASSERT_TRUE(w.waitFor(Home::Login));
+    EXPECT_TRUE(w.login()->isRightToLeft());
+    EXPECT_EQ(visible<QLabel>(w.login(), QStringLiteral("loginTitle"))->text(),
+              Localization::translate(QStringLiteral("login_title"), QStringLiteral("ar")));
+    click(w.login(), QStringLiteral("brandLanguage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.app.layoutDirection() == Qt::LeftToRight; }));
+    EXPECT_EQ(w.state.config->language, "en");
+}
+
+TEST_F(SignedUpStore, NavigationAdaptsToTheWidth) {
+    Window& w = *window;
+    signIn(w, QStringLiteral("Super Admin"), kAdminPin);
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    MainNavigation* nav = w.nav();
+
+    // Wide: the collapsed rail; a click on an entry selects its section.
+    ASSERT_TRUE(nav->isWide());
+    EXPECT_TRUE(nav->isRailCollapsed());
+    click(nav, QStringLiteral("navEntry_5"));
+    EXPECT_EQ(w.state.navigationIndex, 5);
+    EXPECT_EQ(qobject_cast<PlaceholderScreen*>(nav->currentScreen())->title(), "Invoice History");
+    click(nav, QStringLiteral("navExpand"));
+    EXPECT_FALSE(nav->isRailCollapsed());
+    EXPECT_EQ(visible<QWidget>(nav, QStringLiteral("navShopName"))->property("text").toString(),
+              "Velka Retail Store");
+    EXPECT_EQ(visible<QLabel>(nav, QStringLiteral("navRole"))->text(), "Super Admin");
+
+    // Exactly 900 keeps the rail; below it the app bar, the drawer and the bottom bar.
+    w.app.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->width() == 900; }));
+    EXPECT_TRUE(nav->isWide());
+    w.app.resize(899, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->isWide(); }));
+    QTest::qWait(0);
+    EXPECT_FALSE(visible<QWidget>(nav, QStringLiteral("navRail")));
+    const QStringList items = shell::visibleLabels(nav, QStringLiteral("bottomItem_"));
+    const QList<NavigationItem> sections = MainNavigation::_getNavigationItems(w.state);
+    ASSERT_EQ(items.size(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(items[i], sections[i].label);
+    EXPECT_EQ(visible<QLabel>(nav, QStringLiteral("navAppBarTitle"))->text(), "Invoice History");
+    auto marked = [&]() {
+        for (QAbstractButton* b : nav->findChildren<QAbstractButton*>()) {
+            if (b->isVisible() && b->property("navMarked").toBool())
+                return b->property("navIndex").toInt();
+        }
+        return -1;
+    };
+    EXPECT_EQ(marked(), 0);  // section 5 is not in the bottom bar: its first item is marked
+
+    click(nav, QStringLiteral("bottomItem_3"));
+    EXPECT_EQ(w.state.navigationIndex, 3);
+    EXPECT_EQ(marked(), 3);
+
+    // The drawer lists every section; choosing one closes it.
+    click(nav, QStringLiteral("navMenuButton"));
+    ASSERT_TRUE(nav->isDrawerOpen());
+    EXPECT_EQ(shell::visibleLabels(nav, QStringLiteral("navEntry_")).size(), 17);
+    click(nav, QStringLiteral("navEntry_7"));
+    EXPECT_FALSE(nav->isDrawerOpen());
+    EXPECT_EQ(w.state.navigationIndex, 7);
+    EXPECT_EQ(visible<QLabel>(nav, QStringLiteral("navAppBarTitle"))->text(), "Credit Ledger");
+    EXPECT_EQ(marked(), 0);
+}
+
+TEST_F(SignedUpStore, ASectionTheRoleLacksShowsTheFirst) {
+    Window& w = *window;
+    w.state.setNavigationIndex(16);  // left by a super administrator
+    signIn(w, QStringLiteral("Carl Cashier"), QStringLiteral("1357"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    MainNavigation* nav = w.nav();
+    EXPECT_EQ(nav->shownSection(), 0);
+    EXPECT_EQ(qobject_cast<PlaceholderScreen*>(nav->currentScreen())->title(), "POS / Orders");
+    for (QAbstractButton* b : nav->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible()) continue;
+        EXPECT_FALSE(b->property("navSelected").toBool()) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(SignedUpStore, WindowControlStripShowsOnlyAtTheTopEdge) {
+    Window& w = *window;
+    DesktopHoverWindowControls* controls = w.app.controls();
+    QWindow* handle = w.app.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(controls->isHovered());
+    EXPECT_FALSE(controls->strip()->isVisible());
+    QTest::mouseMove(handle, QPoint(400, 300));
+    EXPECT_FALSE(controls->isHovered());
+    QTest::mouseMove(handle, QPoint(400, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls->isHovered(); }, 2000));
+    EXPECT_TRUE(controls->strip()->isVisible());
+    auto* close = controls->strip()->findChild<QWidget*>(QStringLiteral("windowClose"));
+    EXPECT_EQ(close->toolTip(), "Close / إغلاق");
+    QTest::mouseMove(handle, QPoint(400, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->isHovered(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controls->strip()->isVisible(); }, 2000));
+}
+
+}  // namespace

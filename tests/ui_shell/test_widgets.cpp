@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include "shell_helpers.h"
+#include "widgets/app_typeahead.h"
+#include "widgets/message_bar.h"
+#include "widgets/pin_pad.h"
+
+namespace {
+
+// The tests the pad asked for: entry and generation of each.
+struct Requests {
+    explicit Requests(PinPad& pad) {
+        QObject::connect(&pad, &PinPad::testRequested, &pad, [this](const QString& e, quint64 g) {
+            list.append({e, g});
+        });
+    }
+    QString lastEntry() const { return list.isEmpty() ? QString() : list.last().first; }
+    quint64 lastGeneration() const { return list.isEmpty() ? 0 : list.last().second; }
+    QList<std::pair<QString, quint64>> list;
+};
+
+void press(PinPad& pad, const QString& digits) {
+    for (QChar c : digits) pad.pressDigit(c.digitValue());
+}
+
+TEST(PinPad, TestsStartFromTheFourthDigitAndStopAtSix) {
+    PinPad pad(PinPad::Style::SignIn, Qt::blue);
+    Requests req(pad);
+    press(pad, QStringLiteral("123"));
+    EXPECT_TRUE(req.list.isEmpty());
+    press(pad, QStringLiteral("4567"));
+    EXPECT_EQ(pad.entry(), "123456");  // the seventh digit is ignored
+    ASSERT_EQ(req.list.size(), 3);
+    EXPECT_EQ(req.list[0].first, "1234");
+    EXPECT_EQ(req.list[1].first, "12345");
+    EXPECT_EQ(req.list[2].first, "123456");
+}
+
+TEST(PinPad, RefusedShortEntriesAreKeptUntilSixDigits) {
+    PinPad pad(PinPad::Style::SignIn, Qt::blue);
+    Requests req(pad);
+    press(pad, QStringLiteral("1234"));
+    pad.refuse(req.lastGeneration(), QStringLiteral("wrong"));
+    EXPECT_EQ(pad.entry(), "1234");
+    EXPECT_TRUE(pad.errorText().isEmpty());
+    press(pad, QStringLiteral("5"));
+    pad.refuse(req.lastGeneration(), QStringLiteral("wrong"));
+    EXPECT_EQ(pad.entry(), "12345");
+    press(pad, QStringLiteral("6"));
+    pad.refuse(req.lastGeneration(), QStringLiteral("wrong"));
+    EXPECT_TRUE(pad.entry().isEmpty());
+    EXPECT_EQ(pad.errorText(), "wrong");
+    EXPECT_TRUE(pad.findChild<QLabel*>(QStringLiteral("pinError"))->isVisibleTo(&pad));
+    press(pad, QStringLiteral("7"));  // the next key press removes the error
+    EXPECT_TRUE(pad.errorText().isEmpty());
+}
+
+TEST(PinPad, ConfirmReportsARefusalKnownOrStillToCome) {
+    PinPad pad(PinPad::Style::Supervisor, Qt::red);
+    Requests req(pad);
+    // Refused before the confirm key.
+    press(pad, QStringLiteral("1234"));
+    pad.refuse(req.lastGeneration(), QStringLiteral("denied"));
+    pad.pressConfirm();
+    EXPECT_TRUE(pad.entry().isEmpty());
+    EXPECT_EQ(pad.errorText(), "denied");
+
+    // Confirmed while the test runs: its refusal is reported when it arrives.
+    press(pad, QStringLiteral("98765"));
+    const int before = static_cast<int>(req.list.size());
+    pad.pressConfirm();
+    EXPECT_EQ(req.list.size(), before);  // the running test serves
+    pad.refuse(req.lastGeneration(), QStringLiteral("invalid"));
+    EXPECT_TRUE(pad.entry().isEmpty());
+    EXPECT_EQ(pad.errorText(), "invalid");
+
+    // An entry too short to have been tested is tested on confirm.
+    press(pad, QStringLiteral("12"));
+    pad.pressConfirm();
+    EXPECT_EQ(req.lastEntry(), "12");
+    pad.refuse(req.lastGeneration(), QStringLiteral("invalid"));
+    EXPECT_TRUE(pad.entry().isEmpty());
+
+    // Nothing to confirm.
+    const int count = static_cast<int>(req.list.size());
+    pad.pressConfirm();
+    EXPECT_EQ(req.list.size(), count);
+}
+
+TEST(PinPad, AnswersForAnOlderEntryAreIgnored) {
+    PinPad pad(PinPad::Style::SignIn, Qt::blue);
+    Requests req(pad);
+    press(pad, QStringLiteral("1234"));
+    const quint64 first = req.lastGeneration();
+    press(pad, QStringLiteral("5"));
+    EXPECT_FALSE(pad.isCurrent(first));
+    pad.fail(first, QStringLiteral("late failure"));
+    pad.refuse(first, QStringLiteral("late refusal"));
+    pad.pressConfirm();  // must not report the stale refusal of "1234"
+    EXPECT_EQ(pad.entry(), "12345");
+    EXPECT_TRUE(pad.errorText().isEmpty());
+
+    pad.pressDelete();  // an edit makes the running test stale too
+    EXPECT_FALSE(pad.isCurrent(req.lastGeneration()));
+    pad.fail(req.lastGeneration(), QStringLiteral("late"));
+    EXPECT_EQ(pad.entry(), "1234");
+
+    // A failure of the current test is shown at once.
+    press(pad, QStringLiteral("9"));
+    pad.fail(req.lastGeneration(), QStringLiteral("database is locked"));
+    EXPECT_TRUE(pad.entry().isEmpty());
+    EXPECT_EQ(pad.errorText(), "database is locked");
+}
+
+TEST(PinPad, DeleteAndClear) {
+    PinPad pad(PinPad::Style::SignIn, Qt::blue);
+    Requests req(pad);
+    press(pad, QStringLiteral("123456"));
+    pad.refuse(req.lastGeneration(), QStringLiteral("wrong"));
+    pad.pressDelete();  // empty entry: nothing, the error stays
+    EXPECT_EQ(pad.errorText(), "wrong");
+    press(pad, QStringLiteral("12"));
+    pad.pressDelete();
+    EXPECT_EQ(pad.entry(), "1");
+    pad.refuse(req.lastGeneration(), QStringLiteral("x"));
+    press(pad, QStringLiteral("2"));
+    pad.pressClear();
+    EXPECT_TRUE(pad.entry().isEmpty());
+    EXPECT_TRUE(pad.errorText().isEmpty());
+}
+
+TEST(PinPad, KeysDriveTheEntry) {
+    shell::applyTheme();
+    PinPad pad(PinPad::Style::SignIn, Qt::blue);
+    pad.resize(360, 520);
+    pad.show();
+    shell::typePin(&pad, QStringLiteral("907"));
+    EXPECT_EQ(pad.entry(), "907");
+    shell::click(&pad, QStringLiteral("pinKeyDelete"));
+    EXPECT_EQ(pad.entry(), "90");
+    shell::click(&pad, QStringLiteral("pinKeyClear"));
+    EXPECT_TRUE(pad.entry().isEmpty());
+}
+
+struct Option {
+    int id;
+    QString name;
+};
+
+TEST(AppTypeAheadField, Matching) {
+    const QStringList texts{QStringLiteral("Apple Juice"), QStringLiteral("banana"),
+                            QStringLiteral("Cherry"), QStringLiteral("Apple Juice"),
+                            QStringLiteral("Pine apple")};
+    const struct {
+        const char* text;
+        QList<int> expected;
+    } cases[] = {
+        {"", {0, 1, 2, 3, 4}},  // everything, in list order
+        {"APPLE", {0, 3, 4}},   // case-insensitive substring, duplicates each in place
+        {"cHeR", {2}},         {" ", {0, 3, 4}},  // a blank is not trimmed away
+        {"apple ", {0, 3}},                       // the blank after it counts
+        {"juice ", {}},        {"x", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypeAheadFieldBase::matchingIndexes(texts, QString::fromUtf8(c.text)), c.expected)
+            << c.text;
+    }
+    EXPECT_TRUE(TypeAheadFieldBase::matchingIndexes({}, QString()).isEmpty());
+}
+
+TEST(AppTypeAheadField, ChoosingCallsOnSelectedOnly) {
+    shell::applyTheme();
+    QWidget host;
+    host.resize(500, 400);
+    QList<int> chosen;
+    const QList<Option> options{{1, QStringLiteral("Main Cash")},
+                                {2, QStringLiteral("Petty Cash")},
+                                {3, QStringLiteral("Bank Account")}};
+    auto* field = new AppTypeAheadField<Option>(
+        options, QStringLiteral("Account"), [](const Option& o) { return o.name; },
+        [&](const Option& o) { chosen << o.id; }, options.at(1), &host);
+    field->setGeometry(10, 10, 300, 70);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    // The preselected option fills the field and narrows the list to itself.
+    EXPECT_EQ(field->text(), "Petty Cash");
+    field->lineEdit()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->isListOpen(); }, 2000));
+    EXPECT_EQ(field->listedTexts(), QStringList{"Petty Cash"});
+
+    // Typing narrows the list but chooses nothing.
+    field->lineEdit()->clear();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("CASH"));
+    EXPECT_EQ(field->listedTexts(), (QStringList{"Main Cash", "Petty Cash"}));
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // Enter takes the highlighted (first) row.
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QList<int>{1});
+    EXPECT_EQ(field->text(), "Main Cash");
+    EXPECT_FALSE(field->isListOpen());
+
+    // Clearing the text undoes nothing; a tap on a row chooses that option.
+    field->lineEdit()->clear();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("b"));
+    EXPECT_EQ(chosen, QList<int>{1});
+    ASSERT_EQ(field->listedTexts(), QStringList{"Bank Account"});
+    field->chooseListed(0);
+    EXPECT_EQ(chosen, (QList<int>{1, 3}));
+
+    // Down moves the highlight before Enter.
+    field->lineEdit()->clear();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("a"));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(chosen.last(), 2);
+
+    // An empty list offers nothing.
+    field->setItems({});
+    field->lineEdit()->clear();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(field->isListOpen());
+    EXPECT_EQ(chosen.size(), 3);
+}
+
+TEST(MessageBar, ShowsAtTheFootOfTheMainWindow) {
+    shell::applyTheme();
+    QWidget window;
+    window.resize(800, 600);
+    auto* inner = new QLineEdit(&window);
+    window.show();
+    EXPECT_TRUE(MessageBar::currentText(inner).isEmpty());
+    MessageBar::show(inner, QStringLiteral("Saved / تم الحفظ"));
+    EXPECT_EQ(MessageBar::currentText(&window), "Saved / تم الحفظ");
+    MessageBar::show(&window, QStringLiteral("Second"));
+    EXPECT_EQ(MessageBar::currentText(inner), "Second");
+    auto* bar = window.findChild<QWidget*>(QStringLiteral("MessageBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().bottom(), window.height() - 16 - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(inner).isEmpty(); },
+                                MessageBar::kDurationMs + 3000));
+}
+
+}  // namespace

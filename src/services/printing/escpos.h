@@ -21,6 +21,11 @@ QByteArray drawerPulse();  // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off
 // the picture is null or not 576 dots wide.
 QByteArray rasterBlocks(const QImage& picture);
 
+// The picture as one GS v 0 block of `bytesPerRow` bytes a row (dots past bytesPerRow * 8
+// are left out), with the dot rule of rasterBlocks. Throws AppError when the picture is null,
+// narrower than the row or higher than one block can be.
+QByteArray rasterImage(const QImage& picture, int bytesPerRow);
+
 // ESC @, the raster, GS V 66 0.
 QByteArray receiptJob(const QByteArray& raster);
 

@@ -201,6 +201,46 @@ public class RawPrinterHelper {
 }
 )PS1";
 
+// Prints a label picture stretched over a custom page of the sticker's size.
+// Arguments: printer name, image path, width and height in hundredths of an inch, copies.
+const char kLabelScript[] = R"PS1($ErrorActionPreference = 'Stop'
+try {
+    $printerName = [string]$args[0]
+    $script:imagePath = [string]$args[1]
+    $width = [int]$args[2]
+    $height = [int]$args[3]
+    $copies = [int]$args[4]
+    # No copies asked for: nothing to print (a printer would still print one).
+    if ($copies -lt 1) { exit 0 }
+
+    Add-Type -AssemblyName System.Drawing
+
+    $doc = New-Object System.Drawing.Printing.PrintDocument
+    $doc.PrinterSettings.PrinterName = $printerName
+    $doc.PrinterSettings.Copies = [int16]$copies
+    $doc.DefaultPageSettings.PaperSize =
+        New-Object System.Drawing.Printing.PaperSize('Custom', $width, $height)
+    $doc.DefaultPageSettings.Margins = New-Object System.Drawing.Printing.Margins(0, 0, 0, 0)
+
+    $doc.add_PrintPage({
+        param($source, $e)
+        $image = [System.Drawing.Image]::FromFile($script:imagePath)
+        try {
+            $e.Graphics.DrawImage($image, 0, 0, $e.PageBounds.Width, $e.PageBounds.Height)
+        } finally {
+            $image.Dispose()
+        }
+        $e.HasMorePages = $false
+    })
+
+    $doc.Print()
+    exit 0
+} catch {
+    [Console]::Error.WriteLine($_.Exception.Message)
+    exit 1
+}
+)PS1";
+
 // Deletes the job's files however the job ends.
 class JobFiles {
 public:
@@ -274,6 +314,22 @@ void printDocument(const QString& printerName, const QString& shopName, const QS
     writeFile(data, text.toUtf8());
     writeFile(script, receiptScriptFile());
     runScript(script, {printerName, shopName, data});
+}
+
+QByteArray labelScriptFile() {
+    return kBom + QByteArray(kLabelScript);
+}
+
+void printLabel(const QString& printerName, const QByteArray& png, int widthHundredths,
+                int heightHundredths, int copies) {
+    const qint64 stamp = nextJobStamp();
+    const QString image = jobPath(QStringLiteral("label_"), stamp, QStringLiteral(".png"));
+    const QString script = jobPath(QStringLiteral("print_label_"), stamp, QStringLiteral(".ps1"));
+    const JobFiles files({image, script});
+    writeFile(image, png);
+    writeFile(script, labelScriptFile());
+    runScript(script, {printerName, image, QString::number(widthHundredths),
+                       QString::number(heightHundredths), QString::number(copies)});
 }
 
 void kickDrawer(const QString& printerName) {

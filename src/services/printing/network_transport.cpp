@@ -22,21 +22,30 @@ constexpr int kWriteTimeoutMs = 30000;
 
 void send(const QString& host, quint16 port, int connectTimeoutMs,
           const std::function<QByteArray()>& payload) {
+    sendRepeated(host, port, connectTimeoutMs, payload, 1);
+}
+
+void sendRepeated(const QString& host, quint16 port, int connectTimeoutMs,
+                  const std::function<QByteArray()>& payload, int times) {
     QTcpSocket socket;
     socket.connectToHost(host, port);
     if (!socket.waitForConnected(connectTimeoutMs)) {
         fail(socket, QStringLiteral("Could not connect to %1:%2: ").arg(host).arg(port));
     }
-    const QByteArray bytes = payload();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = socket.write(bytes.constData() + written, bytes.size() - written);
-        if (n < 0) fail(socket, QStringLiteral("Could not write to %1:%2: ").arg(host).arg(port));
-        written += n;
-    }
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
-            fail(socket, QStringLiteral("Could not write to %1:%2: ").arg(host).arg(port));
+    const QByteArray bytes = times > 0 ? payload() : QByteArray();
+    for (int copy = 0; copy < times; ++copy) {
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const qint64 n = socket.write(bytes.constData() + written, bytes.size() - written);
+            if (n < 0) {
+                fail(socket, QStringLiteral("Could not write to %1:%2: ").arg(host).arg(port));
+            }
+            written += n;
+        }
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
+                fail(socket, QStringLiteral("Could not write to %1:%2: ").arg(host).arg(port));
+            }
         }
     }
     socket.disconnectFromHost();

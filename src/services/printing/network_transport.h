@@ -17,4 +17,10 @@ constexpr int kConnectTimeoutMs = 3000;
 void send(const QString& host, quint16 port, int connectTimeoutMs,
           const std::function<QByteArray()>& payload);
 
+// As send(), writing the payload `times` times over the one connection, each copy drained
+// before the next so that many copies never sit in memory at once. `payload` is not asked
+// for when `times` is 0 or less: the connection is made and closed with nothing written.
+void sendRepeated(const QString& host, quint16 port, int connectTimeoutMs,
+                  const std::function<QByteArray()>& payload, int times);
+
 }  // namespace network_transport

@@ -1,19 +1,25 @@
 #include "print_service.h"
 
 #include <QDateTime>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "code39.h"
+#include "day_reports.h"
 #include "escpos.h"
 #include "installed_printer_transport.h"
+#include "label_renderer.h"
 #include "models/app_error.h"
 #include "network_transport.h"
 #include "print_router.h"
+#include "printer_discovery.h"
 #include "raster_renderer.h"
 #include "receipt_text.h"
 #include "string_formatter.h"
+#include "vouchers_text.h"
 
 namespace {
 
@@ -33,17 +39,45 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
-// Runs `job` on `pool`; a failure becomes one debug line "<prefix>(<address>): <error>".
-QFuture<void> runJob(QThreadPool* pool, const QString& prefix, const QString& address,
-                     std::function<void()> job) {
-    return QtConcurrent::run(pool, [prefix, address, job = std::move(job)] {
+// Runs `job` on `pool`; a failure becomes one debug line "<linePrefix><error>".
+QFuture<void> runLogged(QThreadPool* pool, const QString& linePrefix, std::function<void()> job) {
+    return QtConcurrent::run(pool, [linePrefix, job = std::move(job)] {
         try {
             job();
         } catch (...) {
-            qWarning().noquote() << prefix + u'(' + address + QStringLiteral("): ") +
-                                        errorText(std::current_exception());
+            qWarning().noquote() << linePrefix + errorText(std::current_exception());
         }
     });
+}
+
+// Runs `job` on `pool`; a failure becomes one debug line "<prefix>(<address>): <error>".
+QFuture<void> runJob(QThreadPool* pool, const QString& prefix, const QString& address,
+                     std::function<void()> job) {
+    return runLogged(pool, prefix + u'(' + address + QStringLiteral("): "), std::move(job));
+}
+
+// Runs `job` on `pool`; its exception fails the future as it is (an AppError stays one).
+template <class T>
+QFuture<T> runForResult(QThreadPool* pool, std::function<T()> job) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    pool->start([promise, job = std::move(job)] {
+        try {
+            promise->addResult(job());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// The label printer: the barcode printer when one is set, else the receipt printer.
+QString labelPrinter(const std::optional<AppConfig>& config) {
+    if (!config) return {};
+    return config->barcode_printer_address.isEmpty() ? config->receipt_printer_address
+                                                     : config->barcode_printer_address;
 }
 
 }  // namespace
@@ -162,4 +196,97 @@ QFuture<void> PrintService::simulateCashDrawerKick(const std::optional<AppConfig
                 installed_printer_transport::kickDrawer(target.address);
             }
         });
+}
+
+QFuture<void> PrintService::simulatePrintXReport(const QList<Order>& orders,
+                                                 const QList<Purchase>& purchases,
+                                                 const QList<Expense>& expenses,
+                                                 const std::optional<AppConfig>& config,
+                                                 const DateTime& now) {
+    return _sendToPhysicalPrinter(
+        day_reports::generateXReportText(orders, purchases, expenses, now), receiptPrinter(config),
+        config);
+}
+
+QFuture<void> PrintService::simulatePrintZReport(const DailyClosing& closing,
+                                                 const QList<Order>& orders,
+                                                 const std::optional<AppConfig>& config) {
+    return _sendToPhysicalPrinter(day_reports::generateZReportText(closing, orders),
+                                  receiptPrinter(config), config);
+}
+
+QFuture<void> PrintService::simulatePrintItemWiseToday(const QList<Order>& orders,
+                                                       const std::optional<AppConfig>& config,
+                                                       const DateTime& now) {
+    return _sendToPhysicalPrinter(day_reports::generateItemWiseTodayText(orders, now),
+                                  receiptPrinter(config), config);
+}
+
+QFuture<void> PrintService::simulatePrintVoucher(const QString& code, const QString& customerName,
+                                                 double value, double points,
+                                                 const std::optional<AppConfig>& config,
+                                                 const DateTime& now) {
+    return _sendToPhysicalPrinter(
+        vouchers_text::generateLoyaltyVoucherText(code, customerName, value, points, now),
+        receiptPrinter(config), config);
+}
+
+QFuture<void> PrintService::simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
+                                                         const QString& paymentMethod,
+                                                         const QString& notes, double amount,
+                                                         const QList<Supplier>& suppliers,
+                                                         const std::optional<AppConfig>& config,
+                                                         const DateTime& now) {
+    return _sendToPhysicalPrinter(
+        vouchers_text::generateSupplierVoucherText(supplierId, voucherNumber, paymentMethod, notes,
+                                                   amount, suppliers, now),
+        receiptPrinter(config), config);
+}
+
+QFuture<void> PrintService::printBarcodeLabels(const Item& item, int copies,
+                                               const std::optional<AppConfig>& config) {
+    const PrinterTarget target = routePrinterAddress(labelPrinter(config));
+    if (target.kind == PrinterTarget::None) return QtFuture::makeReadyFuture();
+    const quint16 port = _networkPort;
+    return runLogged(&_pool, QStringLiteral("Failed to print barcode label physically: "),
+                     [target, port, item, copies, config] {
+                         // Before any connection or file: a label with another item's code is worse
+                         // than none.
+                         static_cast<void>(label_renderer::barcodeText(item));
+                         if (target.kind == PrinterTarget::Network) {
+                             network_transport::sendRepeated(
+                                 target.address, port, network_transport::kConnectTimeoutMs,
+                                 [&] {
+                                     const QByteArray raster = label_renderer::raster(item, config);
+                                     if (raster.isEmpty()) {
+                                         throw AppError(QStringLiteral(
+                                             "The label picture could not be read back"));
+                                     }
+                                     return escpos::initialize() + raster + escpos::partialCut();
+                                 },
+                                 copies);
+                         } else {
+                             const QByteArray png = label_renderer::png(item, config);
+                             const QSize size = label_renderer::stickerHundredthsOfInch(config);
+                             installed_printer_transport::printLabel(
+                                 target.address, png, size.width(), size.height(), copies);
+                         }
+                     });
+}
+
+QFuture<QByteArray> PrintService::_generatePngBytesFromBarcodeLabel(
+    const Item& item, const std::optional<AppConfig>& config) {
+    return runForResult<QByteArray>(&_pool,
+                                    [item, config] { return label_renderer::png(item, config); });
+}
+
+QFuture<QByteArray> PrintService::_generateRasterBytesFromBarcodeLabel(
+    const Item& item, const std::optional<AppConfig>& config) {
+    return runForResult<QByteArray>(
+        &_pool, [item, config] { return label_renderer::raster(item, config); });
+}
+
+QFuture<QStringList> PrintService::discoverUsbPrinters() {
+    return runForResult<QStringList>(&_pool,
+                                     [] { return printer_discovery::discoverInstalledPrinters(); });
 }

@@ -8,7 +8,13 @@
 #include <optional>
 
 #include "models/app_config.h"
+#include "models/daily_closing.h"
+#include "models/date_time.h"
+#include "models/expense.h"
+#include "models/item.h"
 #include "models/order.h"
+#include "models/purchase.h"
+#include "models/supplier.h"
 #include "models/user.h"
 
 // The print operations of the application state. Each member takes what the state would
@@ -70,6 +76,48 @@ public:
     // The drawer pulse through the receipt printer. Failures log "Error sending cash drawer
     // kick command to physical printer (<address>): <error>".
     QFuture<void> simulateCashDrawerKick(const std::optional<AppConfig>& config);
+
+    // ---- Day reports and vouchers on the receipt printer ---------------------------------
+    // Built from the lists the state caches (day_reports, vouchers_text); `now` is the
+    // moment of printing, which also picks the day.
+    QFuture<void> simulatePrintXReport(const QList<Order>& orders, const QList<Purchase>& purchases,
+                                       const QList<Expense>& expenses,
+                                       const std::optional<AppConfig>& config,
+                                       const DateTime& now = DateTime::now());
+    QFuture<void> simulatePrintZReport(const DailyClosing& closing, const QList<Order>& orders,
+                                       const std::optional<AppConfig>& config);
+    QFuture<void> simulatePrintItemWiseToday(const QList<Order>& orders,
+                                             const std::optional<AppConfig>& config,
+                                             const DateTime& now = DateTime::now());
+    QFuture<void> simulatePrintVoucher(const QString& code, const QString& customerName,
+                                       double value, double points,
+                                       const std::optional<AppConfig>& config,
+                                       const DateTime& now = DateTime::now());
+    QFuture<void> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
+                                               const QString& paymentMethod, const QString& notes,
+                                               double amount, const QList<Supplier>& suppliers,
+                                               const std::optional<AppConfig>& config,
+                                               const DateTime& now = DateTime::now());
+
+    // ---- Barcode labels -------------------------------------------------------------------
+    // `copies` labels of `item` on the label printer (the receipt printer when none is set).
+    // Failures, an item without a barcode among them, log "Failed to print barcode label
+    // physically: <error>"; nothing is printed then.
+    QFuture<void> printBarcodeLabels(const Item& item, int copies,
+                                     const std::optional<AppConfig>& config);
+    // The label picture as PNG. The future fails with AppError when the item has no
+    // barcode that can be printed or the picture cannot be made.
+    QFuture<QByteArray> _generatePngBytesFromBarcodeLabel(const Item& item,
+                                                          const std::optional<AppConfig>& config);
+    // The label picture as one GS v 0 raster image; empty when it cannot be read back. Fails
+    // as the PNG form does.
+    QFuture<QByteArray> _generateRasterBytesFromBarcodeLabel(
+        const Item& item, const std::optional<AppConfig>& config);
+
+    // ---- Printer discovery ----------------------------------------------------------------
+    // The installed printers' names; "Default System Printer" alone when they cannot be
+    // listed. Never fails.
+    QFuture<QStringList> discoverUsbPrinters();
 
 private:
     QThreadPool _pool;

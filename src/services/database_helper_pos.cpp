@@ -13,16 +13,6 @@ const QString kOrders = QStringLiteral("orders");
 const QString kCompleted = QStringLiteral("Completed");
 constexpr int kBatch = 500;
 
-QString placeholders(qsizetype n) {
-    QString s;
-    s.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i) s += u',';
-        s += u'?';
-    }
-    return s;
-}
-
 qint64 toCents(double amount) {
     return qRound64(amount * 100.0);
 }

@@ -205,16 +205,6 @@ Addon addonOf(const Row& r) {
     return a;
 }
 
-QString placeholders(qsizetype n) {
-    QString s;
-    s.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i) s += u',';
-        s += u'?';
-    }
-    return s;
-}
-
 // Runs "SELECT * FROM <table> WHERE <column> IN (...)" over `ids` in batches of kBatch.
 Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids) {
     Rows out;

@@ -70,5 +70,8 @@ protected:
     virtual void runTransaction(const std::function<void(Store&)>& body) = 0;
 };
 
+// "?,?,...,?": `n` placeholders for an IN list of bound arguments.
+QString placeholders(qsizetype n);
+
 // Quotes an identifier (table or column name) for SQL text: "name" with inner quotes doubled.
 QString quoteIdentifier(const QString& name);

@@ -8,7 +8,7 @@ AdminTest::AdminTest() {
 }
 
 int AdminTest::count(const QString& table) {
-    return db()->rawQuery("SELECT COUNT(*) AS n FROM " + table).front().value(u"n").toInt();
+    return rowCount(*db(), table);
 }
 
 double AdminTest::balance(qint64 accountId) {
@@ -20,21 +20,11 @@ double AdminTest::balance(qint64 accountId) {
 }
 
 QStringList AdminTest::rowsOf(const QString& table) {
-    QStringList out;
-    for (const Row& r : db()->rawQuery("SELECT * FROM " + table + " ORDER BY rowid")) {
-        out << rowToDebugString(r);
-    }
-    return out;
+    return tableRows(*db(), table);
 }
 
 QStringList AdminTest::snapshot() {
-    QStringList out;
-    for (const Row& t :
-         db()->rawQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-        const QString name = t.value(u"name").toString();
-        for (const QString& r : rowsOf(name)) out << name + r;
-    }
-    return out;
+    return storeSnapshot(*db());
 }
 
 QByteArray fileBytes(const QString& path) {

@@ -7,18 +7,8 @@
 
 #include "models/qt_printers.h"
 #include "services/database_helper.h"
+#include "support/db_support.h"
 #include "support/temp_env.h"
-
-// The message of the AppError that `fn` throws, or "(no error)".
-template <class Fn>
-QString appErrorOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // A seeded store in a temporary folder.
 class AdminTest : public ::testing::Test {

@@ -73,19 +73,11 @@ QStringList FinanceTest::postingsOf(const QString& referenceType,
 }
 
 int FinanceTest::count(const QString& table) {
-    return db->rawQuery("SELECT COUNT(*) AS n FROM " + table).front().value(u"n").toInt();
+    return rowCount(*db, table);
 }
 
 QStringList FinanceTest::snapshot() {
-    QStringList out;
-    for (const Row& t :
-         db->rawQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-        const QString name = t.value(u"name").toString();
-        for (const Row& r : db->rawQuery("SELECT * FROM " + name + " ORDER BY rowid")) {
-            out << name + rowToDebugString(r);
-        }
-    }
-    return out;
+    return storeSnapshot(*db);
 }
 
 void FinanceTest::expectBooksBalance() {

@@ -9,23 +9,13 @@
 
 #include "models/qt_printers.h"
 #include "services/database_helper.h"
+#include "support/db_support.h"
 #include "support/temp_env.h"
 
 // Seeded accounts: 1 the drawer (0), 2 petty cash (500), 3 the bank (25000).
 constexpr qint64 kDrawer = 1;
 constexpr qint64 kPetty = 2;
 constexpr qint64 kBank = 3;
-
-// The message of the AppError that `fn` throws, or "(no error)".
-template <class Fn>
-QString appErrorOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // A seeded store in a temporary folder with readers for the figures that purchases,
 // expenses, transfers and payments move.

@@ -7,6 +7,7 @@
 
 #include "models/qt_printers.h"
 #include "services/database_helper.h"
+#include "support/db_support.h"
 #include "support/temp_env.h"
 
 inline void PrintTo(const Order& o, std::ostream* os) {
@@ -15,17 +16,6 @@ inline void PrintTo(const Order& o, std::ostream* os) {
         *os << "\n  " << rowToDebugString(l.toMap()).toStdString();
         for (const Addon& a : l.addons) *os << " + " << rowToDebugString(a.toMap()).toStdString();
     }
-}
-
-// The message of the AppError that `fn` throws, or "(no error)".
-template <class Fn>
-QString appErrorOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // A seeded store in a temporary folder with readers for the figures the sale operations move.

@@ -14,7 +14,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "screens/orders/orders_screen.h"
+#include "screens/orders/pending_deliveries_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/pos/pos_screen.h"
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -307,8 +310,9 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     auto add = [&](const QString& label, Icon icon) {
         items.append({label, icon, [label] { return new PlaceholderScreen(label); }});
     };
-    add(pick(ar, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
-        Icon::Cart);
+    AppState* shared = &state;
+    items.append({pick(ar, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
+                  Icon::Cart, [shared] { return new PosScreen(*shared); }});
     add(pick(ar, QStringLiteral("Items & Categories"), QStringLiteral("المنتجات والتصنيفات")),
         Icon::Inventory);
     add(pick(ar, QStringLiteral("Closing Day / Shift Close"),
@@ -317,9 +321,10 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     add(pick(ar, QStringLiteral("Reports / Transactions"), QStringLiteral("التقارير والمعاملات")),
         Icon::Analytics);
     add(tr("settings"), Icon::Settings);
-    add(tr("orders"), Icon::Receipt);
-    add(pick(notEn, QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")),
-        Icon::Truck);
+    items.append({tr("orders"), Icon::Receipt, [shared] { return new OrdersScreen(*shared); }});
+    items.append(
+        {pick(notEn, QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")),
+         Icon::Truck, [shared] { return new PendingDeliveriesScreen(*shared); }});
     add(pick(ar, QStringLiteral("Credit Ledger"), QStringLiteral("الحسابات الآجلة")), Icon::Groups);
     add(QStringLiteral("Purchases"), Icon::Basket);
     add(tr("suppliers"), Icon::Truck);

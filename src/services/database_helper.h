@@ -123,6 +123,12 @@ public:
     std::optional<Row> getVoucher(const QString& code);
     qint64 insertVoucher(const QString& code, double amount);
     int useVoucher(const QString& code);
+    // Turns `points` of the customer into a voucher of `amount`, in one transaction: the
+    // points are taken only while the customer still holds them (else "Invalid points
+    // amount!" and nothing changes), and the voucher is stored under a code from `drawCode`;
+    // a code that is already stored is drawn again, a few times. Returns the stored code.
+    QString redeemLoyaltyPoints(qint64 customerId, double points, double amount,
+                                const std::function<QString()>& drawCode);
     // Every "Pending Delivery" order whatever its date, newest first, with lines and add-ons.
     QList<Order> getPendingDeliveryOrders();
     // A checkout in one transaction: the sale (insertOrder, or updateOrder of

@@ -194,6 +194,12 @@ public:
     QFuture<QList<Order>> loadPendingDeliveries();
     QFuture<std::optional<Row>> checkVoucher(const QString& code);
     QFuture<void> createVoucher(const QString& code, double amount);
+    // Takes `points` off the customer and stores a voucher of `amount` for them in one step
+    // (refused with "Invalid points amount!" when the customer no longer holds them), then
+    // reloads; the reloaded customer becomes selectedCustomer. The future gives the code.
+    QFuture<QString> redeemLoyaltyPoints(const Customer& customer, double points, double amount);
+    // "VCH-" and six digits, 100000 to 999999, drawn afresh each call.
+    static QString generateVoucherCode();
 
     // ---- Printing ----------------------------------------------------------------------------
     // Each builds its document and hands it to the configured printer off the UI thread; a

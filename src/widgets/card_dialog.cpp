@@ -90,6 +90,10 @@ bool CardDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CardDialog::showEvent(QShowEvent* event) {
+    // Qt makes a dialog's first push button its default, so Enter in a text field (a
+    // scanner's Enter above all) would press it, often Cancel: the dialogs read Enter
+    // themselves.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     _cover();
     Theme::alignLabelsToStart(_card);
     QDialog::showEvent(event);

@@ -9,7 +9,9 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/main_navigation.h"
+#include "screens/orders/orders_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/pos/pos_screen.h"
 #include "screens/shell/desktop_hover_window_controls.h"
 #include "screens/shell/my_app.h"
 #include "services/database_helper.h"
@@ -366,10 +368,11 @@ TEST_F(SignedUpStore, ArabicTurnsTheInterfaceRightToLeft) {
     EXPECT_EQ(rail[0], "نقطة البيع والطلبات");
     EXPECT_EQ(rail[4], "إعدادات النظام");
     EXPECT_EQ(rail[8], "Purchases");  // never translated
-    // The placeholder of the shown section follows the language.
+    // A section still shown by a placeholder follows the language.
+    click(nav, QStringLiteral("navEntry_1"));
     auto* placeholder = qobject_cast<PlaceholderScreen*>(nav->currentScreen());
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), "نقطة البيع والطلبات");
+    EXPECT_EQ(placeholder->title(), "المنتجات والتصنيفات");
     // The rail stands at the right edge.
     auto* railWidget = nav->findChild<QWidget*>(QStringLiteral("navRail"));
     EXPECT_GT(railWidget->x(), nav->width() / 2);
@@ -396,7 +399,7 @@ TEST_F(SignedUpStore, NavigationAdaptsToTheWidth) {
     EXPECT_TRUE(nav->isRailCollapsed());
     click(nav, QStringLiteral("navEntry_5"));
     EXPECT_EQ(w.state.navigationIndex, 5);
-    EXPECT_EQ(qobject_cast<PlaceholderScreen*>(nav->currentScreen())->title(), "Invoice History");
+    EXPECT_NE(qobject_cast<OrdersScreen*>(nav->currentScreen()), nullptr);
     click(nav, QStringLiteral("navExpand"));
     EXPECT_FALSE(nav->isRailCollapsed());
     EXPECT_EQ(visible<QWidget>(nav, QStringLiteral("navShopName"))->property("text").toString(),
@@ -447,7 +450,7 @@ TEST_F(SignedUpStore, ASectionTheRoleLacksShowsTheFirst) {
     ASSERT_TRUE(w.waitFor(Home::Navigation));
     MainNavigation* nav = w.nav();
     EXPECT_EQ(nav->shownSection(), 0);
-    EXPECT_EQ(qobject_cast<PlaceholderScreen*>(nav->currentScreen())->title(), "POS / Orders");
+    EXPECT_NE(qobject_cast<PosScreen*>(nav->currentScreen()), nullptr);
     for (QAbstractButton* b : nav->findChildren<QAbstractButton*>()) {
         if (!b->isVisible()) continue;
         EXPECT_FALSE(b->property("navSelected").toBool()) << b->objectName().toStdString();

@@ -1,0 +1,203 @@
+// The sales screen over a 100,000-item catalogue, measured through its widgets: from the
+// scanner's Enter in the barcode field to the new cart line shown, and from a keystroke in
+// the search field to the product list showing that text's results.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "screens/pos/cart_table.h"
+#include "screens/pos/pos_screen.h"
+#include "screens/pos/product_grid.h"
+#include "services/database_helper.h"
+#include "state/app_state.h"
+#include "support.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point a) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double worst(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+QString barcodeOf(int i) {
+    return QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0'));
+}
+
+QString nameOf(int i) {
+    return QStringLiteral("Product %1 %2")
+        .arg(i, 6, 10, QChar(u'0'))
+        .arg(i % 3 ? QStringLiteral("Classic") : QStringLiteral("Family Pack"));
+}
+
+// One transaction of plain inserts through one prepared statement.
+void fillStore() {
+    auto db = DatabaseHelper::instance().database();
+    db->transaction([&](Store& tx) {
+        const QString sql = QStringLiteral(
+            "INSERT INTO items (category_id, name, price, cost, is_available, barcode, stock, "
+            "unit, sku, low_stock_alert, is_weighted) VALUES (?, ?, ?, ?, 1, ?, 100, 'Pcs', ?, "
+            "0, 0)");
+        for (int i = 1; i <= kItems; ++i) {
+            tx.execute(sql, {1 + i % 6, nameOf(i), 2.0 + i % 97, 1.0 + i % 53, barcodeOf(i),
+                             QStringLiteral("SKU-%1").arg(i, 6, 10, QChar(u'0'))});
+        }
+    });
+}
+
+template <class Done>
+bool spinUntil(Done done, int timeoutMs = 30000) {
+    const auto start = Clock::now();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (msSince(start) > timeoutMs) return false;
+    }
+    return true;
+}
+
+void key(QWidget* w, int k, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) key(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, QString(c));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::useTemporaryDocuments();
+    DatabaseHelper::loadDbConfig();
+    DatabaseHelper& h = DatabaseHelper::instance();
+    h.getAppConfig();  // opens and seeds the store
+
+    const auto fillStart = Clock::now();
+    fillStore();
+    std::printf("catalogue of %d items stored in %.0f ms\n", kItems, msSince(fillStart));
+
+    AppState state;
+    QFuture<void> init = state.init();
+    spinUntil([&] { return init.isFinished(); });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new PosScreen(state, &window);
+    layout->addWidget(screen);
+    window.resize(1280, 720);
+    window.show();
+    const auto prefetchStart = Clock::now();
+    if (!spinUntil([&] { return !state.isPreFetching && state.items.size() >= kItems + 11; },
+                   600000)) {
+        std::fprintf(stderr, "the pre-fetch did not finish (%lld items)\n",
+                     static_cast<long long>(state.items.size()));
+        return 1;
+    }
+    std::printf("pre-fetch of %lld items ended after %.0f ms\n",
+                static_cast<long long>(state.items.size()), msSince(prefetchStart));
+    spinUntil([] { return false; }, 200);
+
+    // Scan to cart line: codes all over the catalogue, each a new line at the end.
+    QLineEdit* field = screen->barcodeField();
+    CartTable* table = screen->cartTable();
+    std::vector<double> scans;
+    for (int run = 0; run < 300; ++run) {
+        if (state.cart.size() >= 30) {
+            state.clearCart();
+            spinUntil([] { return false; }, 5);
+        }
+        const int n = 1 + (run * 7919) % kItems;
+        const QString name = nameOf(n);
+        typeText(field, barcodeOf(n));
+        const qsizetype lines = state.cart.size();
+        const auto a = Clock::now();
+        key(field, Qt::Key_Return, QStringLiteral("\r"));
+        const bool shown = spinUntil([&] {
+            if (state.cart.size() != lines + 1) return false;
+            QWidget* row = table->rowFor(static_cast<int>(lines));
+            return row && row->isVisible() && state.cart.last().item_name == name;
+        });
+        // The frame that shows it.
+        QCoreApplication::processEvents();
+        scans.push_back(msSince(a));
+        if (!shown) {
+            std::fprintf(stderr, "scan of %s showed no line\n", qPrintable(barcodeOf(n)));
+            return 1;
+        }
+    }
+    const double scanMs = median(scans);
+    std::printf("scan to cart line: median %.3f ms, worst %.3f ms over %zu scans\n", scanMs,
+                worst(scans), scans.size());
+
+    // Search keystrokes: each prefix's results are known beforehand from the store.
+    QLineEdit* search = screen->searchField();
+    ProductGrid* grid = screen->productGrid();
+    const QStringList words = {QStringLiteral("Family"), QStringLiteral("077777"),
+                               QStringLiteral("Product 0999"), QStringLiteral("SKU-0456")};
+    // A keystroke notifies twice: the search starts, then its results are installed.
+    int notifications = 0;
+    QObject::connect(&state, &AppState::changed, [&notifications] { ++notifications; });
+    std::vector<double> keystrokes;
+    for (const QString& word : words) {
+        std::vector<double> perWord;
+        for (int len = 1; len <= word.size(); ++len) {
+            const QString prefix = word.left(len);
+            const Rows expected = h.searchItemsMaps(prefix, std::nullopt);
+            const QString first =
+                expected.isEmpty() ? QString() : expected.front().value(u"name").toString();
+            const int before = notifications;
+            const auto a = Clock::now();
+            key(search,
+                prefix.back().isDigit() ? Qt::Key_0 + prefix.back().digitValue() : Qt::Key_A,
+                QString(prefix.back()));
+            const bool shown = spinUntil([&] {
+                if (notifications < before + 2) return false;
+                if (!state.isSearching || grid->count() != expected.size()) return false;
+                if (expected.isEmpty()) return true;
+                ProductTile* tile = grid->tileFor(0);
+                return tile && tile->name() == first &&
+                       state.searchResults.size() == expected.size();
+            });
+            QCoreApplication::processEvents();
+            const double ms = msSince(a);
+            if (!shown) {
+                std::fprintf(stderr, "search \"%s\" never showed its results\n",
+                             qPrintable(prefix));
+                return 1;
+            }
+            perWord.push_back(ms);
+            keystrokes.push_back(ms);
+        }
+        std::printf("search \"%s\": keystrokes median %.3f ms, worst %.3f ms\n", qPrintable(word),
+                    median(perWord), worst(perWord));
+        search->clear();
+        spinUntil([&] { return !state.isSearching; });
+    }
+    const double searchMs = median(keystrokes);
+    std::printf("search keystroke to grid: median %.3f ms, worst %.3f ms over %zu keystrokes\n",
+                searchMs, worst(keystrokes), keystrokes.size());
+
+    bench::metric("ui_scan_to_line_ms", scanMs, "ms");
+    bench::metric("ui_search_to_grid_ms", searchMs, "ms");
+    return 0;
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "cart_table.h"
+#include "models/addon.h"
+#include "models/customer.h"
+#include "models/item.h"
+
+class AppState;
+class FlowLayout;
+class ProductGrid;
+class QAction;
+class QDialog;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+// The sales screen: the catalogue (search, category strip, product list) beside the cart
+// (order type, barcode field, customer, lines, discount, voucher, totals, payment). Wider
+// than kNarrowUpTo pixels both panels show side by side; otherwise one at a time.
+//
+// It redraws from AppState on every notification of it and after its own direct writes into
+// the state (customer, cart discount, voucher), which notify nobody.
+class PosScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kNarrowUpTo = 900;
+    // Scrolling to within this many pixels of the end of the product list asks for more.
+    static constexpr int kMoreWithin = 200;
+
+    explicit PosScreen(AppState& state, QWidget* parent = nullptr);
+    ~PosScreen() override;
+
+    bool isWide() const { return _wide; }
+    bool isCartViewOpen() const { return _cartViewOpen; }
+    bool isOptionsRowOpen() const { return _optionsOpen; }
+    std::optional<qint64> selectedCategory() const { return _selectedCategory; }
+    ProductGrid* productGrid() const { return _grid; }
+    CartTable* cartTable() const { return _cartTable; }
+    QLineEdit* barcodeField() const { return _barcode; }
+    QLineEdit* searchField() const { return _search; }
+    // The catalogue entries listed now (Algorithm of the product list), in order.
+    int shownProductCount() const;
+    const Item* shownProduct(int index) const;
+    // The page shown over the sales screen ("Edit Items", "Close Day"), or nullptr.
+    QWidget* openPage() const;
+
+    // The scanned code of the barcode field: resolved in the whole store, then added.
+    void _handleBarcodeScan(const QString& code);
+    void _showQuickAddDialog(const QString& code, bool weighed);
+    void _showProductOptionSelectionDialog(const Item& item, const QList<Addon>& addons = {});
+    void _selectDeliveryCustomer();
+    void _editItemQuantityInline(int index);
+    void _editItemPriceInline(int index);
+    void _editItemDiscountInline(int index);
+    void _showQuickExpenseDialog();
+    void _showRedeemDialog(const Customer& customer);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* _buildCataloguePanel();
+    QWidget* _buildCartPanel();
+    QWidget* _buildCustomerCard();
+    QWidget* _buildBottomBar();
+    QWidget* _buildCartHeader();
+    QPushButton* _buildOrderTypeButton(const QString& type, const QString& objectName);
+    QLabel* _summaryBadge(const QString& objectName);
+
+    void _refresh();
+    void _refreshCatalogue(bool arabic);
+    void _refreshChips(bool arabic);
+    void _refreshCart(bool arabic);
+    void _updateItemIndex();
+    CartRowFacts _factsOf(qint64 itemId);
+    void _applyLayout();
+    void _focusBarcode();
+    void _tapProduct(const Item& item, const QList<Addon>& addons);
+    void _longPressProduct(const Item& item);
+    void _chooseCategory(std::optional<qint64> id);
+    void _applyVoucher();
+    void _pay();
+    void _openPage(const QString& title);
+    void _closePage();
+    template <class D>
+    D* _track(D* dialog);
+
+    AppState& _state;
+    bool _wide = true;
+    bool _cartViewOpen = false;
+    bool _optionsOpen = false;
+    bool _focusedOnce = false;
+    std::optional<qint64> _selectedCategory;
+    Qt::LayoutDirection _direction = Qt::LeftToRight;
+
+    // What the product list shows: search results, or these indexes into AppState::items.
+    bool _shownSearch = false;
+    QList<int> _shownIndexes;
+    struct CatalogueKey {
+        const void* items = nullptr;
+        qsizetype itemCount = -1;
+        const void* results = nullptr;
+        qsizetype resultCount = -1;
+        int visible = -1;
+        std::optional<qint64> category;
+        bool searching = false;
+        bool operator==(const CatalogueKey&) const = default;
+    } _catalogueKey;
+    QString _chipsKey;
+    QHash<qint64, QColor> _categoryColors;
+
+    // Where each loaded item stands in AppState::items, kept up as pages arrive.
+    QHash<qint64, int> _itemIndex;
+    qsizetype _indexedCount = 0;
+    std::optional<qint64> _indexedLastId;
+    // Items put into the cart from the store that need not be among the loaded pages.
+    QHash<qint64, Item> _knownItems;
+
+    QList<QPointer<QDialog>> _dialogs;
+
+    QStackedWidget* _pages;
+    QWidget* _sales;
+    QPointer<QWidget> _page;
+    QWidget* _cartHeader;
+    QLabel* _cartHeaderTitle;
+    QToolButton* _cartBack;
+    QWidget* _catalogue;
+    QFrame* _divider;
+    QWidget* _cartPanel;
+    QWidget* _bottomBar;
+    QLabel* _bottomCount;
+    QLabel* _bottomTotal;
+    QPushButton* _viewCart;
+
+    QLineEdit* _search;
+    QScrollArea* _chipScroll;
+    QWidget* _chipRow;
+    QHBoxLayout* _chipLayout;
+    QList<QPushButton*> _chips;
+    ProductGrid* _grid;
+
+    QPushButton* _counterButton;
+    QPushButton* _deliveryButton;
+    QPushButton* _editItems;
+    QPushButton* _closeDay;
+    QLineEdit* _barcode;
+    QFrame* _banner;
+    QLabel* _bannerText;
+    QPushButton* _bannerCancel;
+    QLabel* _customerName;
+    QLabel* _customerPhone;
+    QLabel* _points;
+    QPushButton* _redeem;
+    QToolButton* _unlink;
+    QToolButton* _link;
+    QStackedWidget* _cartArea;
+    CartTable* _cartTable;
+    QLabel* _cartEmpty;
+    QLabel* _discountLabel;
+    QLineEdit* _discountField;
+    QLabel* _voucherLabel;
+    QLineEdit* _voucherField;
+    QAction* _voucherRemove;
+    QLabel* _badgeSubtotal;
+    QLabel* _badgeDiscount;
+    QLabel* _badgeVoucher;
+    QLabel* _badgeTax;
+    QLabel* _total;
+    QPushButton* _options;
+    QPushButton* _cancel;
+    QPushButton* _payButton;
+    QWidget* _optionsRow;
+    QPushButton* _cashbox;
+    QPushButton* _addExpense;
+};

@@ -110,3 +110,18 @@ TEST(LineHelpers, ItemRowAndThreeColumns) {
     EXPECT_EQ(cut, QString(12, u'a') + QString(13, u'b') + QString(13, u'c'));
     EXPECT_EQ(PrintService::_formatThreeColumns("", "", "").size(), 38);
 }
+
+TEST(StringFormatterDisplay, NumbersAfterArabicKeepTheirColumns) {
+    const QChar lrm(0x200E);
+    // Latin text is left alone.
+    EXPECT_EQ(StringFormatter::keepColumnsInOrder("1) Milk   2.0   15.00"),
+              "1) Milk   2.0   15.00");
+    // The first number after the Arabic run gets a left-to-right mark, so the bidi algorithm
+    // cannot take it (and the numbers after it) into that run.
+    const QString line = QString::fromUtf8("1) شاورما دجاج  0.75   -9.75");
+    const QString shown = StringFormatter::keepColumnsInOrder(line);
+    EXPECT_EQ(shown, QString::fromUtf8("1) شاورما دجاج  ") + lrm + "0.75   -9.75");
+    QString stripped = shown;
+    stripped.remove(lrm);
+    EXPECT_EQ(stripped, line);
+}

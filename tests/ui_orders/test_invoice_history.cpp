@@ -8,6 +8,7 @@
 
 #include "orders_fixture.h"
 #include "screens/orders/orders_screen.h"
+#include "services/printing/string_formatter.h"
 #include "widgets/message_bar.h"
 
 using shell::click;
@@ -241,7 +242,8 @@ TEST_F(InvoiceHistoryTest, ListPeriodFilterPreviewAndReprint) {
     click(card(screen, pending));
     const auto* preview = visible<QPlainTextEdit>(screen, QStringLiteral("receiptPreview"));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->toPlainText(), s.generateReceiptText(*screen->selectedOrder(), pending));
+    EXPECT_EQ(preview->toPlainText(), StringFormatter::keepColumnsInOrder(s.generateReceiptText(
+                                          *screen->selectedOrder(), pending)));
     screen->setStatusFilter("Completed");
     EXPECT_FALSE(screen->selectedOrder().has_value());
     ASSERT_EQ(screen->visibleOrders().size(), 1);

@@ -478,7 +478,8 @@ void OrdersScreen::_onStateChanged() {
     Theme::alignLabelsToStart(this);
     // The receipt text follows the configuration (shop details, language).
     if (_selected) {
-        const QString text = _state.generateReceiptText(*_selected, _selected->id.value_or(0));
+        const QString text = StringFormatter::keepColumnsInOrder(
+            _state.generateReceiptText(*_selected, _selected->id.value_or(0)));
         if (_preview->toPlainText() != text) _preview->setPlainText(text);
     }
 }
@@ -594,7 +595,8 @@ void OrdersScreen::_refreshControl() {
         _preview->clear();
         return;
     }
-    _preview->setPlainText(_state.generateReceiptText(*_selected, _selected->id.value_or(0)));
+    _preview->setPlainText(StringFormatter::keepColumnsInOrder(
+        _state.generateReceiptText(*_selected, _selected->id.value_or(0))));
     _controlPages->setCurrentIndex(1);
 }
 

@@ -13,6 +13,7 @@
 #include "customers_dialog.h"
 #include "pos_ui.h"
 #include "services/localization.h"
+#include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/icons.h"
@@ -373,7 +374,8 @@ void CheckoutDialog::_refresh() {
     _errorLabel->setText(_error);
     _errorLabel->setVisible(!_error.isEmpty());
 
-    const QString text = _state.generateReceiptText(previewOrder(), 9999);
+    const QString text =
+        StringFormatter::keepColumnsInOrder(_state.generateReceiptText(previewOrder(), 9999));
     if (_preview->toPlainText() != text) _preview->setPlainText(text);
     if (isVisible()) Theme::alignLabelsToStart(card());
 }

@@ -1,5 +1,7 @@
 #include "raster_renderer.h"
 
+#include "string_formatter.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QRegularExpression>
@@ -70,33 +72,11 @@ struct Line {
     double height = 0.0;                 // counted height in dots
 };
 
-// Columns of numbers after an Arabic name would otherwise be taken into the right-to-left
-// run and printed in the wrong order; a left-to-right mark before each number that follows a
-// space keeps the columns where the layout put them.
-QString keepColumnsInOrder(const QString& text) {
-    bool arabic = false;
-    for (const QChar c : text) {
-        if (c.direction() == QChar::DirAL || c.direction() == QChar::DirR) {
-            arabic = true;
-            break;
-        }
-    }
-    if (!arabic) return text;
-    QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 && text[i - 1] == u' ' && (text[i].isDigit() || text[i] == u'-')) {
-            out += QChar(0x200E);
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // Lays `text` out at most 800 wide; gives the layout's height and widest line.
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, double* height,
                                     double* width) {
-    auto layout = std::make_unique<QTextLayout>(keepColumnsInOrder(text), font, &referenceDevice());
+    auto layout = std::make_unique<QTextLayout>(StringFormatter::keepColumnsInOrder(text), font,
+                                                &referenceDevice());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LeftToRight);

@@ -161,3 +161,32 @@ QString StringFormatter::quantity(double value) {
     }
     return s;
 }
+
+QString StringFormatter::keepColumnsInOrder(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 16);
+    // The bidi algorithm reads a number as part of a right-to-left run when the last strong
+    // letter before it is Arabic; a left-to-right mark there keeps the number in its column.
+    bool afterArabic = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (afterArabic && i > 0 && text[i - 1] == u' ' && (c.isDigit() || c == u'-')) {
+            out += QChar(0x200E);
+            afterArabic = false;
+        }
+        switch (c.direction()) {
+            case QChar::DirAL:
+            case QChar::DirR:
+                afterArabic = true;
+                break;
+            case QChar::DirL:
+                afterArabic = false;
+                break;
+            default:
+                if (c == u'\n') afterArabic = false;
+                break;
+        }
+        out += c;
+    }
+    return out;
+}

@@ -16,6 +16,10 @@ public:
 
     // left, then max(1, 38 - len(left) - len(right)) spaces, then right; never cut.
     static QString formatBilingual(const QString& left, const QString& right);
+    // The text as it should be shown or drawn: a number that follows an Arabic word would be
+    // taken into its right-to-left run and swap columns, so such a number gets a
+    // left-to-right mark before it. Other text is returned as it is.
+    static QString keepColumnsInOrder(const QString& text);
     // Exactly 38 columns (the odd space to the right); 38 or more comes back unchanged.
     static QString centerText(const QString& text);
     // Greedy packing at single spaces into lines of at most 38; a longer word stands alone.

@@ -201,8 +201,13 @@ TEST_F(PosDialogsTest, ARedeemedVoucherPrintsAndItsPointsAndCodeCannotBeUsedTwic
     ASSERT_TRUE(gone(QStringLiteral("VoucherCreatedDialog")));
 
     // The same 250 points again, from a card that still shows 300: the store refuses.
-    ASSERT_NE(redeem(c, "250"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == "Invalid points amount!"; }));
+    QDialog* again = redeem(c, "250");
+    ASSERT_NE(again, nullptr);
+    // The bar may still show an earlier refusal: wait for this redemption's own outcome.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* confirm = again->findChild<QPushButton*>(QStringLiteral("redeemConfirm"));
+        return confirm && confirm->isEnabled() && bar() == "Invalid points amount!";
+    }));
     EXPECT_TRUE(visible<QDialog>(window.get(), QStringLiteral("RedeemDialog")));
     EXPECT_EQ(count("vouchers"), 1);
     EXPECT_DOUBLE_EQ(stored(*c.id).loyalty_points, 50.0);

@@ -8,6 +8,7 @@
 // - a flag is true only for the integer 1 and is written as 1 or 0;
 // - date-times are ISO-8601 text, written as local time without a zone.
 
+#include <QList>
 #include <QVariant>
 #include <optional>
 
@@ -32,6 +33,15 @@ bool flagOr(const Row& row, QStringView name, bool fallback);
 
 DateTime reqDateTime(const Row& row, QStringView name);
 std::optional<DateTime> optDateTime(const Row& row, QStringView name);
+
+// Each row read with Record::fromMap, in order.
+template <class Record>
+QList<Record> recordsOf(const Rows& rows) {
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows) out << Record::fromMap(r);
+    return out;
+}
 
 // Values for toMap: unset optionals become null.
 inline QVariant flag(bool b) {

@@ -42,18 +42,6 @@ QStringList Row::names() const {
     return out;
 }
 
-QVariantMap Row::toVariantMap() const {
-    QVariantMap m;
-    for (const auto& c : _columns) m.insert(c.first, c.second);
-    return m;
-}
-
-Row Row::fromVariantMap(const QVariantMap& map) {
-    Row r;
-    for (auto it = map.begin(); it != map.end(); ++it) r.set(it.key(), it.value());
-    return r;
-}
-
 static bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     return a == b;

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -34,9 +33,6 @@ public:
     QStringList names() const;
     const_iterator begin() const { return _columns.begin(); }
     const_iterator end() const { return _columns.end(); }
-
-    QVariantMap toVariantMap() const;
-    static Row fromVariantMap(const QVariantMap& map);
 
     bool operator==(const Row& other) const;
     bool operator!=(const Row& other) const { return !(*this == other); }

@@ -13,8 +13,10 @@
 #include "paths.h"
 
 #ifdef _WIN32
-#include <wincrypt.h>
 #include <windows.h>
+
+// Needs the types of windows.h, so it comes after it.
+#include <wincrypt.h>
 #endif
 
 namespace {

@@ -183,6 +183,10 @@ private:
     static void _safeDelete(Store& db, const QString& table);
     // The orders of `orderRows`, in that order, each with its lines and their add-ons.
     static QList<Order> _ordersWithLines(Store& db, const Rows& orderRows);
+    // The writes of insertOrder and updateOrder on a transaction handle, so that the
+    // checkout can run them inside its own transaction without reaching for the store again.
+    static qint64 _insertOrder(Store& tx, const Order& order, const DateTime& now);
+    static void _updateOrder(Store& tx, qint64 id, const Order& order, const DateTime& now);
 };
 
 // The operation groups named after their area; they are the shared instance itself.

@@ -19,14 +19,6 @@ const QString kById = QStringLiteral("id = ?");
 const QString kNewestFirst = QStringLiteral("created_at DESC, id DESC");
 const QString kOldestFirst = QStringLiteral("created_at ASC, id ASC");
 
-template <class Record>
-QList<Record> recordsOf(const Rows& rows) {
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const Row& r : rows) out << Record::fromMap(r);
-    return out;
-}
-
 Rows historyOf(Store& db, const QString& table, const QString& column, qint64 id,
                const QString& order) {
     return db.query(table,
@@ -36,7 +28,7 @@ Rows historyOf(Store& db, const QString& table, const QString& column, qint64 id
 }  // namespace
 
 QList<Customer> DatabaseHelper::getCustomers() {
-    return recordsOf<Customer>(
+    return fields::recordsOf<Customer>(
         database()->query(kCustomers, {.orderBy = QStringLiteral("name ASC")}));
 }
 
@@ -49,7 +41,7 @@ int DatabaseHelper::updateCustomer(const Customer& customer) {
 }
 
 QList<Supplier> DatabaseHelper::getSuppliers() {
-    return recordsOf<Supplier>(
+    return fields::recordsOf<Supplier>(
         database()->query(kSuppliers, {.orderBy = QStringLiteral("name ASC")}));
 }
 
@@ -66,7 +58,7 @@ int DatabaseHelper::deleteSupplier(qint64 id) {
 }
 
 QList<Account> DatabaseHelper::getAccounts() {
-    return recordsOf<Account>(database()->query(kAccounts));
+    return fields::recordsOf<Account>(database()->query(kAccounts));
 }
 
 Rows DatabaseHelper::getAccountTransactions(qint64 accountId) {

@@ -10,18 +10,10 @@ const QString kAddons = QStringLiteral("addons");
 const QString kPackings = QStringLiteral("product_packings");
 const QString kById = QStringLiteral("id = ?");
 
-template <class Record>
-QList<Record> readAll(Store& db, const QString& table) {
-    QList<Record> out;
-    for (const Row& r : db.query(table)) out << Record::fromMap(r);
-    return out;
-}
-
 }  // namespace
 
 QList<Item> DatabaseHelper::getItems() {
-    auto db = database();
-    return readAll<Item>(*db, kItems);
+    return fields::recordsOf<Item>(database()->query(kItems));
 }
 
 Rows DatabaseHelper::getItemsMaps(int limit, int offset) {
@@ -62,18 +54,15 @@ QMap<qint64, double> DatabaseHelper::getCategorySalesStats() {
 }
 
 QList<Category> DatabaseHelper::getCategories() {
-    auto db = database();
-    return readAll<Category>(*db, kCategories);
+    return fields::recordsOf<Category>(database()->query(kCategories));
 }
 
 QList<Addon> DatabaseHelper::getAddons() {
-    auto db = database();
-    return readAll<Addon>(*db, kAddons);
+    return fields::recordsOf<Addon>(database()->query(kAddons));
 }
 
 QList<ProductPacking> DatabaseHelper::getItemPackings() {
-    auto db = database();
-    return readAll<ProductPacking>(*db, kPackings);
+    return fields::recordsOf<ProductPacking>(database()->query(kPackings));
 }
 
 qint64 DatabaseHelper::insertItem(const Item& item) {

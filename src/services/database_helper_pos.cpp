@@ -2,7 +2,6 @@
 // records of a cart, and the checkout transaction that stores a sale with its loyalty points
 // and its voucher.
 #include <QHash>
-#include <algorithm>
 
 #include "database_helper.h"
 
@@ -11,7 +10,6 @@ namespace {
 const QString kItems = QStringLiteral("items");
 const QString kOrders = QStringLiteral("orders");
 const QString kCompleted = QStringLiteral("Completed");
-constexpr int kBatch = 500;
 
 qint64 toCents(double amount) {
     return qRound64(amount * 100.0);
@@ -40,17 +38,8 @@ std::optional<Item> DatabaseHelper::findItemByCode(const QStringList& codes) {
 QList<Item> DatabaseHelper::getItemsByIds(const QList<qint64>& ids) {
     QList<Item> out;
     if (ids.isEmpty()) return out;
-    auto db = database();
-    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
-        const qsizetype n = std::min<qsizetype>(kBatch, ids.size() - from);
-        Args args;
-        args.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
-        for (const Row& r : db->query(
-                 kItems,
-                 {.where = QStringLiteral("id IN (%1)").arg(placeholders(n)), .args = args})) {
-            out << Item::fromMap(r);
-        }
+    for (const Row& r : selectIn(*database(), kItems, QStringLiteral("id"), ids)) {
+        out << Item::fromMap(r);
     }
     return out;
 }
@@ -58,9 +47,11 @@ QList<Item> DatabaseHelper::getItemsByIds(const QList<qint64>& ids) {
 qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedOrderId,
                                      std::optional<double> pointsPerAed,
                                      const std::optional<QString>& voucherCode) {
+    const DateTime now = DateTime::now();
     auto db = database();
-    // insertOrder and updateOrder open their own transactions on this thread: they nest in
-    // this one as savepoints, so the sale, the points and the voucher commit together.
+    // The sale, the points and the voucher commit together. Every statement goes through
+    // this transaction's handle: reaching for the store again from inside the body would
+    // take the helper's lock while holding the store's, the reverse of closeAndReset.
     return db->transaction([&](Store& tx) -> qint64 {
         std::optional<Order> stored;
         if (editedOrderId) {
@@ -74,10 +65,10 @@ qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedO
 
         qint64 id;
         if (editedOrderId) {
-            updateOrder(*editedOrderId, order);
+            _updateOrder(tx, *editedOrderId, order, now);
             id = *editedOrderId;
         } else {
-            id = insertOrder(order);
+            id = _insertOrder(tx, order, now);
         }
 
         if (pointsPerAed) {

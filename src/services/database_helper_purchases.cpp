@@ -166,11 +166,7 @@ QList<Purchase> DatabaseHelper::getPurchases(const DateTime& start, const DateTi
 }
 
 QList<Expense> DatabaseHelper::getExpenses(const DateTime& start, const DateTime& end) {
-    QList<Expense> expenses;
-    for (const Row& r : database()->query(kExpenses, period(start, end))) {
-        expenses << Expense::fromMap(r);
-    }
-    return expenses;
+    return fields::recordsOf<Expense>(database()->query(kExpenses, period(start, end)));
 }
 
 qint64 DatabaseHelper::insertMaterialPurchase(const Purchase& purchase, const Rows& lines) {

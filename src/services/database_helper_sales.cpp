@@ -21,8 +21,6 @@ const QString kOrderItemAddons = QStringLiteral("order_item_addons");
 const QString kLedger = QStringLiteral("customer_ledger");
 const QString kVouchers = QStringLiteral("vouchers");
 
-constexpr int kBatch = 500;
-
 // The cash drawer and the bank, looked up in the operation's transaction when first needed.
 class SaleAccounts {
 public:
@@ -205,21 +203,6 @@ Addon addonOf(const Row& r) {
     return a;
 }
 
-// Runs "SELECT * FROM <table> WHERE <column> IN (...)" over `ids` in batches of kBatch.
-Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids) {
-    Rows out;
-    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
-        const qsizetype n = std::min<qsizetype>(kBatch, ids.size() - from);
-        Args args;
-        args.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
-        out += db.rawQuery(
-            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, column, placeholders(n)),
-            args);
-    }
-    return out;
-}
-
 std::optional<Row> orderRow(Store& db, qint64 id) {
     return db.first(kOrders, {.where = QStringLiteral("id = ?"), .args = {id}});
 }
@@ -291,67 +274,70 @@ std::optional<Order> DatabaseHelper::getOrderById(qint64 id) {
 }
 
 qint64 DatabaseHelper::insertOrder(const Order& order) {
-    requireCustomerForCredit(order.payment_method, order.customer_id);
     const DateTime now = DateTime::now();
     auto db = database();
-    return db->transaction([&](Store& tx) {
-        const qint64 id = tx.insert(kOrders, order.toMap());
-        insertLines(tx, id, order.items, order.status != kCancelled);
-        if (postsPayment(order.status, order.payment_method)) {
-            SaleAccounts accounts(tx);
-            postPayment(tx, accounts, Step::Sale, id, paymentOf(order), now);
-        }
-        return id;
-    });
+    return db->transaction([&](Store& tx) { return _insertOrder(tx, order, now); });
+}
+
+qint64 DatabaseHelper::_insertOrder(Store& tx, const Order& order, const DateTime& now) {
+    const bool posted = postsPayment(order.status, order.payment_method);
+    if (posted) requireCustomerForCredit(order.payment_method, order.customer_id);
+    const qint64 id = tx.insert(kOrders, order.toMap());
+    insertLines(tx, id, order.items, order.status != kCancelled);
+    if (posted) {
+        SaleAccounts accounts(tx);
+        postPayment(tx, accounts, Step::Sale, id, paymentOf(order), now);
+    }
+    return id;
 }
 
 void DatabaseHelper::updateOrder(qint64 id, const Order& order) {
-    if (order.status == kCompleted)
-        requireCustomerForCredit(order.payment_method, order.customer_id);
     const DateTime now = DateTime::now();
     auto db = database();
-    db->transaction([&](Store& tx) {
-        const auto row = orderRow(tx, id);
-        if (!row) throw AppError(QStringLiteral("Order not found"));
-        const Order stored = Order::fromMap(*row, storedLines(tx, id));
-        SaleAccounts accounts(tx);
+    db->transaction([&](Store& tx) { _updateOrder(tx, id, order, now); });
+}
 
-        if (postsPayment(stored.status, stored.payment_method)) {
-            postPayment(tx, accounts, Step::EditUndo, id, paymentOf(stored), now);
-        }
-        if (stored.status != kCancelled) {
-            for (const OrderItem& line : stored.items) moveStock(tx, line, true);
-        }
-        tx.remove(kOrderItems, QStringLiteral("order_id = ?"), {id});
+void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, const DateTime& now) {
+    const bool posted = postsPayment(order.status, order.payment_method);
+    if (posted) requireCustomerForCredit(order.payment_method, order.customer_id);
+    const auto row = orderRow(tx, id);
+    if (!row) throw AppError(QStringLiteral("Order not found"));
+    const Order stored = Order::fromMap(*row, storedLines(tx, id));
+    SaleAccounts accounts(tx);
 
-        using fields::of;
-        tx.update(kOrders,
-                  Row{{QStringLiteral("customer_id"), of(order.customer_id)},
-                      {QStringLiteral("customer_name"), of(order.customer_name)},
-                      {QStringLiteral("customer_phone"), of(order.customer_phone)},
-                      {QStringLiteral("customer_trn"), of(order.customer_trn)},
-                      {QStringLiteral("customer_address"), of(order.customer_address)},
-                      {QStringLiteral("table_number"), of(order.table_number)},
-                      {QStringLiteral("order_type"), order.order_type},
-                      {QStringLiteral("status"), order.status},
-                      {QStringLiteral("payment_method"), of(order.payment_method)},
-                      {QStringLiteral("cash_amount"), order.cash_amount},
-                      {QStringLiteral("card_amount"), order.card_amount},
-                      {QStringLiteral("bank_ref"), of(order.bank_ref)},
-                      {QStringLiteral("subtotal"), order.subtotal},
-                      {QStringLiteral("discount"), order.discount},
-                      {QStringLiteral("tax"), order.tax},
-                      {QStringLiteral("total"), order.total},
-                      {QStringLiteral("vat_rate"), order.vat_rate},
-                      {QStringLiteral("vat_type"), order.vat_type},
-                      {QStringLiteral("updated_at"), now.toIso()}},
-                  QStringLiteral("id = ?"), {id});
+    if (postsPayment(stored.status, stored.payment_method)) {
+        postPayment(tx, accounts, Step::EditUndo, id, paymentOf(stored), now);
+    }
+    if (stored.status != kCancelled) {
+        for (const OrderItem& line : stored.items) moveStock(tx, line, true);
+    }
+    tx.remove(kOrderItems, QStringLiteral("order_id = ?"), {id});
 
-        insertLines(tx, id, order.items, order.status != kCancelled);
-        if (postsPayment(order.status, order.payment_method)) {
-            postPayment(tx, accounts, Step::EditApply, id, paymentOf(order), now);
-        }
-    });
+    using fields::of;
+    tx.update(kOrders,
+              Row{{QStringLiteral("customer_id"), of(order.customer_id)},
+                  {QStringLiteral("customer_name"), of(order.customer_name)},
+                  {QStringLiteral("customer_phone"), of(order.customer_phone)},
+                  {QStringLiteral("customer_trn"), of(order.customer_trn)},
+                  {QStringLiteral("customer_address"), of(order.customer_address)},
+                  {QStringLiteral("table_number"), of(order.table_number)},
+                  {QStringLiteral("order_type"), order.order_type},
+                  {QStringLiteral("status"), order.status},
+                  {QStringLiteral("payment_method"), of(order.payment_method)},
+                  {QStringLiteral("cash_amount"), order.cash_amount},
+                  {QStringLiteral("card_amount"), order.card_amount},
+                  {QStringLiteral("bank_ref"), of(order.bank_ref)},
+                  {QStringLiteral("subtotal"), order.subtotal},
+                  {QStringLiteral("discount"), order.discount},
+                  {QStringLiteral("tax"), order.tax},
+                  {QStringLiteral("total"), order.total},
+                  {QStringLiteral("vat_rate"), order.vat_rate},
+                  {QStringLiteral("vat_type"), order.vat_type},
+                  {QStringLiteral("updated_at"), now.toIso()}},
+              QStringLiteral("id = ?"), {id});
+
+    insertLines(tx, id, order.items, order.status != kCancelled);
+    if (posted) postPayment(tx, accounts, Step::EditApply, id, paymentOf(order), now);
 }
 
 int DatabaseHelper::updateOrderStatus(qint64 id, const std::optional<QString>& bankRef,

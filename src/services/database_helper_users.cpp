@@ -38,10 +38,7 @@ int DatabaseHelper::updateAppConfig(const AppConfig& config) {
 }
 
 QList<User> DatabaseHelper::getAllUsers() {
-    auto db = database();
-    QList<User> users;
-    for (const Row& r : db->query(kUsers)) users << User::fromMap(r);
-    return users;
+    return fields::recordsOf<User>(database()->query(kUsers));
 }
 
 qint64 DatabaseHelper::insertUser(const User& user) {
@@ -84,12 +81,8 @@ std::optional<Shift> DatabaseHelper::getActiveShift() {
 }
 
 QList<Shift> DatabaseHelper::getShiftsHistory() {
-    auto db = database();
-    QList<Shift> shifts;
-    for (const Row& r : db->query(kShifts, {.orderBy = QStringLiteral("start_time DESC")})) {
-        shifts << Shift::fromMap(r);
-    }
-    return shifts;
+    return fields::recordsOf<Shift>(
+        database()->query(kShifts, {.orderBy = QStringLiteral("start_time DESC")}));
 }
 
 qint64 DatabaseHelper::insertShift(const Shift& shift) {

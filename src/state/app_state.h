@@ -37,7 +37,8 @@ struct BarcodeMatch {
 // Threading: every field is read and written on the UI thread only. Store work runs on one
 // worker thread (so actions reach the store in the order they were started) and continues on
 // the UI thread; actions therefore return futures. Never block the UI thread on one of them:
-// chain with QFuture::then(context, ...) or wait with an event loop.
+// screens continue with onFinished (future_utils.h), which drops the result when the screen
+// is gone; QFuture::then(widget, ...) asserts in Qt 6.4 when the widget dies first.
 class AppState : public QObject {
     Q_OBJECT
 

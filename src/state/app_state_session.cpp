@@ -8,6 +8,7 @@
 #include "app_state_pins.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
+#include "services/printing/day_reports.h"
 
 namespace {
 
@@ -199,10 +200,8 @@ QFuture<void> AppState::closeShift(double endingCash) {
 QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCash,
                                         double countedCash) {
     const DateTime now = DateTime::now();
-    // The whole of today, [00:00:00, next 00:00:00): nothing of the last second is lost.
-    const DateTime dayStart = DateTime::fromDate(now.date());
-    const DateTime dayEnd = DateTime::fromDate(now.date().addDays(1));
-    const auto today = [&](const DateTime& t) { return t >= dayStart && t < dayEnd; };
+    // The day of the Z report, so that the closing and its printout count the same records.
+    const auto today = [day = now.date()](const DateTime& t) { return day_reports::inDay(t, day); };
 
     double sales = 0.0;
     for (const Order& o : orders) {

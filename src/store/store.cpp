@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <algorithm>
+
 QString quoteIdentifier(const QString& name) {
     QString s = name;
     s.replace(u'"', QStringLiteral("\"\""));
@@ -14,4 +16,19 @@ QString placeholders(qsizetype n) {
         s += u'?';
     }
     return s;
+}
+
+Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids) {
+    constexpr qsizetype kBatch = 500;
+    Rows out;
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const qsizetype n = std::min(kBatch, ids.size() - from);
+        Args args;
+        args.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
+        out += db.rawQuery(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, column, placeholders(n)),
+            args);
+    }
+    return out;
 }

@@ -73,5 +73,10 @@ protected:
 // "?,?,...,?": `n` placeholders for an IN list of bound arguments.
 QString placeholders(qsizetype n);
 
+// The rows of "SELECT * FROM <table> WHERE <column> IN (...)" over `ids`, bound in batches of
+// 500 (what an IN list of either store takes), in the order the store returns each batch.
+// `table` and `column` are names of this system's own schema, never text from outside.
+Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids);
+
 // Quotes an identifier (table or column name) for SQL text: "name" with inner quotes doubled.
 QString quoteIdentifier(const QString& name);

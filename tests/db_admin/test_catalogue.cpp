@@ -109,6 +109,21 @@ TEST_F(AdminTest, BarcodeLookupsFindAnyStoredItemOrPacking) {
     EXPECT_TRUE(plan.front().value(u"detail").toString().contains("idx_items_barcode"));
 }
 
+TEST_F(AdminTest, ItemsByIdsAreReadAcrossEveryBatchOfIds) {
+    Item far = fullItem();
+    far.id = 1234;  // beyond the first two batches of 500 ids
+    h.insertItem(far);
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 1300; ++id) ids << id;  // mostly ids no item has
+
+    QSet<qint64> found;
+    for (const Item& it : h.getItemsByIds(ids)) found.insert(it.id.value());
+    QSet<qint64> expected{1234};
+    for (qint64 id = 1; id <= 11; ++id) expected.insert(id);  // the seed catalogue
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(h.getItemsByIds({}).isEmpty());
+}
+
 TEST_F(AdminTest, CatalogueRecordsAreWrittenAndReadWhole) {
     EXPECT_EQ(h.getCategories().size(), 6);
     EXPECT_EQ(h.getAddons().size(), 2);

@@ -204,6 +204,12 @@ TEST_F(SalesTest, CreditSaleWithoutCustomerIsRefusedAndWritesNothing) {
         EXPECT_EQ(appErrorOf(c.op), "A credit sale needs a customer");
         EXPECT_EQ(snapshot(), before);
     }
+
+    // A delivery owes nothing until it is settled, so it may wait without its customer.
+    const qint64 delivery = h.insertOrder(
+        saleOrder("Credit", 15, {saleLine(milk, 1, 15)}, QStringLiteral("Pending Delivery")));
+    EXPECT_TRUE(postingsOf(delivery).isEmpty());
+    EXPECT_TRUE(ledgerOf(delivery).isEmpty());
 }
 
 TEST_F(SalesTest, StockMovesByPiecesOfPackingsAndByWeight) {

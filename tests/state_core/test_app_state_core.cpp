@@ -135,6 +135,24 @@ TEST(AppStateCatalogue, ReloadDuringPreFetchNeitherLosesNorRepeats) {
     for (int i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i + 1) << "at " << i;
 }
 
+TEST(AppStateCatalogue, FailedPageEndsThePreFetchAndTheNextReloadStartsAgain) {
+    TempEnv env;
+    addItems(60);  // 71 items; the 61st cannot be read as a record
+    auto db = DatabaseHelper::instance().database();
+    db->rawUpdate("UPDATE items SET price = 'not a price' WHERE id = 61", {});
+    AppState s;
+    LogCapture log;
+    await(s.refreshData());
+    waitPreFetch(s);
+    EXPECT_EQ(s.items.size(), 50);
+    EXPECT_TRUE(log.contains("Catalogue pre-fetch failed: "));
+
+    db->rawUpdate("UPDATE items SET price = 1.5 WHERE id = 61", {});
+    await(s.refreshData());
+    waitPreFetch(s);
+    EXPECT_EQ(s.items.size(), 71);
+}
+
 TEST(AppStateCatalogue, ShowMoreItemsStopsAtTheLoadedCount) {
     TempEnv env;
     AppState s;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "string_formatter.h"
+#include "text_document.h"
 
 namespace day_reports {
 
@@ -13,19 +14,6 @@ using SF = StringFormatter;
 
 const QString kHyphens(28, u'-');
 const QString kEquals(28, u'=');
-
-QString money(double v) {
-    return SF::twoDecimals(v) + QStringLiteral(" AED");
-}
-
-class Doc {
-public:
-    void line(const QString& text) { _text += text + u'\n'; }
-    QString text() const { return _text; }
-
-private:
-    QString _text;
-};
 
 QList<const Order*> completedOn(const QList<Order>& orders, const QDate& day) {
     QList<const Order*> out;
@@ -63,28 +51,28 @@ SalesFigures salesFigures(const QList<const Order*>& sales) {
 }
 
 // The lines shared by the X and Z reports, from the sales summary to the net profit.
-void summary(Doc& d, const SalesFigures& f, double purchases, double expenses,
+void summary(TextDocument& d, const SalesFigures& f, double purchases, double expenses,
              const QString& cardLabel) {
     // Paid amounts contain a fixed 5 percent, whatever the configured rate.
     const double outflow = purchases + expenses;
     const double vatPaid = outflow - outflow / 1.05;
     d.line(kHyphens);
     d.line(QStringLiteral("SALES SUMMARY / ملخص المبيعات:"));
-    d.line(QStringLiteral("Total Sales: ") + money(f.total));
-    d.line(QStringLiteral("  Cash Sales: ") + money(f.cash));
-    d.line(cardLabel + money(f.card));
-    d.line(QStringLiteral("Cost of Goods Sold (COGS): ") + money(f.cogs));
-    d.line(QStringLiteral("Gross Profit: ") + money(f.total - f.cogs));
+    d.line(QStringLiteral("Total Sales: ") + SF::money(f.total));
+    d.line(QStringLiteral("  Cash Sales: ") + SF::money(f.cash));
+    d.line(cardLabel + SF::money(f.card));
+    d.line(QStringLiteral("Cost of Goods Sold (COGS): ") + SF::money(f.cogs));
+    d.line(QStringLiteral("Gross Profit: ") + SF::money(f.total - f.cogs));
     d.line(kHyphens);
     d.line(QStringLiteral("VAT SUMMARY / ملخص الضريبة:"));
-    d.line(QStringLiteral("VAT Collected (5%): ") + money(f.vat));
-    d.line(QStringLiteral("VAT Paid (Purchases/Exp): ") + money(vatPaid));
-    d.line(QStringLiteral("Net VAT Payable: ") + money(f.vat - vatPaid));
+    d.line(QStringLiteral("VAT Collected (5%): ") + SF::money(f.vat));
+    d.line(QStringLiteral("VAT Paid (Purchases/Exp): ") + SF::money(vatPaid));
+    d.line(QStringLiteral("Net VAT Payable: ") + SF::money(f.vat - vatPaid));
     d.line(kHyphens);
     d.line(QStringLiteral("OUTFLOW SUMMARY / المصاريف والمشتريات:"));
-    d.line(QStringLiteral("Total Purchases: ") + money(purchases));
-    d.line(QStringLiteral("Total Expenses: ") + money(expenses));
-    d.line(QStringLiteral("Net Profit: ") + money(f.total - f.cogs - expenses - purchases));
+    d.line(QStringLiteral("Total Purchases: ") + SF::money(purchases));
+    d.line(QStringLiteral("Total Expenses: ") + SF::money(expenses));
+    d.line(QStringLiteral("Net Profit: ") + SF::money(f.total - f.cogs - expenses - purchases));
 }
 
 }  // namespace
@@ -92,12 +80,6 @@ void summary(Doc& d, const SalesFigures& f, double purchases, double expenses,
 bool inDay(const DateTime& createdAt, const QDate& day) {
     if (createdAt.isNull() || !day.isValid()) return false;
     return createdAt >= DateTime::fromDate(day) && createdAt < DateTime::fromDate(day.addDays(1));
-}
-
-QString dateTimeText(const DateTime& t) {
-    QString s = t.toIso();
-    s.replace(u'T', u' ');
-    return s;
 }
 
 QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& purchases,
@@ -111,10 +93,10 @@ QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& p
     for (const Expense& e : expenses) {
         if (inDay(e.created_at, today)) spent += e.amount_paid;
     }
-    Doc d;
+    TextDocument d;
     d.line(QStringLiteral("========= X REPORT ========="));
     d.line(QStringLiteral("====== تقرير اليوم المالي ======"));
-    d.line(QStringLiteral("Printed At: ") + dateTimeText(printedAt));
+    d.line(QStringLiteral("Printed At: ") + SF::dateTimeWithFraction(printedAt));
     summary(d, salesFigures(completedOn(orders, today)), bought, spent,
             QStringLiteral("  Bank/Card Sales: "));
     d.line(kEquals);
@@ -124,17 +106,17 @@ QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& p
 QString generateZReportText(const DailyClosing& closing, const QList<Order>& orders) {
     SalesFigures f = salesFigures(completedOn(orders, closing.closed_at.date()));
     f.total = closing.total_sales;
-    Doc d;
+    TextDocument d;
     d.line(QStringLiteral("========= Z REPORT ========="));
     d.line(QStringLiteral("====== تقرير إغلاق اليوم ======"));
-    d.line(QStringLiteral("Closed At: ") + dateTimeText(closing.closed_at));
+    d.line(QStringLiteral("Closed At: ") + SF::dateTimeWithFraction(closing.closed_at));
     summary(d, f, closing.total_purchases, closing.total_expenses,
             QStringLiteral("  Card Sales: "));
     d.line(kHyphens);
     d.line(QStringLiteral("CASH DRAWER / درج النقدية:"));
-    d.line(QStringLiteral("Expected Cash Drawer: ") + money(closing.expected_cash));
-    d.line(QStringLiteral("Actual Cash Count: ") + money(closing.actual_cash));
-    d.line(QStringLiteral("Difference/Variance: ") + money(closing.difference));
+    d.line(QStringLiteral("Expected Cash Drawer: ") + SF::money(closing.expected_cash));
+    d.line(QStringLiteral("Actual Cash Count: ") + SF::money(closing.actual_cash));
+    d.line(QStringLiteral("Difference/Variance: ") + SF::money(closing.difference));
     // The close of day always passes its notes field, empty when nothing was typed.
     const bool noNotes = !closing.notes || closing.notes->isEmpty();
     d.line(QStringLiteral("Notes/ملاحظات: ") + (noNotes ? QStringLiteral("None") : *closing.notes));
@@ -153,10 +135,10 @@ QString generateItemWiseTodayText(const QList<Order>& orders, const DateTime& pr
             sales[item.item_name] += item.itemTotal();
         }
     }
-    Doc d;
+    TextDocument d;
     d.line(QStringLiteral("=== TODAY ITEM-WISE SALES ==="));
     d.line(QStringLiteral("=== تقرير مبيعات الأصناف اليوم ==="));
-    d.line(QStringLiteral("Printed At: ") + dateTimeText(printedAt));
+    d.line(QStringLiteral("Printed At: ") + SF::dateTimeWithFraction(printedAt));
     d.line(kHyphens);
     d.line(SF::formatBilingual(QStringLiteral("Item / الصنف"), QStringLiteral("Qty / السعر")));
     d.line(kHyphens);

@@ -20,9 +20,6 @@ namespace day_reports {
 
 bool inDay(const DateTime& createdAt, const QDate& day);
 
-// "yyyy-MM-dd HH:mm:ss.zzz", three more digits when the microseconds are not 0.
-QString dateTimeText(const DateTime& t);
-
 QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& purchases,
                             const QList<Expense>& expenses, const DateTime& printedAt);
 

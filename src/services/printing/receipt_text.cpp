@@ -4,6 +4,7 @@
 
 #include "code39.h"
 #include "string_formatter.h"
+#include "text_document.h"
 
 namespace receipt_text {
 
@@ -13,23 +14,8 @@ using SF = StringFormatter;
 
 const QChar kLrm(0x200E);  // keeps digits in their written order inside right-to-left text
 
-// A document: lines each ended by "\n".
-class Doc {
-public:
-    void line(const QString& text) { _text += text + u'\n'; }
-    void centred(const QString& text) { line(SF::centerText(text)); }
-    QString text() const { return _text; }
-
-private:
-    QString _text;
-};
-
 bool present(const std::optional<QString>& s) {
     return s.has_value() && !s->isEmpty();
-}
-
-QString money(double v) {
-    return SF::twoDecimals(v) + QStringLiteral(" AED");
 }
 
 QString username(const std::optional<User>& user) {
@@ -40,7 +26,7 @@ QString dateOf(const DateTime& dt) {
     return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void itemHeadings(Doc& d) {
+void itemHeadings(TextDocument& d) {
     d.line(SF::hyphenSeparator());
     d.line(QStringLiteral("#   Item                 Qty.    Total"));
     d.line(QStringLiteral("    غرض                  كمية  المجموع"));
@@ -48,7 +34,7 @@ void itemHeadings(Doc& d) {
 }
 
 // The item row and the unit line shared by the receipt and the delivery receipt.
-void itemRowAndUnitLine(Doc& d, int position, const OrderItem& item) {
+void itemRowAndUnitLine(TextDocument& d, int position, const OrderItem& item) {
     const double lineTotal = item.itemTotal();
     d.line(SF::formatItemRow(QString::number(position), item.item_name,
                              SF::plainNumber(item.quantity), SF::twoDecimals(lineTotal)));
@@ -68,7 +54,7 @@ QString totalItems(const Order& order) {
     return QStringLiteral("Total Items / إجمالي العناصر : ") + SF::quantity(sum);
 }
 
-void vatRows(Doc& d, const Order& order) {
+void vatRows(TextDocument& d, const Order& order) {
     d.line(SF::formatThreeColumns(QStringLiteral("Bfr VAT"), QStringLiteral("VAT Amount"),
                                   QStringLiteral("Total")));
     d.line(SF::formatThreeColumns(QStringLiteral("بدون ضريبة"), QStringLiteral("مبلغ الضريبة"),
@@ -77,7 +63,7 @@ void vatRows(Doc& d, const Order& order) {
                                   SF::twoDecimals(order.total)));
 }
 
-void invoiceBarcode(Doc& d, qint64 invoiceNumber, const std::optional<AppConfig>& config) {
+void invoiceBarcode(TextDocument& d, qint64 invoiceNumber, const std::optional<AppConfig>& config) {
     if (config && !config->print_receipt_barcode) return;
     const QString padded = QString::number(invoiceNumber).rightJustified(6, u'0');
     const QString pattern = code39Pattern(padded);
@@ -94,7 +80,7 @@ QString defaultShopName() {
 QString generateReceiptText(const Order& order, qint64 invoiceNumber,
                             const std::optional<AppConfig>& config,
                             const std::optional<User>& currentUser, const QDateTime& printedAt) {
-    Doc d;
+    TextDocument d;
     d.line(SF::equalsSeparator());
     if (order.tax > 0) {
         d.centred(QStringLiteral("فاتورة ضريبية"));
@@ -136,21 +122,21 @@ QString generateReceiptText(const Order& order, qint64 invoiceNumber,
 
     d.line(totalItems(order));
     if (order.discount > 0) {
-        d.line(
-            SF::formatBilingual(QStringLiteral("Discount / الخصم"), u'-' + money(order.discount)));
+        d.line(SF::formatBilingual(QStringLiteral("Discount / الخصم"),
+                                   u'-' + SF::money(order.discount)));
     }
     if (order.voucher_discount > 0) {
         const QString label =
             present(order.voucher_code)
                 ? QStringLiteral("Voucher (") + *order.voucher_code + QStringLiteral(") / قسيمة")
                 : QStringLiteral("Voucher / قسيمة");
-        d.line(SF::formatBilingual(label, u'-' + money(order.voucher_discount)));
+        d.line(SF::formatBilingual(label, u'-' + SF::money(order.voucher_discount)));
     }
     if (order.promo_discount > 0) {
         d.line(SF::formatBilingual(QStringLiteral("Promo Discount / خصم العرض"),
-                                   u'-' + money(order.promo_discount)));
+                                   u'-' + SF::money(order.promo_discount)));
     }
-    d.line(SF::formatBilingual(QStringLiteral("Total / المجموع"), money(order.total)));
+    d.line(SF::formatBilingual(QStringLiteral("Total / المجموع"), SF::money(order.total)));
     d.line(SF::equalsSeparator());
 
     if (order.tax > 0) {
@@ -163,8 +149,8 @@ QString generateReceiptText(const Order& order, qint64 invoiceNumber,
     d.line(SF::formatBilingual(QStringLiteral("Mode: ") + method,
                                QStringLiteral("Date: ") + dateOf(order.created_at)));
     if (order.payment_method == QStringLiteral("Split")) {
-        d.line(QStringLiteral("     Cash Paid / مدفوع نقداً: ") + money(order.cash_amount));
-        d.line(QStringLiteral("     Card Paid / مدفوع بطاقة: ") + money(order.card_amount));
+        d.line(QStringLiteral("     Cash Paid / مدفوع نقداً: ") + SF::money(order.cash_amount));
+        d.line(QStringLiteral("     Card Paid / مدفوع بطاقة: ") + SF::money(order.card_amount));
     }
     if (present(order.bank_ref)) {
         d.line(QStringLiteral("   Bank Reference / رقم مرجع البنك: ") + *order.bank_ref);
@@ -190,7 +176,7 @@ QString generateReceiptText(const Order& order, qint64 invoiceNumber,
 
 QString generateKitchenTicketText(const Order& order, qint64 orderNumber,
                                   const QDateTime& printedAt) {
-    Doc d;
+    TextDocument d;
     d.line(SF::equalsSeparator());
     d.centred(QStringLiteral("طلب مطبخ / KITCHEN TICKET"));
     d.line(SF::equalsSeparator());
@@ -223,14 +209,12 @@ QString generateKitchenTicketText(const Order& order, qint64 orderNumber,
 QString generateDeliveryReceiptText(const Order& order, qint64 invoiceNumber,
                                     const std::optional<AppConfig>& config,
                                     const std::optional<User>& currentUser) {
-    Doc d;
+    TextDocument d;
     d.line(SF::equalsSeparator());
     d.centred(QStringLiteral("DELIVERY RECEIPT / إيصال توصيل"));
     d.line(SF::equalsSeparator());
     d.line(QStringLiteral("   Invoice No / رقم الفاتورة: #") + QString::number(invoiceNumber));
-    QString created = order.created_at.toIso();
-    created.replace(u'T', u' ');
-    d.line(QStringLiteral("   Date / التاريخ: ") + created);
+    d.line(QStringLiteral("   Date / التاريخ: ") + SF::dateTimeWithFraction(order.created_at));
     d.line(QStringLiteral("   Cashier / الكاشير: ") + username(currentUser));
     d.line(SF::hyphenSeparator());
     d.line(QStringLiteral("   CUSTOMER DETAILS / تفاصيل العميل:  "));
@@ -246,7 +230,7 @@ QString generateDeliveryReceiptText(const Order& order, qint64 invoiceNumber,
     }
     d.line(SF::hyphenSeparator());
     d.line(totalItems(order));
-    d.line(SF::formatBilingual(QStringLiteral("Total / المجموع"), money(order.total)));
+    d.line(SF::formatBilingual(QStringLiteral("Total / المجموع"), SF::money(order.total)));
     d.line(SF::equalsSeparator());
     if (order.tax > 0) {
         vatRows(d, order);

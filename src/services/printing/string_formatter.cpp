@@ -162,6 +162,12 @@ QString StringFormatter::quantity(double value) {
     return s;
 }
 
+QString StringFormatter::dateTimeWithFraction(const DateTime& t) {
+    QString s = t.toIso();
+    s.replace(u'T', u' ');
+    return s;
+}
+
 QString StringFormatter::keepColumnsInOrder(const QString& text) {
     QString out;
     out.reserve(text.size() + 16);

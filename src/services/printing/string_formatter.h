@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/date_time.h"
+
 // Line helpers and number forms of the fixed-width printed documents (receipt, kitchen
 // ticket, delivery receipt, voucher: 38 columns). Lengths are UTF-16 code units, so an Arabic
 // letter, a space and the left-to-right mark each count as one column.
@@ -38,4 +40,8 @@ public:
     static QString plainNumber(double value);
     // Whole numbers without decimals, others with at most three, trailing zeros removed.
     static QString quantity(double value);
+    // Two decimals and " AED".
+    static QString money(double value) { return twoDecimals(value) + QStringLiteral(" AED"); }
+    // "yyyy-MM-dd HH:mm:ss.zzz", three more digits when the microseconds are not 0.
+    static QString dateTimeWithFraction(const DateTime& t);
 };

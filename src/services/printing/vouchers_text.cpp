@@ -1,8 +1,8 @@
 #include "vouchers_text.h"
 
 #include "code39.h"
-#include "day_reports.h"
 #include "string_formatter.h"
+#include "text_document.h"
 
 namespace vouchers_text {
 
@@ -10,22 +10,11 @@ namespace {
 
 using SF = StringFormatter;
 
-class Doc {
-public:
-    void line(const QString& text) { _text += text + u'\n'; }
-    void centred(const QString& text) { line(SF::centerText(text)); }
-    void blank() { _text += u'\n'; }
-    QString text() const { return _text; }
-
-private:
-    QString _text;
-};
-
 }  // namespace
 
 QString generateLoyaltyVoucherText(const QString& code, const QString& customerName, double value,
                                    double points, const DateTime& printedAt) {
-    Doc d;
+    TextDocument d;
     d.line(SF::equalsSeparator());
     d.centred(QStringLiteral("DISCOUNT VOUCHER / قسيمة خصم"));
     d.line(SF::equalsSeparator());
@@ -64,11 +53,11 @@ QString generateSupplierVoucherText(qint64 supplierId, qint64 voucherNumber,
             break;
         }
     }
-    Doc d;
+    TextDocument d;
     d.line(QStringLiteral("======= PAYMENT VOUCHER ======="));
     d.line(QStringLiteral("======= سند صرف مورد ======="));
     d.line(QStringLiteral("Voucher No: #") + QString::number(voucherNumber));
-    d.line(QStringLiteral("Date: ") + day_reports::dateTimeText(printedAt));
+    d.line(QStringLiteral("Date: ") + SF::dateTimeWithFraction(printedAt));
     d.line(QStringLiteral("Supplier: ") + supplier);
     d.line(QStringLiteral("Paid Amount: ") + SF::plainNumber(amount) + QStringLiteral(" AED"));
     d.line(QStringLiteral("Payment Mode: ") + paymentMethod);

@@ -364,6 +364,27 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             p.setBrush(color);
             p.drawPath(path);
             break;
+        case Icon::Scanner: {
+            // A barcode between four corner marks.
+            const QPointF corners[][3] = {{{2, 7}, {2, 2}, {7, 2}},
+                                          {{17, 2}, {22, 2}, {22, 7}},
+                                          {{22, 17}, {22, 22}, {17, 22}},
+                                          {{7, 22}, {2, 22}, {2, 17}}};
+            for (const auto& c : corners) p.drawPolyline(c, 3);
+            for (qreal x : {6.5, 9.5, 12.0, 15.0, 17.5}) line(x, 7, x, 17);
+            break;
+        }
+        case Icon::Phone:
+            p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+            line(10.5, 18.5, 13.5, 18.5);
+            break;
+        case Icon::Refresh:
+            p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 270 * 16);
+            path.moveTo(15, 3);
+            path.lineTo(20, 5.5);
+            path.lineTo(16, 9.5);
+            p.drawPath(path);
+            break;
     }
 }
 

@@ -43,6 +43,9 @@ enum class Icon {
     Close,
     Add,
     DropDown,
+    Scanner,
+    Phone,
+    Refresh,
 };
 
 namespace Icons {

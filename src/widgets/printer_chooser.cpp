@@ -34,7 +34,7 @@ QString discoverButtonText(const std::optional<AppConfig>& config) {
 }
 
 PrinterChooser::PrinterChooser(QWidget* anyWidgetInWindow, const QString& title,
-                               const QStringList& names)
+                               const QStringList& names, const QString& emptyText)
     : CardDialog(anyWidgetInWindow, true, 300 + 48) {
     auto* heading = new QLabel(title, card());
     heading->setObjectName(QStringLiteral("printerChooserTitle"));
@@ -43,7 +43,7 @@ PrinterChooser::PrinterChooser(QWidget* anyWidgetInWindow, const QString& title,
 
     QWidget* content = nullptr;
     if (names.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("No printers found"), card());
+        auto* none = new QLabel(emptyText, card());
         none->setObjectName(QStringLiteral("noPrintersFound"));
         none->setAlignment(Qt::AlignCenter);
         content = none;
@@ -70,19 +70,22 @@ PrinterChooser::PrinterChooser(QWidget* anyWidgetInWindow, const QString& title,
     cardLayout()->addLayout(row);
 }
 
-void discoverAndChoosePrinter(QWidget* context, AppState& state, PrinterField field,
+void discoverAndChoosePrinter(QWidget* context, AppState& state, const QString& title,
+                              const QString& emptyText,
                               std::function<void(const QString&)> onChosen) {
     QPointer<ModalSpinner> spinner = ModalSpinner::open(context);
-    QPointer<AppState> guard(&state);
     onFinished(state.discoverUsbPrinters(), context,
-               [context, spinner, guard, field,
+               [context, spinner, title, emptyText,
                 onChosen = std::move(onChosen)](const QFuture<QStringList>& found) {
                    if (spinner) spinner->finish();
-                   const std::optional<AppConfig> config =
-                       guard ? guard->config : std::optional<AppConfig>();
-                   auto* chooser = new PrinterChooser(context, printerChooserTitle(field, config),
-                                                      found.result());
+                   auto* chooser = new PrinterChooser(context, title, found.result(), emptyText);
                    QObject::connect(chooser, &PrinterChooser::printerChosen, context, onChosen);
                    chooser->open();
                });
+}
+
+void discoverAndChoosePrinter(QWidget* context, AppState& state, PrinterField field,
+                              std::function<void(const QString&)> onChosen) {
+    discoverAndChoosePrinter(context, state, printerChooserTitle(field, state.config),
+                             QStringLiteral("No printers found"), std::move(onChosen));
 }

@@ -269,6 +269,22 @@ TEST_F(InvoiceHistoryTest, ListPeriodFilterPreviewAndReprint) {
     EXPECT_TRUE(docs.last().contains("TAX INVOICE"));
 }
 
+TEST_F(InvoiceHistoryTest, AFailedLoadKeepsTheListShownAndSaysWhyInTheLog) {
+    const qint64 done = storeOrder("Completed", DateTime::now().addSecs(-60),
+                                   QStringLiteral("Cash"), {milkLine(1)});
+    OrdersScreen* screen = openScreen();
+    ASSERT_EQ(screen->loadedOrders().size(), 1);
+
+    LogCapture log;
+    db()->execute(QStringLiteral("ALTER TABLE orders RENAME TO orders_away"));
+    screen->setPeriod(QDateTime::currentDateTime().addDays(-30), QDateTime::currentDateTime());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 10000));
+    db()->execute(QStringLiteral("ALTER TABLE orders_away RENAME TO orders"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading orders history: ")));
+    ASSERT_EQ(screen->loadedOrders().size(), 1);
+    EXPECT_NE(card(screen, done), nullptr);
+}
+
 TEST_F(InvoiceHistoryTest, AnOpenShiftSetsThePeriodAndNarrowWindowsUseTabs) {
     await(s.startShift(100.0));
     ASSERT_TRUE(s.activeShift.has_value());

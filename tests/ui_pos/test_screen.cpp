@@ -310,6 +310,31 @@ TEST_F(PosTest, DeliveryNeedsACustomerAndFallsBackToTheCounter) {
     EXPECT_EQ(labelText(screen, "posCustomerPhone"), "No customer linked");
 }
 
+TEST_F(PosTest, ACustomerTheStoreRefusesIsNotHandedOverAndTheFormStays) {
+    click(screen, QStringLiteral("posLinkCustomer"));
+    QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
+    ASSERT_NE(picker, nullptr);
+    click(picker, QStringLiteral("customersCreateNew"));
+    type(picker->findChild<QLineEdit*>("customerName"), QStringLiteral("Omar"));
+
+    db()->execute(QStringLiteral("ALTER TABLE customers RENAME TO customers_away"));
+    click(picker, QStringLiteral("customersSave"));
+    auto* save = picker->findChild<QPushButton*>(QStringLiteral("customersSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }));
+    db()->execute(QStringLiteral("ALTER TABLE customers_away RENAME TO customers"));
+    EXPECT_FALSE(MessageBar::currentText(screen).isEmpty());
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_FALSE(s->selectedCustomer);
+    EXPECT_EQ(picker->findChild<QLineEdit*>("customerName")->text(), "Omar");
+
+    // The same form saves once the store takes it.
+    click(picker, QStringLiteral("customersSave"));
+    ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+    ASSERT_TRUE(s->selectedCustomer);
+    EXPECT_EQ(s->selectedCustomer->name, "Omar");
+    EXPECT_TRUE(s->selectedCustomer->id);
+}
+
 TEST_F(PosTest, NarrowLayoutShowsOnePanelAtATime) {
     scan(QStringLiteral("200001013000"));
     ASSERT_TRUE(waitForLines(1));

@@ -2,8 +2,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+
+#include "printing_transport/print_fixture.h"
 
 #include "screens/admin/pin_verify_dialog.h"
 #include "screens/auth/login_screen.h"
@@ -22,6 +25,7 @@
 #include "support/temp_env.h"
 #include "widgets/card_dialog.h"
 #include "widgets/pin_pad.h"
+#include "widgets/printer_chooser.h"
 
 using shell::click;
 using shell::visible;
@@ -225,6 +229,126 @@ TEST(ShellStart, WizardProfileValidation) {
     EXPECT_EQ(name->text(), "Corner Shop");  // values stay
 }
 
+TEST(ShellStart, WizardDiscoverFillsThePrinterFieldWhoseButtonWasPressed) {
+    TempEnv env;
+    WorkDir dir;
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Signup);
+    click(&w.app, QStringLiteral("setupNext"));
+    auto* receipt = visible<QLineEdit>(&w.app, QStringLiteral("setupReceiptPrinter"));
+    auto* barcode = visible<QLineEdit>(&w.app, QStringLiteral("setupBarcodePrinter"));
+    ASSERT_TRUE(receipt && barcode);
+    EXPECT_EQ(visible<QPushButton>(&w.app, QStringLiteral("setupReceiptDiscover"))->text(),
+              "Discover");
+
+    auto chooser = [&]() -> PrinterChooser* {
+        PrinterChooser* found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = visible<PrinterChooser>(&w.app)); }));
+        return found;
+    };
+    auto chooseRow = [](PrinterChooser* c, int row) {
+        auto* list = c->findChild<QListWidget*>(QStringLiteral("printerList"));
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+    };
+    const struct {
+        const char* button;
+        QByteArray listing;
+        int exitCode;
+        QStringList rows;  // empty: the chooser says none were found
+        int chosen;
+    } cases[] = {
+        {"setupReceiptDiscover", "POS-80\r\nZebra ZD420\r\n", 0, {"POS-80", "Zebra ZD420"}, 1},
+        {"setupBarcodeDiscover", "", 1, {"Default System Printer"}, 0},  // the listing failed
+        {"setupReceiptDiscover", "", 0, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto ps = StandInPowerShell::install(c.exitCode);
+        qputenv("POWERSHELL_STAND_IN_STDOUT", c.listing);
+        click(&w.app, QString::fromLatin1(c.button));
+        PrinterChooser* shown = chooser();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("printerChooserTitle"))->text(),
+                  "Select System Printer");
+        if (c.rows.isEmpty()) {
+            EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("noPrintersFound"))->text(),
+                      "No printers found / لم يتم العثور على طابعات");
+            click(shown, QStringLiteral("printerChooserClose"));
+        } else {
+            auto* list = shown->findChild<QListWidget*>(QStringLiteral("printerList"));
+            ASSERT_EQ(list->count(), c.rows.size());
+            for (int i = 0; i < c.rows.size(); ++i) EXPECT_EQ(list->item(i)->text(), c.rows[i]);
+            chooseRow(shown, c.chosen);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<PrinterChooser>(&w.app); }));
+        qunsetenv("POWERSHELL_STAND_IN_STDOUT");
+        StandInPowerShell::uninstall();
+    }
+    // Each choice went into its own field; closing the empty chooser changed nothing.
+    EXPECT_EQ(receipt->text(), "Zebra ZD420");
+    EXPECT_EQ(barcode->text(), "Default System Printer");
+    EXPECT_TRUE(visible<QLineEdit>(&w.app, QStringLiteral("setupKotPrinter"))->text().isEmpty());
+
+    await(w.state.toggleLanguage());
+    EXPECT_EQ(visible<QPushButton>(&w.app, QStringLiteral("setupBarcodeDiscover"))->text(), "كشف");
+    auto ps = StandInPowerShell::install(1);
+    click(&w.app, QStringLiteral("setupBarcodeDiscover"));
+    PrinterChooser* arabic = chooser();
+    ASSERT_NE(arabic, nullptr);
+    EXPECT_EQ(arabic->findChild<QLabel*>(QStringLiteral("printerChooserTitle"))->text(),
+              "اختر طابعة النظام");
+    click(arabic, QStringLiteral("printerChooserClose"));
+    StandInPowerShell::uninstall();
+}
+
+TEST(ShellStart, AFailedSetupIsReportedAndKeepsEveryValueForAnotherTry) {
+    TempEnv env;
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Signup);
+    visible<QLineEdit>(&w.app, QStringLiteral("setupName"))->setText(QStringLiteral("Corner Shop"));
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("userEdit_0"));
+    shell::fillUserDialog(w.app, QStringLiteral("Super Admin"), kAdminPin, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(&w.app, "userDialog"); }));
+
+    // The store refuses the users.
+    std::shared_ptr<Store> db = DatabaseHelper::instance().database();
+    db->execute(QStringLiteral("ALTER TABLE users RENAME TO users_away"));
+    click(&w.app, QStringLiteral("setupFinish"));
+    CardDialog* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = visible<CardDialog>(&w.app);
+        return alert && alert->findChild<QLabel*>(QStringLiteral("alertTitle"));
+    }));
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(), "Error");
+    const QString text = alert->findChild<QLabel*>(QStringLiteral("alertText"))->text();
+    EXPECT_TRUE(text.startsWith("Setup initialization failed: ")) << text.toStdString();
+    EXPECT_GT(text.size(), QStringLiteral("Setup initialization failed: ").size());
+    EXPECT_EQ(alert->findChild<QPushButton*>(QStringLiteral("alertButton"))->text(), "Close");
+    EXPECT_FALSE(visible<QDialog>(&w.app, QStringLiteral("ModalSpinner")));
+    click(alert, QStringLiteral("alertButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<CardDialog>(&w.app); }));
+    EXPECT_EQ(w.app.home(), Home::Signup);
+    EXPECT_TRUE(w.state.needsSignup);
+    EXPECT_FALSE(w.state.currentUser.has_value());
+
+    // Once the store takes them, the same values finish the set-up.
+    db->execute(QStringLiteral("ALTER TABLE users_away RENAME TO users"));
+    click(&w.app, QStringLiteral("setupFinish"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    EXPECT_EQ(w.state.config->restaurant_name, "Corner Shop");
+    EXPECT_TRUE(DatabaseHelper::pinMatches(kAdminPin, w.state.config->super_admin_pin));
+    db.reset();
+    DatabaseHelper::closeAndReset();
+}
+
 TEST_F(SignedUpStore, SectionsFollowTheRole) {
     Window& w = *window;
     const struct {
@@ -291,6 +415,26 @@ TEST_F(SignedUpStore, PinEntryOnTheSignInScreen) {
     signIn(w, QStringLiteral("Walid Waiter"), QStringLiteral("86420"));
     ASSERT_TRUE(w.waitFor(Home::Navigation));
     EXPECT_EQ(w.state.currentUser->username, "Walid Waiter");
+}
+
+TEST_F(SignedUpStore, ASignInTheStoreCannotAnswerShowsItsMessage) {
+    Window& w = *window;
+    LoginScreen* login = w.login();
+    PinPad* pad = login->pinPad();
+    std::shared_ptr<Store> db = DatabaseHelper::instance().database();
+    db->execute(QStringLiteral("ALTER TABLE users RENAME TO users_away"));
+    signIn(w, QStringLiteral("Carl Cashier"), QStringLiteral("1357"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+    // The store's own message, emptied entry, nobody signed in.
+    EXPECT_NE(pad->errorText(), "Invalid PIN code. Please try again.");
+    EXPECT_FALSE(pad->errorText().contains("Exception: "));
+    EXPECT_TRUE(pad->entry().isEmpty());
+    EXPECT_FALSE(w.state.currentUser.has_value());
+    EXPECT_EQ(w.app.home(), Home::Login);
+
+    db->execute(QStringLiteral("ALTER TABLE users_away RENAME TO users"));
+    shell::typePin(pad, QStringLiteral("1357"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
 }
 
 TEST_F(SignedUpStore, SupervisorPinCheck) {

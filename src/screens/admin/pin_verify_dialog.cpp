@@ -1,6 +1,8 @@
 #include "pin_verify_dialog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -15,6 +17,18 @@
 namespace {
 const QString kInvalid = QStringLiteral("Invalid PIN / الرمز غير صحيح");
 const QString kDenied = QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح");
+
+// The checks' own threads, each ending as soon as it is idle. OpenSSL frees the state a thread
+// keeps for its hashing only when that thread ends; the global pool's threads live on until
+// the program exits, after OpenSSL's own clean-up, and their state would be lost.
+QThreadPool* checkPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setExpiryTimeout(0);
+    }
+    return pool;
+}
 }  // namespace
 
 SupervisorCheck checkSupervisorPin(const QString& pin) {
@@ -52,8 +66,8 @@ PinVerifyDialog::PinVerifyDialog(const QString& title, QWidget* anyWidgetInWindo
 
 void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
     // Checks of a growing entry overlap; each answers only for the entry it tested.
-    const QFuture<SupervisorCheck> check = QtConcurrent::run(
-        QThreadPool::globalInstance(), [entry] { return checkSupervisorPin(entry); });
+    const QFuture<SupervisorCheck> check =
+        QtConcurrent::run(checkPool(), [entry] { return checkSupervisorPin(entry); });
     onFinished(check, this, [this, generation](const QFuture<SupervisorCheck>& finished) {
         if (!_pad->isCurrent(generation)) return;  // the entry changed meanwhile
         SupervisorCheck result = SupervisorCheck::NoMatch;

@@ -25,6 +25,7 @@
 #include "state/future_utils.h"
 #include "widgets/card_dialog.h"
 #include "widgets/icons.h"
+#include "widgets/printer_chooser.h"
 #include "widgets/spinner.h"
 #include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
@@ -105,9 +106,11 @@ QLabel* note(const QString& text, QWidget* parent) {
     return l;
 }
 
-// The common look of the wizard's text fields: the label above, the error under.
+// The common look of the wizard's text fields: the label above, the error under, and
+// `trailing` (a button) beside the field when given.
 QLineEdit* field(QWidget* parent, QVBoxLayout* into, const QString& label,
-                 const QString& objectName, const QString& initial, QLabel** errorOut = nullptr) {
+                 const QString& objectName, const QString& initial, QLabel** errorOut = nullptr,
+                 QWidget* trailing = nullptr) {
     auto* title = new QLabel(label, parent);
     title->setStyleSheet(QStringLiteral("font-size: 13pt; color: rgba(255, 255, 255, 170);"));
     auto* edit = new QLineEdit(initial, parent);
@@ -115,7 +118,15 @@ QLineEdit* field(QWidget* parent, QVBoxLayout* into, const QString& label,
     auto* box = new QVBoxLayout;
     box->setSpacing(4);
     box->addWidget(title);
-    box->addWidget(edit);
+    if (trailing) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(edit, 1);
+        row->addWidget(trailing);
+        box->addLayout(row);
+    } else {
+        box->addWidget(edit);
+    }
     if (errorOut) {
         auto* error = new QLabel(parent);
         error->setObjectName(objectName + QStringLiteral("Error"));
@@ -183,6 +194,8 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
       _receiptPrinter(nullptr),
       _kotPrinter(nullptr),
       _barcodePrinter(nullptr),
+      _receiptDiscover(nullptr),
+      _barcodeDiscover(nullptr),
       _addUser(nullptr),
       _userRows(nullptr),
       _back(nullptr),
@@ -226,7 +239,8 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
                             "البيانات وبدء تشغيل النظام."),
              _intro);
     arabicIntro->setLayoutDirection(Qt::RightToLeft);
-    arabicIntro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Right-aligned on either side: absolute, or the label's own direction would flip it.
+    arabicIntro->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     introColumn->addWidget(arabicIntro);
     introColumn->addStretch();
 
@@ -322,15 +336,28 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
                             "for USB, or IP address for thermal network "
                             "connection)."),
              printers));
-    _receiptPrinter =
-        field(printers, printerColumn, QStringLiteral("Receipt Printer / طابعة الفواتير"),
-              QStringLiteral("setupReceiptPrinter"), QStringLiteral("USB001"));
+    auto discoverButton = [printers](const QString& objectName) {
+        auto* b = new QPushButton(Icons::icon(Icon::Printer, Qt::white), QString(), printers);
+        b->setObjectName(objectName);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 16px; font-size: 12pt; }"));
+        return b;
+    };
+    _receiptDiscover = discoverButton(QStringLiteral("setupReceiptDiscover"));
+    _barcodeDiscover = discoverButton(QStringLiteral("setupBarcodeDiscover"));
+    _receiptPrinter = field(
+        printers, printerColumn, QStringLiteral("Receipt Printer / طابعة الفواتير"),
+        QStringLiteral("setupReceiptPrinter"), QStringLiteral("USB001"), nullptr, _receiptDiscover);
     _kotPrinter =
         field(printers, printerColumn, QStringLiteral("Kitchen KOT Printer / طابعة المطبخ"),
               QStringLiteral("setupKotPrinter"), QString());
-    _barcodePrinter = field(printers, printerColumn,
-                            QStringLiteral("Barcode Sticker Printer / طابعة ملصقات الباركود"),
-                            QStringLiteral("setupBarcodePrinter"), QString());
+    _barcodePrinter = field(
+        printers, printerColumn, QStringLiteral("Barcode Sticker Printer / طابعة ملصقات الباركود"),
+        QStringLiteral("setupBarcodePrinter"), QString(), nullptr, _barcodeDiscover);
+    connect(_receiptDiscover, &QPushButton::clicked, this,
+            [this] { _discoverPrinters(_receiptPrinter); });
+    connect(_barcodeDiscover, &QPushButton::clicked, this,
+            [this] { _discoverPrinters(_barcodePrinter); });
     printerColumn->addStretch();
     _steps->addWidget(printers);
 
@@ -439,6 +466,8 @@ void SignupScreen::_refresh() {
     _vatSubtitle->setText(inclusive ? QStringLiteral("الأسعار شاملة")
                                     : QStringLiteral("الأسعار مضافة"));
 
+    for (QPushButton* discover : {_receiptDiscover, _barcodeDiscover})
+        discover->setText(ar ? QStringLiteral("كشف") : QStringLiteral("Discover"));
     _addUser->setText(ar ? QStringLiteral("إضافة") : QStringLiteral("Add User"));
     _back->setText(ar ? QStringLiteral("السابق") : QStringLiteral("Back"));
     _next->setText(ar ? QStringLiteral("التالي") : QStringLiteral("Next"));
@@ -668,6 +697,17 @@ void SignupScreen::_showUserDialog(std::optional<int> row) {
     });
     dialog->open();
     name->setFocus();
+}
+
+void SignupScreen::_discoverPrinters(QLineEdit* target) {
+    QPointer<QLineEdit> into(target);
+    discoverAndChoosePrinter(
+        this, _state,
+        _arabic() ? QStringLiteral("اختر طابعة النظام") : QStringLiteral("Select System Printer"),
+        QStringLiteral("No printers found / لم يتم العثور على طابعات"),
+        [into](const QString& name) {
+            if (into) into->setText(name);
+        });
 }
 
 void SignupScreen::_submitSetup() {

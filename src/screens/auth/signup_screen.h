@@ -35,6 +35,8 @@ public:
     void _submitSetup();
     // Opens the user dialog for the row at `row`, or for a new user.
     void _showUserDialog(std::optional<int> row);
+    // A Discover button: lists the installed printers; the one tapped goes into `target`.
+    void _discoverPrinters(QLineEdit* target);
 
     // Why `users` cannot be stored, or empty: every user needs a PIN of 4 to 6 digits of its
     // own, and the user names must differ.
@@ -79,6 +81,8 @@ private:
     QLineEdit* _receiptPrinter;
     QLineEdit* _kotPrinter;
     QLineEdit* _barcodePrinter;
+    QPushButton* _receiptDiscover;
+    QPushButton* _barcodeDiscover;
 
     QPushButton* _addUser;
     QVBoxLayout* _userRows;

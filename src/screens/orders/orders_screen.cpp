@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,7 +19,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include "screens/admin/pin_verify_dialog.h"
 #include "services/database_helper.h"
@@ -37,29 +35,6 @@ namespace {
 
 const QString kAll = QStringLiteral("All");
 const QString kCancelled = QStringLiteral("Cancelled");
-
-// A barcode between four corner marks: the scanner of the scan button.
-QIcon scannerIcon(const QColor& color) {
-    QIcon icon;
-    for (int size : {16, 20, 24, 32}) {
-        const qreal dpr = qApp->devicePixelRatio();
-        QPixmap pm(qCeil(size * dpr), qCeil(size * dpr));
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF corners[][3] = {{{2, 7}, {2, 2}, {7, 2}},
-                                      {{17, 2}, {22, 2}, {22, 7}},
-                                      {{22, 17}, {22, 22}, {17, 22}},
-                                      {{7, 22}, {2, 22}, {2, 17}}};
-        for (const auto& c : corners) p.drawPolyline(c, 3);
-        for (qreal x : {6.5, 9.5, 12.0, 15.0, 17.5}) p.drawLine(QPointF(x, 7), QPointF(x, 17));
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
 
 QPushButton* actionButton(const QString& text, const QString& objectName, const QColor& color,
                           QWidget* parent) {
@@ -288,7 +263,7 @@ QWidget* OrdersScreen::_buildOrderListSection() {
 
     auto* scan = actionButton(QStringLiteral("Scan Invoice Barcode / مسح باركود الفاتورة"),
                               QStringLiteral("scanInvoiceButton"), Theme::primary(), section);
-    scan->setIcon(scannerIcon(Qt::white));
+    scan->setIcon(Icons::icon(Icon::Scanner, Qt::white));
     scan->setIconSize(QSize(22, 22));
     // Long bilingual labels must not hold the screen wider than the window.
     scan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -776,9 +751,6 @@ void OrdersScreen::_deleteInvoice(const Order& order) {
                 if (spinnerGuard) spinnerGuard->finish();
                 try {
                     done.waitForFinished();
-                } catch (const AppError& e) {
-                    MessageBar::show(this, e.message());
-                    return;
                 } catch (const std::exception& e) {
                     MessageBar::show(this, QString::fromUtf8(e.what()));
                     return;

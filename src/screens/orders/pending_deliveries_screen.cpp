@@ -3,12 +3,10 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -17,7 +15,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtMath>
 #include <cmath>
 
 #include "services/printing/string_formatter.h"
@@ -46,36 +43,6 @@ double amountOf(const QString& text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
-}
-
-// Glyphs this screen needs beyond the shared set, drawn on the same 24-unit grid.
-enum class Glyph { Phone, Refresh };
-
-QIcon glyph(Glyph g, const QColor& color) {
-    QIcon icon;
-    for (int size : {16, 20, 24, 32}) {
-        const qreal dpr = qApp->devicePixelRatio();
-        QPixmap pm(qCeil(size * dpr), qCeil(size * dpr));
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (g == Glyph::Phone) {
-            p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
-            p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
-        } else {
-            p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 270 * 16);
-            QPainterPath head;
-            head.moveTo(15, 3);
-            head.lineTo(20, 5.5);
-            head.lineTo(16, 9.5);
-            p.drawPath(head);
-        }
-        icon.addPixmap(pm);
-    }
-    return icon;
 }
 
 // A one-line text cut with an ellipsis at its widget's width.
@@ -319,10 +286,6 @@ private:
                        _finalize->setEnabled(true);
                        try {
                            f.waitForFinished();
-                       } catch (const AppError& e) {
-                           _showError(e.message());
-                           if (_onStoreChanged) _onStoreChanged();
-                           return;
                        } catch (const std::exception& e) {
                            _showError(QString::fromUtf8(e.what()));
                            if (_onStoreChanged) _onStoreChanged();
@@ -400,7 +363,7 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
                        "transparent;"));
     auto* refresh = new QToolButton(bar);
     refresh->setObjectName(QStringLiteral("deliveriesRefresh"));
-    refresh->setIcon(glyph(Glyph::Refresh, Qt::white));
+    refresh->setIcon(Icons::icon(Icon::Refresh, Qt::white));
     refresh->setIconSize(QSize(24, 24));
     refresh->setCursor(Qt::PointingHandCursor);
     // A spacer as wide as the button keeps the title centred.
@@ -412,8 +375,6 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
         onFinished(_state.refreshData(), this, [this](QFuture<void> f) {
             try {
                 f.waitForFinished();
-            } catch (const AppError& e) {
-                MessageBar::show(this, e.message());
             } catch (const std::exception& e) {
                 MessageBar::show(this, QString::fromUtf8(e.what()));
             }
@@ -602,7 +563,7 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
     detailsColumn->addWidget(
         _infoRow(Icons::icon(Icon::Person, Theme::dimmedText()), QStringLiteral("Customer: "),
                  order.customer_name.value_or(QStringLiteral("Walk-in")), details));
-    detailsColumn->addWidget(_infoRow(glyph(Glyph::Phone, Theme::dimmedText()),
+    detailsColumn->addWidget(_infoRow(Icons::icon(Icon::Phone, Theme::dimmedText()),
                                       QStringLiteral("Phone: "), order.customer_phone.value_or(na),
                                       details));
     detailsColumn->addWidget(_infoRow(Icons::icon(Icon::Business, Theme::dimmedText()),

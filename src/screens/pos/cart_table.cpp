@@ -124,14 +124,9 @@ public:
     QToolButton* remove;
 };
 
-void setTextIfChanged(QLabel* l, const QString& text) {
-    if (l->text() != text) l->setText(text);
-}
-void setTextIfChanged(QAbstractButton* b, const QString& text) {
-    if (b->text() != text) b->setText(text);
-}
-
 }  // namespace
+
+using pos::setTextIfChanged;
 
 void addCartColumns(QHBoxLayout* layout, const QList<QWidget*>& cells) {
     for (int i = 0; i < cells.size(); ++i) {

@@ -29,11 +29,6 @@ const QString kSplit = QStringLiteral("Split");
 const QString kCredit = QStringLiteral("Credit");
 const QColor kGreen(0x10, 0xB9, 0x81);
 
-QString messageOf(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 QLineEdit* numberField(const QString& objectName, QWidget* parent) {
     auto* f = new QLineEdit(parent);
     f->setObjectName(objectName);
@@ -475,7 +470,7 @@ void CheckoutDialog::_checkout(double cash, double card) {
                                                             "طلب التوصيل كطلب معلق"));
             }
         } catch (const std::exception& e) {
-            QString message = messageOf(e);
+            QString message = QString::fromUtf8(e.what());
             const qsizetype at = message.indexOf(QStringLiteral("Exception: "));
             if (at >= 0) message.remove(at, 11);
             _setConfirming(false);

@@ -308,10 +308,6 @@ void CustomersDialog::_save() {
             const Customer saved = done.result();
             if (_onSelected) _onSelected(saved);
             accept();
-        } catch (const AppError& e) {
-            _saving = false;
-            _saveButton->setEnabled(true);
-            MessageBar::show(this, e.message());
         } catch (const std::exception& e) {
             _saving = false;
             _saveButton->setEnabled(true);

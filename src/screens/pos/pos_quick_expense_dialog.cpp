@@ -8,8 +8,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "pos_ui.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -17,13 +17,6 @@
 #include "widgets/theme.h"
 
 namespace {
-
-// An empty or unreadable amount counts as 0.
-double amountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -175,8 +168,9 @@ void QuickExpenseDialog::resizeEvent(QResizeEvent* event) {
 void QuickExpenseDialog::_record() {
     if (_saving) return;
     const QString description = _description->text();
-    const double total = amountOf(_total->text());
-    const double paid = amountOf(_paid->text());
+    // An empty or unreadable amount counts as 0.
+    const double total = pos::parseNumberOr(_total->text(), 0.0);
+    const double paid = pos::parseNumberOr(_paid->text(), 0.0);
     if (description.isEmpty() || !(total > 0) || !_accountId) return;
 
     // A second press while the first is stored would record the expense twice.
@@ -192,9 +186,6 @@ void QuickExpenseDialog::_record() {
         try {
             f.waitForFinished();
             accept();
-        } catch (const AppError& e) {
-            _error->setText(e.message());
-            _error->show();
         } catch (const std::exception& e) {
             _error->setText(QString::fromUtf8(e.what()));
             _error->show();

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
-#include <cmath>
 
+#include "pos_ui.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -21,12 +21,6 @@ namespace {
 
 const QString kInvalidPoints = QStringLiteral("Invalid points amount!");
 const QString kInvalidPointsAr = QStringLiteral("قيمة نقاط غير صالحة!");
-
-double numberOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
 
 QLabel* line(const QString& text, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -142,14 +136,14 @@ void RedeemDialog::reject() {
 }
 
 void RedeemDialog::_refreshValue() {
-    const double value = voucherValueFor(numberOf(_points->text()), _state.config);
+    const double value = voucherValueFor(pos::parseNumberOr(_points->text(), 0.0), _state.config);
     _value->setText(_text("Voucher Value:", QStringLiteral("قيمة القسيمة:")) +
                     QStringLiteral(" AED ") + StringFormatter::twoDecimals(value));
 }
 
 void RedeemDialog::_redeem() {
     if (_redeeming) return;
-    const double points = numberOf(_points->text());
+    const double points = pos::parseNumberOr(_points->text(), 0.0);
     const double value = voucherValueFor(points, _state.config);
     if (points <= 0 || points > _customer.loyalty_points) {
         MessageBar::show(this, _arabic ? kInvalidPointsAr : kInvalidPoints);

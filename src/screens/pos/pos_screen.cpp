@@ -44,12 +44,6 @@ bool hasSizes(const Item& item) {
     return item.price_small || item.price_medium || item.price_large;
 }
 
-void setText(QLabel* l, const QString& text) {
-    if (l->text() != text) l->setText(text);
-}
-void setText(QAbstractButton* b, const QString& text) {
-    if (b->text() != text) b->setText(text);
-}
 void showIf(QWidget* w, bool visible) {
     if (w->isVisibleTo(w->parentWidget()) != visible) w->setVisible(visible);
 }
@@ -713,34 +707,36 @@ void PosScreen::_refreshCart(bool ar) {
         return ar ? QString::fromUtf8(arText) : QString::fromUtf8(en);
     };
     const bool quick = _state.isQuickService;
-    setText(_counterButton, QStringLiteral("Counter / سفري"));
-    setText(_deliveryButton, QStringLiteral("Delivery / توصيل"));
+    pos::setTextIfChanged(_counterButton, QStringLiteral("Counter / سفري"));
+    pos::setTextIfChanged(_deliveryButton, QStringLiteral("Delivery / توصيل"));
     setHighlighted(_counterButton, quick && _state.orderType == kTakeaway, Theme::primary());
     setHighlighted(_deliveryButton, quick && _state.orderType == kDelivery, Theme::orange());
-    setText(_editItems, tr("Edit Items", "تعديل المنتجات"));
-    setText(_closeDay, tr("Close Day", "إغلاق اليوم"));
+    pos::setTextIfChanged(_editItems, tr("Edit Items", "تعديل المنتجات"));
+    pos::setTextIfChanged(_closeDay, tr("Close Day", "إغلاق اليوم"));
     _barcode->setPlaceholderText(
         tr("Scan barcode to checkout or Quick Add...", "مسح الباركود للبيع أو الإضافة السريعة..."));
 
     showIf(_banner, _state.editingOrder.has_value());
     if (_state.editingOrder) {
-        setText(_bannerText, QStringLiteral("Editing Invoice #_") +
-                                 QString::number(_state.editingOrder->id.value_or(0)));
+        pos::setTextIfChanged(_bannerText,
+                              QStringLiteral("Editing Invoice #_") +
+                                  QString::number(_state.editingOrder->id.value_or(0)));
     }
 
     // Customer card.
     const std::optional<Customer>& customer = _state.selectedCustomer;
-    setText(_customerName,
-            customer ? customer->name : QStringLiteral("Walk-In Customer / زبون عابر"));
-    setText(_customerPhone, customer ? customer->phone.value_or(QStringLiteral("No Phone"))
-                                     : QStringLiteral("No customer linked"));
+    pos::setTextIfChanged(
+        _customerName, customer ? customer->name : QStringLiteral("Walk-In Customer / زبون عابر"));
+    pos::setTextIfChanged(_customerPhone, customer
+                                              ? customer->phone.value_or(QStringLiteral("No Phone"))
+                                              : QStringLiteral("No customer linked"));
     const bool loyalty = customer && _state.config && _state.config->loyalty_enabled;
     showIf(_points, loyalty);
     showIf(_redeem, loyalty);
     if (loyalty) {
-        setText(_points,
-                tr("Pts: ", "النقاط: ") + QString::number(customer->loyalty_points, 'f', 1));
-        setText(_redeem, tr("Redeem", "استرداد"));
+        pos::setTextIfChanged(
+            _points, tr("Pts: ", "النقاط: ") + QString::number(customer->loyalty_points, 'f', 1));
+        pos::setTextIfChanged(_redeem, tr("Redeem", "استرداد"));
     }
     showIf(_unlink, customer.has_value());
 
@@ -757,8 +753,8 @@ void PosScreen::_refreshCart(bool ar) {
         _discountField->setText(_state.cartDiscount == 0.0 ? QString()
                                                            : pos::decimalText(_state.cartDiscount));
     }
-    setText(_discountLabel, tr("Cart Discount:", "خصم الفاتورة / Cart Disc:"));
-    setText(_voucherLabel, tr("Voucher:", "قسيمة خصم:"));
+    pos::setTextIfChanged(_discountLabel, tr("Cart Discount:", "خصم الفاتورة / Cart Disc:"));
+    pos::setTextIfChanged(_voucherLabel, tr("Voucher:", "قسيمة خصم:"));
     const bool voucher = _state.voucherCode.has_value();
     _voucherField->setPlaceholderText(voucher ? *_state.voucherCode
                                               : tr("Enter Code", "أدخل الكود"));
@@ -781,38 +777,42 @@ void PosScreen::_refreshCart(bool ar) {
     const double subtotal = _state.cartSubtotal();
     const double tax = _state.cartTax();
     const double total = _state.cartTotal();
-    setText(_badgeSubtotal, QStringLiteral("Subtotal: ") + pos::money(subtotal));
+    pos::setTextIfChanged(_badgeSubtotal, QStringLiteral("Subtotal: ") + pos::money(subtotal));
     showIf(_badgeDiscount, _state.cartDiscount > 0);
-    setText(_badgeDiscount, QStringLiteral("Cart Disc: -") + pos::money(_state.cartDiscount));
+    pos::setTextIfChanged(_badgeDiscount,
+                          QStringLiteral("Cart Disc: -") + pos::money(_state.cartDiscount));
     showIf(_badgeVoucher, _state.voucherAmount > 0);
-    setText(_badgeVoucher, QStringLiteral("Voucher: -") + pos::money(_state.voucherAmount));
-    setText(_badgeTax, QStringLiteral("Tax (5%): ") + pos::money(tax));
-    setText(_total, QStringLiteral("TOTAL: ") + pos::money(total));
+    pos::setTextIfChanged(_badgeVoucher,
+                          QStringLiteral("Voucher: -") + pos::money(_state.voucherAmount));
+    pos::setTextIfChanged(_badgeTax, QStringLiteral("Tax (5%): ") + pos::money(tax));
+    pos::setTextIfChanged(_total, QStringLiteral("TOTAL: ") + pos::money(total));
 
-    setText(_options, tr("Options", "خيارات"));
+    pos::setTextIfChanged(_options, tr("Options", "خيارات"));
     if (_options->property("open").toBool() != _optionsOpen || _options->icon().isNull()) {
         _options->setProperty("open", _optionsOpen);
         QPixmap arrow = Icons::pixmap(Icon::DropDown, Qt::white, 18);
         if (_optionsOpen) arrow = arrow.transformed(QTransform().scale(1, -1));
         _options->setIcon(QIcon(arrow));
     }
-    setText(_cancel, tr("Cancel", "إلغاء"));
-    setText(_payButton,
-            _state.editingOrder ? tr("Save Changes", "حفظ التعديل") : tr("Pay / Checkout", "دفع"));
+    pos::setTextIfChanged(_cancel, tr("Cancel", "إلغاء"));
+    pos::setTextIfChanged(_payButton, _state.editingOrder ? tr("Save Changes", "حفظ التعديل")
+                                                          : tr("Pay / Checkout", "دفع"));
     _payButton->setEnabled(lines > 0);
     showIf(_optionsRow, _optionsOpen);
     if (_optionsOpen) {
         const QString lang = pos::language(_state);
-        setText(_cashbox, Localization::translate(QStringLiteral("cashbox_open"), lang));
-        setText(_addExpense, Localization::translate(QStringLiteral("add_expense"), lang));
+        pos::setTextIfChanged(_cashbox,
+                              Localization::translate(QStringLiteral("cashbox_open"), lang));
+        pos::setTextIfChanged(_addExpense,
+                              Localization::translate(QStringLiteral("add_expense"), lang));
     }
 
     // The narrow layout's bars.
-    setText(_bottomCount, ar ? QStringLiteral("السلة: %1 أصناف").arg(lines)
-                             : QStringLiteral("Cart: %1 items").arg(lines));
-    setText(_bottomTotal, pos::money(total));
-    setText(_viewCart, tr("View Cart / Checkout", "عرض السلة / الدفع"));
-    setText(_cartHeaderTitle, tr("Cart & Checkout", "السلة والطلب"));
+    pos::setTextIfChanged(_bottomCount, ar ? QStringLiteral("السلة: %1 أصناف").arg(lines)
+                                           : QStringLiteral("Cart: %1 items").arg(lines));
+    pos::setTextIfChanged(_bottomTotal, pos::money(total));
+    pos::setTextIfChanged(_viewCart, tr("View Cart / Checkout", "عرض السلة / الدفع"));
+    pos::setTextIfChanged(_cartHeaderTitle, tr("Cart & Checkout", "السلة والطلب"));
     _cartBack->setIcon(Icons::icon(Icon::ArrowBack, Qt::white, isRightToLeft()));
 }
 
@@ -854,10 +854,6 @@ void PosScreen::_handleBarcodeScan(const QString& code) {
         BarcodeMatch match;
         try {
             match = done.result();
-        } catch (const AppError& e) {
-            MessageBar::show(this, e.message());
-            _focusBarcode();
-            return;
         } catch (const std::exception& e) {
             MessageBar::show(this, QString::fromUtf8(e.what()));
             _focusBarcode();

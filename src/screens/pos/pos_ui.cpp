@@ -109,6 +109,14 @@ QLabel* title(const QString& text, QWidget* parent) {
     return l;
 }
 
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+void setTextIfChanged(QAbstractButton* button, const QString& text) {
+    if (button->text() != text) button->setText(text);
+}
+
 ElidedLabel::ElidedLabel(int maxLines, QWidget* parent)
     : QWidget(parent), _maxLines(qMax(1, maxLines)), _color(Qt::white) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

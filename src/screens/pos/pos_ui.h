@@ -7,6 +7,7 @@
 #include <optional>
 
 class AppState;
+class QAbstractButton;
 class QPushButton;
 class QToolButton;
 
@@ -44,6 +45,9 @@ QLabel* label(const QString& text, const QString& objectName, const QString& sty
               QWidget* parent);
 // A dialog title line.
 QLabel* title(const QString& text, QWidget* parent);
+// Sets a text only when it differs, so that a redraw of unchanged figures relays nothing out.
+void setTextIfChanged(QLabel* label, const QString& text);
+void setTextIfChanged(QAbstractButton* button, const QString& text);
 
 // A label that cuts its text with an ellipsis after `maxLines` lines instead of growing.
 class ElidedLabel : public QWidget {

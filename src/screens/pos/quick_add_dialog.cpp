@@ -163,10 +163,6 @@ void QuickAddDialog::_save() {
             const std::optional<Item> found = done.result();
             if (found) _state.addToCart(*found);
             accept();
-        } catch (const AppError& e) {
-            _saving = false;
-            _saveButton->setEnabled(true);
-            MessageBar::show(this, e.message());
         } catch (const std::exception& e) {
             _saving = false;
             _saveButton->setEnabled(true);

@@ -281,7 +281,7 @@ MainNavigation::MainNavigation(AppState& state, QWidget* parent)
 }
 
 QString MainNavigation::_language() const {
-    return _state.config ? _state.config->language : QStringLiteral("en");
+    return _state.language();
 }
 
 QString MainNavigation::_shopName() const {
@@ -296,7 +296,7 @@ QString MainNavigation::_roleText() const {
 }
 
 QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
-    const QString lang = state.config ? state.config->language : QStringLiteral("en");
+    const QString lang = state.language();
     const bool ar = lang == u"ar";
     const bool notEn = lang != u"en";
     auto tr = [&](const char* key) {

@@ -86,6 +86,8 @@ public:
 
     // Emits changed().
     void notifyListeners();
+    // The configured language, "en" while no configuration is loaded.
+    QString language() const { return config ? config->language : QStringLiteral("en"); }
 
     // ---- Lifecycle and cached lists ------------------------------------------------------
     // Never fails: problems are logged and the state is still marked initialised.

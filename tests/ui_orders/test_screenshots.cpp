@@ -1,16 +1,13 @@
 // Pictures of the invoice history, the pending deliveries and the two sales-screen dialogs, in
 // English and in Arabic, for a look by eye.
-#include <QDir>
-#include <QImage>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "orders_fixture.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/orders/pending_deliveries_screen.h"
 #include "screens/pos/pos_dialogs.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -18,30 +15,8 @@ class ScreenshotsTest : public OrdersUiTest {
 protected:
     ~ScreenshotsTest() override { qApp->setLayoutDirection(Qt::LeftToRight); }
 
-    // Saves the window with `overlay` (a dialog covering it) drawn on top as <name>.png and
-    // checks that the picture is mostly dark (the theme is on).
     void save(const QString& name, QWidget* overlay = nullptr) {
-        QTest::qWait(60);
-        QPixmap shot = window->grab();
-        ASSERT_FALSE(shot.isNull());
-        if (overlay) {
-            QPainter p(&shot);
-            p.drawPixmap(overlay->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()),
-                         overlay->grab());
-        }
-        const QString dir = QStringLiteral(VELKA_SCREENSHOT_DIR);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        ASSERT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-        const QImage image = shot.toImage();
-        int dark = 0;
-        int samples = 0;
-        for (int y = 5; y < image.height(); y += 37) {
-            for (int x = 5; x < image.width(); x += 41) {
-                ++samples;
-                if (image.pixelColor(x, y).lightness() < 80) ++dark;
-            }
-        }
-        EXPECT_GT(dark * 2, samples) << name.toStdString();
+        saveScreenshot(window.get(), name, overlay);
     }
     void setLanguage(const QString& language) {
         configure([&](AppConfig& c) { c.language = language; });

@@ -1,44 +1,19 @@
 // Pictures of the sales screen and its checkout dialog, in English and Arabic, wide and
 // narrow, saved into the build folder's screenshots/.
-#include <QDir>
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
-
 #include <QApplication>
 
 #include "pos_fixture.h"
 #include "screens/pos/checkout_dialog.h"
+#include "support/screenshot.h"
 
 using pos_test::click;
 using pos_test::type;
 
 namespace {
 
-// Saves what `window` shows, with `overlay` (a dialog covering it) drawn on top, as
-// pos_<name>.png; checks that most of the picture has the dark theme.
+// Saved as pos_<name>.png; the sales screen's panels are a little lighter than the rest.
 void save(QWidget* window, const QString& name, QWidget* overlay = nullptr) {
-    QTest::qWait(60);
-    QPixmap shot = window->grab();
-    ASSERT_FALSE(shot.isNull());
-    if (overlay) {
-        QPainter p(&shot);
-        p.drawPixmap(overlay->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()),
-                     overlay->grab());
-    }
-    const QString dir = QStringLiteral(VELKA_SCREENSHOT_DIR);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("pos_") + name + ".png")));
-    const QImage image = shot.toImage();
-    int dark = 0;
-    int samples = 0;
-    for (int y = 5; y < image.height(); y += 37) {
-        for (int x = 5; x < image.width(); x += 41) {
-            ++samples;
-            if (image.pixelColor(x, y).lightness() < 90) ++dark;
-        }
-    }
-    EXPECT_GT(dark * 2, samples) << name.toStdString();
+    saveScreenshot(window, QStringLiteral("pos_") + name, overlay, 90);
 }
 
 }  // namespace

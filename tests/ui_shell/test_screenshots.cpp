@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QtTest/QTest>
 
 #include "screens/admin/pin_verify_dialog.h"
@@ -15,6 +11,7 @@
 #include "shell_helpers.h"
 #include "state/app_state.h"
 #include "support/await.h"
+#include "support/screenshot.h"
 #include "support/temp_env.h"
 #include "widgets/pin_pad.h"
 
@@ -23,31 +20,8 @@ using Home = MyApp::Home;
 
 namespace {
 
-// Saves what `window` shows, with the dialog `overlay` (which covers it) drawn on top, as
-// <name>.png in the screenshot folder; checks that the picture has the dark theme.
 void save(QWidget* window, const QString& name, QWidget* overlay = nullptr) {
-    QTest::qWait(50);  // let replaced widgets go and layouts settle
-    QPixmap shot = window->grab();
-    ASSERT_FALSE(shot.isNull());
-    if (overlay) {
-        QPainter p(&shot);
-        p.drawPixmap(overlay->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()),
-                     overlay->grab());
-    }
-    const QString dir = QStringLiteral(VELKA_SCREENSHOT_DIR);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    // Most of a dark-themed screen is dark (the sign-in's brand panel is the bright part).
-    const QImage image = shot.toImage();
-    int dark = 0;
-    int samples = 0;
-    for (int y = 5; y < image.height(); y += 37) {
-        for (int x = 5; x < image.width(); x += 41) {
-            ++samples;
-            if (image.pixelColor(x, y).lightness() < 80) ++dark;
-        }
-    }
-    EXPECT_GT(dark * 2, samples) << name.toStdString();
+    saveScreenshot(window, name, overlay);
 }
 
 TEST(Screenshots, WizardSignInAndNavigationInEnglishAndArabic) {

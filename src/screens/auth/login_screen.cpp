@@ -247,7 +247,7 @@ LoginScreen::LoginScreen(AppState& state, QWidget* parent)
 }
 
 QString LoginScreen::_language() const {
-    return _state.config ? _state.config->language : QStringLiteral("en");
+    return _state.language();
 }
 
 bool LoginScreen::_arabic() const {

@@ -426,7 +426,7 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
 }
 
 QString SignupScreen::_language() const {
-    return _state.config ? _state.config->language : QStringLiteral("en");
+    return _state.language();
 }
 
 bool SignupScreen::_arabic() const {

@@ -12,7 +12,7 @@
 namespace pos {
 
 QString language(const AppState& state) {
-    return state.config ? state.config->language : QStringLiteral("en");
+    return state.language();
 }
 
 bool arabic(const AppState& state) {

@@ -66,7 +66,7 @@ QWidget* MyApp::homeScreen() const {
 }
 
 void MyApp::_rebuild() {
-    const QString language = _state.config ? _state.config->language : QStringLiteral("en");
+    const QString language = _state.language();
     const Qt::LayoutDirection direction = Localization::getDirection(language);
     // The application's direction reaches dialogs and pop-ups; the window's its screens.
     if (QApplication::layoutDirection() != direction) QApplication::setLayoutDirection(direction);

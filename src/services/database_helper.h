@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <memory>
@@ -13,6 +14,29 @@
 
 class SqliteStore;
 class MssqlConnection;
+
+// A packing found by the store search of the pickers, with the name of its item.
+struct PackingMatch {
+    ProductPacking packing;
+    QString itemName;
+
+    bool operator==(const PackingMatch&) const = default;
+};
+
+// What the store search of the pickers found: items first, then packings.
+struct CatalogueMatches {
+    QList<Item> items;
+    QList<PackingMatch> packings;
+};
+
+// Where a page of an account's postings ended: the next page starts after this posting.
+struct PostingCursor {
+    QString createdAt;
+    qint64 id = 0;
+
+    // The cursor after `posting`, a row of the previous page (its last one).
+    static PostingCursor after(const Row& posting);
+};
 
 // The one object through which the system reaches its data. Every operation first takes
 // the open store from database() and speaks to it; the business operations that change
@@ -98,6 +122,13 @@ public:
     // never match); the lookup of weighing-scale labels.
     std::optional<Item> findItemByCode(const QStringList& codes);
     QList<Item> getItemsByIds(const QList<qint64>& ids);
+    // The store search behind the pickers, over the whole catalogue rather than the loaded
+    // pages: items of any availability whose name, SKU or barcode contains `text`, then (when
+    // `withPackings`) packings whose name or barcode contains it or whose item's name or SKU
+    // does. Matching ignores the case of Latin letters; "%" and "_" match only themselves.
+    // An exact barcode or SKU comes first, the rest by name; at most `limit` of each kind. An
+    // empty text lists the first `limit` by name.
+    CatalogueMatches searchCatalogue(const QString& text, int limit, bool withPackings = true);
 
     // ---- Pricing rules -----------------------------------------------------------------
     Rows getTieredPricingRules();
@@ -154,12 +185,25 @@ public:
     QList<Customer> getCustomers();
     qint64 insertCustomer(const Customer& customer);
     int updateCustomer(const Customer& customer);
+    // Writes the customer's credit limit and group only, so that points earned since the
+    // record was read are kept. Answers the rows changed (0 for an unknown id).
+    int updateCustomerCreditTerms(qint64 customerId, double creditLimit, const QString& group);
+    // What every customer with ledger rows owes, in one grouped read: "sale" amounts less
+    // "payment" amounts (other types ignored). Customers without rows are absent (they owe 0).
+    QHash<qint64, double> getCustomerOutstandingBalances();
     QList<Supplier> getSuppliers();
     qint64 insertSupplier(const Supplier& supplier);
     int updateSupplier(const Supplier& supplier);
+    // Writes name, phone, email and address only: the balance moves through purchases,
+    // expenses and payments, never from a copy held by a screen. Answers the rows changed.
+    int updateSupplierProfile(const Supplier& supplier);
     int deleteSupplier(qint64 id);
     QList<Account> getAccounts();
     Rows getAccountTransactions(qint64 accountId);
+    // One page of the account's postings, newest first (created_at, then id): the first
+    // `limit` rows, or those following `after`. Postings written meanwhile do not shift it.
+    Rows getAccountTransactionsPage(qint64 accountId, int limit,
+                                    const std::optional<PostingCursor>& after = std::nullopt);
     qint64 transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
                          double amount);
     qint64 recordSupplierPayment(qint64 accountId, const QString& notes,
@@ -183,6 +227,8 @@ private:
     static void _safeDelete(Store& db, const QString& table);
     // The orders of `orderRows`, in that order, each with its lines and their add-ons.
     static QList<Order> _ordersWithLines(Store& db, const Rows& orderRows);
+    // The purchases of `purchaseRows`, in that order, each with its lines (read in batches).
+    static QList<Purchase> _purchasesWithLines(Store& db, const Rows& purchaseRows);
     // The writes of insertOrder and updateOrder on a transaction handle, so that the
     // checkout can run them inside its own transaction without reaching for the store again.
     static qint64 _insertOrder(Store& tx, const Order& order, const DateTime& now);

@@ -40,6 +40,28 @@ int DatabaseHelper::updateCustomer(const Customer& customer) {
     return database()->update(kCustomers, customer.toMap(), kById, {fields::of(customer.id)});
 }
 
+int DatabaseHelper::updateCustomerCreditTerms(qint64 customerId, double creditLimit,
+                                              const QString& group) {
+    return database()->update(kCustomers,
+                              Row{{QStringLiteral("credit_limit"), creditLimit},
+                                  {QStringLiteral("customer_group"), group}},
+                              kById, {customerId});
+}
+
+QHash<qint64, double> DatabaseHelper::getCustomerOutstandingBalances() {
+    const Rows rows = database()->rawQuery(
+        QStringLiteral("SELECT customer_id, SUM(CASE WHEN type = ? THEN amount "
+                       "WHEN type = ? THEN -amount ELSE 0 END) AS balance "
+                       "FROM customer_ledger GROUP BY customer_id"),
+        {QStringLiteral("sale"), QStringLiteral("payment")});
+    QHash<qint64, double> balances;
+    balances.reserve(rows.size());
+    for (const Row& r : rows) {
+        balances.insert(fields::reqInt(r, u"customer_id"), fields::realOr(r, u"balance", 0.0));
+    }
+    return balances;
+}
+
 QList<Supplier> DatabaseHelper::getSuppliers() {
     return fields::recordsOf<Supplier>(
         database()->query(kSuppliers, {.orderBy = QStringLiteral("name ASC")}));
@@ -53,6 +75,15 @@ int DatabaseHelper::updateSupplier(const Supplier& supplier) {
     return database()->update(kSuppliers, supplier.toMap(), kById, {fields::of(supplier.id)});
 }
 
+int DatabaseHelper::updateSupplierProfile(const Supplier& supplier) {
+    return database()->update(kSuppliers,
+                              Row{{QStringLiteral("name"), supplier.name},
+                                  {QStringLiteral("phone"), fields::of(supplier.phone)},
+                                  {QStringLiteral("email"), fields::of(supplier.email)},
+                                  {QStringLiteral("address"), fields::of(supplier.address)}},
+                              kById, {fields::of(supplier.id)});
+}
+
 int DatabaseHelper::deleteSupplier(qint64 id) {
     return database()->remove(kSuppliers, kById, {id});
 }
@@ -63,6 +94,24 @@ QList<Account> DatabaseHelper::getAccounts() {
 
 Rows DatabaseHelper::getAccountTransactions(qint64 accountId) {
     return historyOf(*database(), kPostings, QStringLiteral("account_id"), accountId, kNewestFirst);
+}
+
+PostingCursor PostingCursor::after(const Row& posting) {
+    return {fields::reqText(posting, u"created_at"), fields::reqInt(posting, u"id")};
+}
+
+Rows DatabaseHelper::getAccountTransactionsPage(qint64 accountId, int limit,
+                                                const std::optional<PostingCursor>& after) {
+    QueryOptions q{.where = QStringLiteral("account_id = ?"),
+                   .args = {accountId},
+                   .orderBy = kNewestFirst,
+                   .limit = limit};
+    if (after) {
+        // "created_at <= ?" bounds the index range; the rest steps past rows of the same time.
+        q.where += QStringLiteral(" AND created_at <= ? AND (created_at < ? OR id < ?)");
+        q.args << after->createdAt << after->createdAt << after->id;
+    }
+    return database()->query(kPostings, q);
 }
 
 qint64 DatabaseHelper::transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,

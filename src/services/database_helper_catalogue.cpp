@@ -1,4 +1,6 @@
 // The catalogue (items, categories, add-ons, packings) and the wastage log.
+#include <QHash>
+
 #include "database_helper.h"
 #include "models/record_fields.h"
 
@@ -163,4 +165,54 @@ std::optional<ProductPacking> DatabaseHelper::findPackingByBarcode(const QString
         db->first(kPackings, {.where = QStringLiteral("barcode = ?"), .args = {barcode}});
     if (!row) return std::nullopt;
     return ProductPacking::fromMap(*row);
+}
+
+namespace {
+
+// A LIKE pattern for "contains `text`", with "\" escaping the pattern's own characters.
+QString containsPattern(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+}  // namespace
+
+CatalogueMatches DatabaseHelper::searchCatalogue(const QString& text, int limit,
+                                                 bool withPackings) {
+    auto db = database();
+    const QString pattern = containsPattern(text);
+    const QString itemMatches = QStringLiteral(
+        "name LIKE ? ESCAPE '\\' OR sku LIKE ? ESCAPE '\\' OR barcode LIKE ? ESCAPE '\\'");
+    CatalogueMatches found;
+    found.items = fields::recordsOf<Item>(db->query(kItems, {.where = itemMatches,
+                                                             .args = {pattern, pattern, pattern},
+                                                             .orderBy = QStringLiteral("name, id"),
+                                                             .limit = limit}));
+    if (!withPackings) return found;
+    const Rows packings = db->query(
+        kPackings,
+        {.where = QStringLiteral("name LIKE ? ESCAPE '\\' OR barcode LIKE ? ESCAPE '\\' OR "
+                                 "item_id IN (SELECT id FROM items WHERE name LIKE ? ESCAPE '\\' "
+                                 "OR sku LIKE ? ESCAPE '\\')"),
+         .args = {pattern, pattern, pattern, pattern},
+         .orderBy = QStringLiteral("name, id"),
+         .limit = limit});
+    QList<qint64> itemIds;
+    for (const Row& r : packings) itemIds << fields::reqInt(r, u"item_id");
+    QHash<qint64, QString> itemNames;
+    for (const Row& r : selectIn(*db, kItems, QStringLiteral("id"), itemIds)) {
+        itemNames.insert(fields::reqInt(r, u"id"), fields::textOr(r, u"name", QString()));
+    }
+    found.packings.reserve(packings.size());
+    for (const Row& r : packings) {
+        ProductPacking p = ProductPacking::fromMap(r);
+        const QString itemName = itemNames.value(p.item_id);
+        found.packings << PackingMatch{std::move(p), itemName};
+    }
+    return found;
 }

@@ -1,5 +1,6 @@
 // Purchases and expenses: the stock and average cost of the goods bought, the supplier's
 // balance for the unpaid part and the paid part posted to the chosen account.
+#include <QHash>
 #include <algorithm>
 
 #include "database_helper.h"
@@ -18,14 +19,15 @@ const QString kPurchaseRef = QStringLiteral("purchase");
 const QString kExpenseRef = QStringLiteral("expense");
 const QString kExpenseDeletedRef = QStringLiteral("expense_deleted");
 
-// The lines of one purchase with the item's current name; a line whose item is gone drops out.
+// The lines of the purchases whose ids fill the IN list, with the item's current name; a line
+// whose item is gone drops out.
 const QString kLinesSql = QStringLiteral(
     "SELECT pi.id, pi.purchase_id, pi.item_id as ingredient_id, pi.item_packing_id, "
     "pi.pcs_in_packing, pi.quantity, pi.unit_cost, pi.previous_qty, pi.new_qty, "
     "i.name as ingredient_name "
     "FROM purchase_items pi "
     "JOIN items i ON pi.item_id = i.id "
-    "WHERE pi.purchase_id = ? "
+    "WHERE pi.purchase_id IN (%1) "
     "ORDER BY pi.id");
 
 std::optional<Row> rowById(Store& db, const QString& table, qint64 id) {
@@ -154,13 +156,25 @@ QString idText(qint64 id) {
 
 QList<Purchase> DatabaseHelper::getPurchases(const DateTime& start, const DateTime& end) {
     auto db = database();
+    return _purchasesWithLines(*db, db->query(kPurchases, period(start, end)));
+}
+
+QList<Purchase> DatabaseHelper::_purchasesWithLines(Store& db, const Rows& purchaseRows) {
+    if (purchaseRows.isEmpty()) return {};
+    QList<qint64> ids;
+    ids.reserve(purchaseRows.size());
+    for (const Row& r : purchaseRows) ids << fields::reqInt(r, u"id");
+
+    // The lines of every purchase in a few batched reads, not one read per purchase.
+    QHash<qint64, QList<PurchaseItem>> linesByPurchase;
+    linesByPurchase.reserve(purchaseRows.size());
+    for (const Row& l : rawQueryIn(db, kLinesSql, ids)) {
+        linesByPurchase[fields::reqInt(l, u"purchase_id")] << PurchaseItem::fromMap(l);
+    }
     QList<Purchase> purchases;
-    for (const Row& r : db->query(kPurchases, period(start, end))) {
-        QList<PurchaseItem> lines;
-        for (const Row& l : db->rawQuery(kLinesSql, {fields::reqInt(r, u"id")})) {
-            lines << PurchaseItem::fromMap(l);
-        }
-        purchases << Purchase::fromMap(r, std::move(lines));
+    purchases.reserve(purchaseRows.size());
+    for (qsizetype i = 0; i < purchaseRows.size(); ++i) {
+        purchases << Purchase::fromMap(purchaseRows[i], linesByPurchase.take(ids[i]));
     }
     return purchases;
 }

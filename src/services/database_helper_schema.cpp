@@ -1,6 +1,7 @@
 // Creation of the local schema, its repair on every open and the first-run seed.
 #include <QDebug>
 #include <QSet>
+#include <algorithm>
 
 #include "database_helper.h"
 #include "schema.h"
@@ -125,7 +126,9 @@ void DatabaseHelper::_onOpenDB(Store& db) {
             defsOf("daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}));
         columnCheck(db, "purchase_items", defsOf("purchase_items", {"previous_qty", "new_qty"}));
 
-        // Indexes for the store's own lookups; they change no table and no result.
+        // Indexes for the store's own lookups; they change no table and no result. The
+        // ledgers are read newest or oldest first within one account, customer or supplier,
+        // so their index carries the time after the owner (the row id follows by itself).
         static const char* const kIndexes[][3] = {
             {"idx_items_barcode", "items", "barcode"},
             {"idx_items_sku", "items", "sku"},
@@ -134,15 +137,33 @@ void DatabaseHelper::_onOpenDB(Store& db) {
             {"idx_order_items_order_id", "order_items", "order_id"},
             {"idx_order_item_addons_order_item_id", "order_item_addons", "order_item_id"},
             {"idx_purchase_items_purchase_id", "purchase_items", "purchase_id"},
-            {"idx_account_transactions_account_id", "account_transactions", "account_id"},
-            {"idx_customer_ledger_customer_id", "customer_ledger", "customer_id"},
+            {"idx_purchases_created_at", "purchases", "created_at"},
+            {"idx_expenses_created_at", "expenses", "created_at"},
+            {"idx_account_transactions_account_created", "account_transactions",
+             "account_id,created_at"},
+            {"idx_account_transactions_reference", "account_transactions",
+             "reference_id,reference_type"},
+            {"idx_customer_ledger_customer_created", "customer_ledger", "customer_id,created_at"},
+            // Covers the grouped outstanding amounts: the read never touches the table.
+            {"idx_customer_ledger_customer_type_amount", "customer_ledger",
+             "customer_id,type,amount"},
+            {"idx_supplier_payments_supplier_created", "supplier_payments",
+             "supplier_id,created_at"},
         };
         for (const auto& ix : kIndexes) {
-            if (columnsOf(db, QLatin1String(ix[1])).contains(QLatin1String(ix[2]))) {
+            const QSet<QString> have = columnsOf(db, QLatin1String(ix[1]));
+            const QStringList wanted = QString::fromLatin1(ix[2]).split(u',');
+            if (std::all_of(wanted.begin(), wanted.end(),
+                            [&](const QString& c) { return have.contains(c); })) {
                 db.execute(
                     QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                         .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
             }
+        }
+        // Single-column indexes of earlier versions that the ones above now lead with.
+        for (const char* old :
+             {"idx_account_transactions_account_id", "idx_customer_ledger_customer_id"}) {
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(old)));
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << "Database auto-migration failed: " + QString::fromUtf8(e.what());

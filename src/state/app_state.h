@@ -139,6 +139,7 @@ public:
     QFuture<void> updateCustomerGroupPricingRuleNoNotify(const CustomerGroupPriceRule& rule);
     QFuture<void> deleteCustomerGroupPricingRule(qint64 id);
     QFuture<qint64> addSupplier(const Supplier& supplier);
+    // Writes the profile only (name, phone, email, address); the stored balance stays.
     QFuture<void> editSupplier(const Supplier& supplier);
     QFuture<void> deleteSupplier(qint64 id);
     QFuture<void> makeSupplierPayment(qint64 accountId, const QString& notes,
@@ -157,8 +158,17 @@ public:
     QFuture<void> makeLedgerPayment(qint64 customerId, qint64 accountId, const QString& notes,
                                     double amount);
     QFuture<void> updateCustomerLoyaltyPoints(const Customer& customer);
+    // Writes the credit limit and the group only (points earned meanwhile stay); reloads.
+    QFuture<void> updateCustomerCreditTerms(qint64 customerId, double creditLimit,
+                                            const QString& group);
     QFuture<Rows> getCustomerLedgerStatement(qint64 customerId);
     QFuture<double> getCustomerOutstandingBalance(qint64 customerId);
+    // Every customer's outstanding amount in one grouped read (absent ids owe 0); a failed
+    // read fails the future.
+    QFuture<QHash<qint64, double>> getCustomerOutstandingBalances();
+    // The store search of the pickers (DatabaseHelper::searchCatalogue) off the UI thread.
+    QFuture<CatalogueMatches> searchCatalogue(const QString& text, int limit,
+                                              bool withPackings = true);
     QFuture<void> addUser(const User& user);
     QFuture<void> updateUser(const User& user);
     QFuture<void> deleteUser(qint64 id);

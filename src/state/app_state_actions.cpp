@@ -200,8 +200,8 @@ QFuture<qint64> AppState::addSupplier(const Supplier& supplier) {
 }
 
 QFuture<void> AppState::editSupplier(const Supplier& supplier) {
-    return writeThenReload(this,
-                           [supplier] { DatabaseHelper::instance().updateSupplier(supplier); });
+    return writeThenReload(
+        this, [supplier] { DatabaseHelper::instance().updateSupplierProfile(supplier); });
 }
 
 QFuture<void> AppState::deleteSupplier(qint64 id) {
@@ -278,6 +278,24 @@ QFuture<void> AppState::makeLedgerPayment(qint64 customerId, qint64 accountId, c
 QFuture<void> AppState::updateCustomerLoyaltyPoints(const Customer& customer) {
     return writeThenReload(this,
                            [customer] { DatabaseHelper::instance().updateCustomer(customer); });
+}
+
+QFuture<void> AppState::updateCustomerCreditTerms(qint64 customerId, double creditLimit,
+                                                  const QString& group) {
+    return writeThenReload(this, [=] {
+        DatabaseHelper::instance().updateCustomerCreditTerms(customerId, creditLimit, group);
+    });
+}
+
+QFuture<QHash<qint64, double>> AppState::getCustomerOutstandingBalances() {
+    return onStoreWorker(
+        [] { return DatabaseHelper::instance().getCustomerOutstandingBalances(); });
+}
+
+QFuture<CatalogueMatches> AppState::searchCatalogue(const QString& text, int limit,
+                                                    bool withPackings) {
+    return onStoreWorker(
+        [=] { return DatabaseHelper::instance().searchCatalogue(text, limit, withPackings); });
 }
 
 QFuture<Rows> AppState::getCustomerLedgerStatement(qint64 customerId) {

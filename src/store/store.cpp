@@ -19,6 +19,11 @@ QString placeholders(qsizetype n) {
 }
 
 Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids) {
+    return rawQueryIn(db, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, column),
+                      ids);
+}
+
+Rows rawQueryIn(Store& db, const QString& sql, const QList<qint64>& ids) {
     constexpr qsizetype kBatch = 500;
     Rows out;
     for (qsizetype from = 0; from < ids.size(); from += kBatch) {
@@ -26,9 +31,7 @@ Rows selectIn(Store& db, const QString& table, const QString& column, const QLis
         Args args;
         args.reserve(n);
         for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
-        out += db.rawQuery(
-            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, column, placeholders(n)),
-            args);
+        out += db.rawQuery(sql.arg(placeholders(n)), args);
     }
     return out;
 }

@@ -77,6 +77,9 @@ QString placeholders(qsizetype n);
 // 500 (what an IN list of either store takes), in the order the store returns each batch.
 // `table` and `column` are names of this system's own schema, never text from outside.
 Rows selectIn(Store& db, const QString& table, const QString& column, const QList<qint64>& ids);
+// The same batches for a query of our own: `sql` holds "%1" where the IN list's placeholders
+// go (a join, a chosen column list, an order within each batch).
+Rows rawQueryIn(Store& db, const QString& sql, const QList<qint64>& ids);
 
 // Quotes an identifier (table or column name) for SQL text: "name" with inner quotes doubled.
 QString quoteIdentifier(const QString& name);

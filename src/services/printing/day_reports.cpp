@@ -12,8 +12,10 @@ namespace {
 
 using SF = StringFormatter;
 
-const QString kHyphens(28, u'-');
-const QString kEquals(28, u'=');
+// The day reports' rules are narrower than the receipt's.
+constexpr int kReportWidth = 28;
+const QString kHyphens = SF::hyphenSeparator(kReportWidth);
+const QString kEquals = SF::equalsSeparator(kReportWidth);
 
 QList<const Order*> completedOn(const QList<Order>& orders, const QDate& day) {
     QList<const Order*> out;

@@ -47,14 +47,14 @@ QString int128ToString(unsigned __int128 v) {
 
 }  // namespace
 
-QString StringFormatter::equalsSeparator() {
-    return QString(kLineWidth, u'=');
+QString StringFormatter::equalsSeparator(int width) {
+    return QString(std::max(0, width), u'=');
 }
-QString StringFormatter::hyphenSeparator() {
-    return QString(kLineWidth, u'-');
+QString StringFormatter::hyphenSeparator(int width) {
+    return QString(std::max(0, width), u'-');
 }
-QString StringFormatter::dottedSeparator() {
-    return QString(kLineWidth, u'.');
+QString StringFormatter::dottedSeparator(int width) {
+    return QString(std::max(0, width), u'.');
 }
 
 QString StringFormatter::formatBilingual(const QString& left, const QString& right) {

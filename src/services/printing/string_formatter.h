@@ -12,9 +12,11 @@ class StringFormatter {
 public:
     static constexpr int kLineWidth = 38;
 
-    static QString equalsSeparator();  // 38 "="
-    static QString hyphenSeparator();  // 38 "-"
-    static QString dottedSeparator();  // 38 "."
+    // Rules of `width` columns: 38 for the receipt family; the day reports, the supplier
+    // voucher and the statement pass their own width.
+    static QString equalsSeparator(int width = kLineWidth);  // "="
+    static QString hyphenSeparator(int width = kLineWidth);  // "-"
+    static QString dottedSeparator(int width = kLineWidth);  // "."
 
     // left, then max(1, 38 - len(left) - len(right)) spaces, then right; never cut.
     static QString formatBilingual(const QString& left, const QString& right);

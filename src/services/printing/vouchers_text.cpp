@@ -10,6 +10,9 @@ namespace {
 
 using SF = StringFormatter;
 
+// The supplier voucher's rules are narrower than the receipt's.
+constexpr int kSupplierVoucherWidth = 30;
+
 }  // namespace
 
 QString generateLoyaltyVoucherText(const QString& code, const QString& customerName, double value,
@@ -62,12 +65,12 @@ QString generateSupplierVoucherText(qint64 supplierId, qint64 voucherNumber,
     d.line(QStringLiteral("Paid Amount: ") + SF::plainNumber(amount) + QStringLiteral(" AED"));
     d.line(QStringLiteral("Payment Mode: ") + paymentMethod);
     d.line(QStringLiteral("Notes/البيان: ") + notes);
-    d.line(QString(30, u'-'));
+    d.line(SF::hyphenSeparator(kSupplierVoucherWidth));
     d.line(QStringLiteral("Receiver Signature / توقيع المستلم"));
     d.blank();
     d.blank();
     d.blank();
-    d.line(QString(30, u'='));
+    d.line(SF::equalsSeparator(kSupplierVoucherWidth));
     return d.text();
 }
 

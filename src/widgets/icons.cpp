@@ -385,6 +385,36 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             path.lineTo(16, 9.5);
             p.drawPath(path);
             break;
+        case Icon::Calendar:
+            p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
+            line(3, 10, 21, 10);
+            line(8, 3, 8, 7);
+            line(16, 3, 16, 7);
+            fillDot(8, 14.5, 1.1);
+            fillDot(12, 14.5, 1.1);
+            fillDot(16, 14.5, 1.1);
+            break;
+        case Icon::Layers:
+            // Stacked sheets: quantity tiers.
+            path.moveTo(12, 3);
+            path.lineTo(21, 8);
+            path.lineTo(12, 13);
+            path.lineTo(3, 8);
+            path.closeSubpath();
+            p.drawPath(path);
+            p.drawPolyline(QPolygonF({{3, 12.5}, {12, 17.5}, {21, 12.5}}));
+            p.drawPolyline(QPolygonF({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
+            break;
+        case Icon::Barcode:
+            for (qreal x : {4.0, 7.0, 9.5, 13.0, 15.5, 18.0, 20.0}) line(x, 5, x, 19);
+            break;
+        case Icon::Category:
+            // Four tiles.
+            p.drawRoundedRect(QRectF(3.5, 3.5, 7, 7), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(13.5, 3.5, 7, 7), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(3.5, 13.5, 7, 7), 1.5, 1.5);
+            circle(17, 17, 3.5);
+            break;
     }
 }
 

@@ -46,6 +46,10 @@ enum class Icon {
     Scanner,
     Phone,
     Refresh,
+    Calendar,
+    Layers,
+    Barcode,
+    Category,
 };
 
 namespace Icons {

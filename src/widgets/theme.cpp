@@ -112,8 +112,66 @@ QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 60); border-radi
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QDialog, QMessageBox { background-color: %1; }
+
+QLabel[textRole="title"] { font-size: 18pt; font-weight: bold; }
+QLabel[textRole="heading"] { font-size: 15pt; font-weight: bold; }
+QLabel[textRole="caption"] { font-size: 10.5pt; color: rgba(255, 255, 255, 170); }
+QLabel[textRole="bold"] { font-weight: bold; }
+QLabel[textRole="muted"] { font-size: 10pt; color: rgba(255, 255, 255, 150); }
+QLabel[textRole="error"] { color: %4; font-weight: bold; }
+QLabel[textRole="empty"] { font-size: 13pt; color: rgba(255, 255, 255, 130); }
+
+QPushButton[variant="primary"] { background-color: %3; font-weight: bold; }
+QPushButton[variant="primary"]:hover { background-color: %5; }
+QPushButton[variant="danger"] { background-color: %4; font-weight: bold; }
+QPushButton[variant="danger"]:hover { background-color: %6; }
+QPushButton[variant="primary"]:disabled, QPushButton[variant="danger"]:disabled {
+    background-color: rgba(255, 255, 255, 25);
+}
+QPushButton[variant="secondary"] {
+    background-color: transparent;
+    border: 1px solid rgba(255, 255, 255, 70);
+}
+QPushButton[variant="secondary"]:hover { background-color: rgba(255, 255, 255, 20); }
+QPushButton[fieldButton="true"] {
+    background-color: rgba(255, 255, 255, 13);
+    border: 1px solid rgba(255, 255, 255, 50);
+    padding: 8px 10px;
+    font-size: 13pt;
+    text-align: left;
+}
+
+QTableView {
+    background-color: transparent;
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 8px;
+}
+QTableView::item { border-bottom: 1px solid rgba(255, 255, 255, 14); padding: 2px 8px; }
+QTableView::item:hover { background-color: rgba(255, 255, 255, 10); }
+QHeaderView { background-color: transparent; }
+QHeaderView::section {
+    background-color: %2;
+    color: rgba(255, 255, 255, 200);
+    font-weight: bold;
+    padding: 8px;
+    border: none;
+    border-bottom: 1px solid rgba(255, 255, 255, 40);
+}
+QTableCornerButton::section { background-color: %2; border: none; }
+
+QTabWidget::pane { border: none; }
+QTabBar::tab {
+    background: transparent;
+    color: rgba(255, 255, 255, 150);
+    padding: 10px 18px;
+    border: none;
+    border-bottom: 2px solid transparent;
+}
+QTabBar::tab:selected { color: white; font-weight: bold; border-bottom: 2px solid %3; }
+QTabBar::tab:hover { color: white; }
+#sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
 )")
-        .arg(bg, surf, prim);
+        .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)));
 }
 
 }  // namespace

@@ -22,20 +22,6 @@ QString labelText(QWidget* root, const char* name) {
 
 }  // namespace
 
-TEST(HexColor, ReadsStoredColourTexts) {
-    const struct {
-        const char* text;
-        QRgb rgba;
-    } cases[] = {
-        {"3498db", 0xFF3498DB},    {"#3498db", 0xFF3498DB}, {"803498DB", 0x803498DB},
-        {"#80FF0000", 0x80FF0000}, {"zzzzzz", 0xFF7F8C8D},  {"", 0xFF7F8C8D},
-        {"123456789", 0xFF7F8C8D},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(HexColor::fromHex(QString::fromLatin1(c.text)).rgba(), c.rgba) << c.text;
-    }
-}
-
 TEST_F(PosTest, TheCatalogueListsLoadedItemsByCategoryAndPagesByScrolling) {
     for (int i = 0; i < 130; ++i)
         insertItem(QStringLiteral("Bulk %1").arg(i, 3, 10, QChar(u'0')), 2.0 + i,

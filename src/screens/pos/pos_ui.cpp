@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "state/app_state.h"
+#include "widgets/form_fields.h"
 #include "widgets/theme.h"
 
 namespace pos {
@@ -50,10 +51,7 @@ QString decimalText(double value) {
 }
 
 std::optional<double> parseNumber(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return readNumber(text);
 }
 
 double parseNumberOr(const QString& text, double fallback) {

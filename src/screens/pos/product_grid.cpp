@@ -5,18 +5,6 @@
 
 #include "pos_ui.h"
 
-QColor HexColor::fromHex(const QString& text) {
-    QString hex = text;
-    const qsizetype hash = hex.indexOf(u'#');
-    if (hash >= 0) hex.remove(hash, 1);
-    if (hex.size() == 6) hex.prepend(QStringLiteral("ff"));
-    bool ok = false;
-    // At most eight digits: the four bytes of one colour.
-    const quint32 value = hex.size() <= 8 ? hex.toUInt(&ok, 16) : 0;
-    if (!ok || hex.isEmpty()) return QColor::fromRgba(0xFF7F8C8D);
-    return QColor::fromRgba(value);
-}
-
 ProductTile::ProductTile(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("productTile"));
     setCursor(Qt::PointingHandCursor);

@@ -7,14 +7,7 @@
 
 #include "models/item.h"
 #include "virtual_list.h"
-
-// Category colours as stored: "RRGGBB" or "AARRGGBB", a leading "#" allowed.
-struct HexColor {
-    // The first "#" is dropped; six characters get full opacity in front; the text is read as
-    // a hexadecimal number whose bytes, from the highest, are alpha, red, green and blue. Any
-    // failure gives the grey 0xFF7F8C8D.
-    static QColor fromHex(const QString& text);
-};
+#include "widgets/hex_color.h"
 
 // One product of the catalogue list: a bar in the category's colour, the name, the SKU and
 // barcode line, and the price. A press held for half a second is a long press, not a tap.

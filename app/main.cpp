@@ -3,6 +3,7 @@
 
 #include "screens/shell/my_app.h"
 #include "state/app_state.h"
+#include "widgets/qt_file_dialogs.h"
 #include "widgets/theme.h"
 
 int main(int argc, char* argv[]) {
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("velka-pos"));
     QApplication::setOrganizationName(QStringLiteral("velka"));
     Theme::apply(app, QStringLiteral(VELKA_FONT_DIR));
+    setFileDialogs(makeQtFileDialogs());
 
     // One state for the life of the program; its start-up runs while the first frames show.
     AppState state;

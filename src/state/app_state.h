@@ -215,27 +215,27 @@ public:
     static QString generateVoucherCode();
 
     // ---- Printing ----------------------------------------------------------------------------
-    // Each builds its document and hands it to the configured printer off the UI thread; a
-    // printer failure is only logged. The futures say when the job ended (tests wait on them).
-    QFuture<void> printText(const QString& text);
-    QFuture<void> _sendToPhysicalPrinter(const QString& text, const QString& address);
+    // Each builds its document and hands it to the configured printer off the UI thread. The
+    // futures give the job's outcome; a failed job is logged and also announced by
+    // printFailed, so the window can tell the cashier whichever screen started it.
+    QFuture<PrintOutcome> printText(const QString& text);
+    QFuture<PrintOutcome> _sendToPhysicalPrinter(const QString& text, const QString& address);
     QString generateReceiptText(const Order& order, qint64 invoiceNumber) const;
-    QFuture<void> simulatePrintReceipt(const Order& order, qint64 invoiceNumber);
-    QFuture<void> simulatePrintKOT(const Order& order, qint64 orderNumber);
-    QFuture<void> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber);
-    QFuture<void> simulateCashDrawerKick();
-    QFuture<void> simulatePrintXReport();
-    QFuture<void> simulatePrintZReport(const DailyClosing& closing);
-    QFuture<void> simulatePrintItemWiseToday();
-    QFuture<void> simulatePrintVoucher(const QString& code, const QString& customerName,
-                                       double value, double points);
-    QFuture<void> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
-                                               const QString& paymentMethod, const QString& notes,
-                                               double amount);
+    QFuture<PrintOutcome> simulatePrintReceipt(const Order& order, qint64 invoiceNumber);
+    QFuture<PrintOutcome> simulatePrintKOT(const Order& order, qint64 orderNumber);
+    QFuture<PrintOutcome> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber);
+    QFuture<PrintOutcome> simulateCashDrawerKick();
+    QFuture<PrintOutcome> simulatePrintXReport();
+    QFuture<PrintOutcome> simulatePrintZReport(const DailyClosing& closing);
+    QFuture<PrintOutcome> simulatePrintItemWiseToday();
+    QFuture<PrintOutcome> simulatePrintVoucher(const QString& code, const QString& customerName,
+                                               double value, double points);
+    QFuture<PrintOutcome> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
+                                                       const QString& paymentMethod,
+                                                       const QString& notes, double amount);
     QFuture<QStringList> discoverUsbPrinters();
-    // Labels of `item` on the label printer; failures (an item without a barcode among them)
-    // are only logged.
-    QFuture<void> printBarcodeLabels(const Item& item, int copies);
+    // Labels of `item` on the label printer; an item without a barcode fails the job.
+    QFuture<PrintOutcome> printBarcodeLabels(const Item& item, int copies);
 
     // Runs `work` on the store worker. Public so that screens that read the store directly
     // (reports, ledgers, the invoice history) keep their reads off the UI thread too. An
@@ -267,9 +267,12 @@ public:
 
 signals:
     void changed();
+    // A print job failed; `message` names the job and the printer, English then Arabic.
+    void printFailed(const QString& message);
 
 private:
     void _startBackgroundPreFetch();
+    QFuture<PrintOutcome> _reported(const QFuture<PrintOutcome>& job);
     void _fetchNextPage(quint64 generation);
 
     QThreadPool _storePool;

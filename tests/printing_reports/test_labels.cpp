@@ -315,9 +315,15 @@ TEST_F(LabelTest, ItemsWithoutAPrintableBarcodeAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason.toStdString());
         LogCapture log;
-        await(service.printBarcodeLabels(shawarma(c.barcode), 2, labelConfig("127.0.0.1")));
-        await(service.printBarcodeLabels(shawarma(c.barcode), 2, labelConfig("Zebra")));
+        const PrintOutcome network =
+            await(service.printBarcodeLabels(shawarma(c.barcode), 2, labelConfig("127.0.0.1")));
+        const PrintOutcome installed =
+            await(service.printBarcodeLabels(shawarma(c.barcode), 2, labelConfig("Zebra")));
         EXPECT_EQ(log.lines(), (QStringList{kFailure + c.reason, kFailure + c.reason}));
+        EXPECT_EQ(network.message(), "Label not printed: " + c.reason +
+                                         " (127.0.0.1) / لم تتم طباعة الملصق: الطابعة 127.0.0.1");
+        EXPECT_TRUE(installed.failed());
+        EXPECT_FALSE(installed.unreachable);
 
         for (auto future :
              {service._generatePngBytesFromBarcodeLabel(shawarma(c.barcode), labelConfig("Zebra")),

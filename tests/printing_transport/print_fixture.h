@@ -1,6 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +54,43 @@ private:
     QTcpServer _server;
     QList<QByteArray> _jobs;
     int _open = 0;
+};
+
+// A port with nobody listening: refused at once.
+inline quint16 closedPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+// A listener whose accept queue is full: further connection attempts are never answered.
+class SilentListener {
+public:
+    SilentListener() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
+        ::listen(_fd, 0);
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        _port = ntohs(addr.sin_port);
+        _filler.connectToHost(QHostAddress::LocalHost, _port);
+        _filler.waitForConnected(1000);
+    }
+    ~SilentListener() {
+        _filler.abort();
+        ::close(_fd);
+    }
+    quint16 port() const { return _port; }
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+    QTcpSocket _filler;
 };
 
 // Runs every job with a temporary folder as the working directory.

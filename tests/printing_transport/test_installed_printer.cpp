@@ -128,8 +128,12 @@ TEST_F(InstalledPrinterTest, NonZeroExitIsReportedAndTheFilesAreGone) {
         SCOPED_TRACE(c.exitCode);
         auto ps = StandInPowerShell::install(c.exitCode, c.standardError);
         LogCapture log;
-        await(service.printText("x\n", installedConfig(QStringLiteral("  Office Printer "))));
+        const PrintOutcome outcome =
+            await(service.printText("x\n", installedConfig(QStringLiteral("  Office Printer "))));
         EXPECT_EQ(log.lines(), c.expected);
+        EXPECT_EQ(outcome.failed(), c.exitCode != 0);
+        EXPECT_FALSE(outcome.unreachable);
+        EXPECT_EQ(outcome.printer, "Office Printer");
         EXPECT_EQ(ps->calls().size(), 1);
         EXPECT_TRUE(dir.files().isEmpty());
     }
@@ -217,7 +221,12 @@ TEST_F(InstalledPrinterTest, DrawerScriptGetsThePrinterNameAndReportsFailure) {
     EXPECT_TRUE(dir.files().isEmpty());
 
     auto failing = StandInPowerShell::install(2, "The drawer pulse could not be sent\n");
-    await(service.simulateCashDrawerKick(installedConfig(QStringLiteral(" Till Printer "))));
+    const PrintOutcome outcome =
+        await(service.simulateCashDrawerKick(installedConfig(QStringLiteral(" Till Printer "))));
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.message(),
+              "Cash drawer not opened: PowerShell exit code 2: The drawer pulse could not be sent "
+              "(Till Printer) / لم يتم فتح درج النقدية: الطابعة Till Printer");
     EXPECT_EQ(log.lines(), QStringList{"Error sending cash drawer kick command to physical "
                                        "printer ( Till Printer ): PowerShell exit code 2: The "
                                        "drawer pulse could not be sent"});
@@ -243,7 +252,7 @@ TEST_F(InstalledPrinterTest, JobsOfOneSaleNeverShareFiles) {
     // The kitchen ticket and the receipt of one sale, started back to back on one printer.
     auto ps = StandInPowerShell::install();
     const AppConfig c = installedConfig(QStringLiteral("Shared Printer"));
-    QList<QFuture<void>> jobs;
+    QList<QFuture<PrintOutcome>> jobs;
     for (int i = 0; i < 4; ++i) {
         jobs << service.simulatePrintKOT(sale(), 50 + i, c);
         jobs << service.simulatePrintReceipt(sale(), 50 + i, c, std::nullopt);

@@ -2,9 +2,6 @@
 
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QPainter>
@@ -74,43 +71,6 @@ std::string readCode39(const QImage& image) {
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     return result.isValid() ? result.text() : std::string("<no barcode>");
 }
-
-// A port with nobody listening: refused at once.
-quint16 closedPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
-
-// A listener whose accept queue is full: further connection attempts are never answered.
-class SilentListener {
-public:
-    SilentListener() {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
-        ::listen(_fd, 0);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        _port = ntohs(addr.sin_port);
-        _filler.connectToHost(QHostAddress::LocalHost, _port);
-        _filler.waitForConnected(1000);
-    }
-    ~SilentListener() {
-        _filler.abort();
-        ::close(_fd);
-    }
-    quint16 port() const { return _port; }
-
-private:
-    int _fd = -1;
-    quint16 _port = 0;
-    QTcpSocket _filler;
-};
 
 class NetworkPrinterTest : public ::testing::Test {
 protected:
@@ -185,7 +145,12 @@ TEST_F(NetworkPrinterTest, KitchenTicketAndReceiptOfOneSaleAreTwoJobs) {
 TEST_F(NetworkPrinterTest, DrawerPulseIsFiveBytes) {
     service.setNetworkPort(printer.port());
     LogCapture log;
-    await(service.simulateCashDrawerKick(networkConfig(QStringLiteral("127.0.0.1 "))));
+    const PrintOutcome outcome =
+        await(service.simulateCashDrawerKick(networkConfig(QStringLiteral("127.0.0.1 "))));
+    EXPECT_TRUE(outcome.sent());
+    EXPECT_EQ(outcome.job, PrintOutcome::Job::CashDrawer);
+    EXPECT_EQ(outcome.printer, "127.0.0.1");
+    EXPECT_TRUE(outcome.message().isEmpty());
     const QList<QByteArray> jobs = printer.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0], QByteArray("\x1B\x70\x00\x19\xFA", 5));
@@ -225,16 +190,25 @@ TEST(NetworkPrinter, UnreachablePrinterLogsAndRendersNothing) {
         service.setNetworkPort(c.port);
         const QString where = QStringLiteral("Could not connect to 127.0.0.1:%1: ").arg(c.port);
         LogCapture log;
-        await(service.printText("TOTAL\n", config));
+        const PrintOutcome document = await(service.printText("TOTAL\n", config));
         EXPECT_EQ(log.lines(),
                   QStringList{"Error sending print job to physical printer ( 127.0.0.1): " + where +
                               c.reason});
+        EXPECT_TRUE(document.failed());
+        EXPECT_TRUE(document.unreachable);
+        EXPECT_EQ(document.printer, "127.0.0.1");
+        EXPECT_EQ(document.error, where + c.reason);
         log.clear();
-        await(service.simulateCashDrawerKick(config));
+        const PrintOutcome pulse = await(service.simulateCashDrawerKick(config));
         EXPECT_EQ(log.lines(),
                   QStringList{"Error sending cash drawer kick command to physical printer ( "
                               "127.0.0.1): " +
                               where + c.reason});
+        EXPECT_TRUE(pulse.failed());
+        EXPECT_TRUE(pulse.unreachable);
+        EXPECT_EQ(pulse.message(),
+                  "Cash drawer not opened: printer 127.0.0.1 not reachable / لم يتم فتح درج "
+                  "النقدية: الطابعة 127.0.0.1 غير متصلة");
     }
 }
 
@@ -247,7 +221,7 @@ TEST(NetworkPrinter, AddressOfSpacesOrNoConfigurationPrintsNothing) {
     auto runner = StandInPowerShell::install();
     LogCapture log;
     AppConfig spaces = networkConfig(QStringLiteral("   "));
-    const QList<QFuture<void>> jobs = {
+    const QList<QFuture<PrintOutcome>> jobs = {
         service.printText("TOTAL\n", spaces),
         service.printText("TOTAL\n", std::nullopt),
         service.simulatePrintReceipt(sale(), 1, std::nullopt, std::nullopt),
@@ -256,7 +230,10 @@ TEST(NetworkPrinter, AddressOfSpacesOrNoConfigurationPrintsNothing) {
         service.simulateCashDrawerKick(spaces),
         service.simulateCashDrawerKick(std::nullopt),
     };
-    for (const auto& f : jobs) EXPECT_TRUE(f.isFinished());
+    for (const auto& f : jobs) {
+        ASSERT_TRUE(f.isFinished());
+        EXPECT_EQ(f.result().status, PrintOutcome::Status::NoPrinter);
+    }
     pumpEvents(200);
     EXPECT_EQ(printer.connections(), 0);
     EXPECT_TRUE(runner->calls().isEmpty());

@@ -8,6 +8,7 @@
 #include "screens/pos/cart_table.h"
 #include "screens/pos/checkout_dialog.h"
 #include "screens/pos/pos_ui.h"
+#include "screens/shell/my_app.h"
 #include "widgets/theme.h"
 
 namespace pos_test {
@@ -56,6 +57,7 @@ PosTest::PosTest() {
     layout->setContentsMargins(0, 0, 0, 0);
     screen = new PosScreen(*s, window.get());
     layout->addWidget(screen);
+    MyApp::showPrintFailures(*s, window.get());
     window->resize(1280, 720);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

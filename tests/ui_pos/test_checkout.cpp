@@ -1,8 +1,10 @@
 // The checkout dialog over a real store and a loopback printer: every payment method, the
 // split and credit checks, the cash drawer and a doubled confirmation.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "pos_fixture.h"
 #include "screens/pos/checkout_dialog.h"
@@ -269,6 +271,45 @@ TEST_F(CheckoutUiTest, PressingConfirmTwiceStoresOneSale) {
     EXPECT_EQ(pulses(jobs), 1);
     QTest::qWait(300);
     EXPECT_EQ(jobsSoFar(), 3);
+}
+
+TEST_F(CheckoutUiTest, APrinterThatNeverAnswersNeitherBlocksTheTillNorLosesTheSale) {
+    // The connection attempts of every job hang until the connect time-out.
+    SilentListener silent;
+    s->printService().setNetworkPort(silent.port());
+    QSignalSpy failures(s.get(), &AppState::printFailed);
+    insertItem(QStringLiteral("Green Tea"), 6.0, QStringLiteral("700001"));
+    reload();
+    fillCart();
+    CheckoutDialog* dialog = openCheckout();
+    ASSERT_NE(dialog, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    click(dialog, QStringLiteral("checkoutConfirm"));
+    ASSERT_TRUE(waitClosed(QStringLiteral("checkoutDialog")));
+    // Stored and the next customer's scan answered, all before any job could give up.
+    ASSERT_TRUE(lastOrder());
+    EXPECT_NEAR(lastOrder()->total, 19.5, 1e-9);
+    scan(QStringLiteral("700001"));
+    ASSERT_TRUE(waitForLines(1));
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(failures.count(), 0);
+
+    // Then each job that gave up says so, naming its printer; the sale stays stored.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() == 3; }, 15000));
+    QStringList lines;
+    for (const QList<QVariant>& call : failures) lines << call.at(0).toString();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+                         "Cash drawer not opened: printer 127.0.0.1 not reachable / لم يتم فتح درج "
+                         "النقدية: الطابعة 127.0.0.1 غير متصلة",
+                         "Kitchen ticket not printed: printer 127.0.0.1 not reachable / لم تتم "
+                         "طباعة طلب المطبخ: الطابعة 127.0.0.1 غير متصلة",
+                         "Receipt not printed: printer 127.0.0.1 not reachable / لم تتم طباعة "
+                         "الإيصال: الطابعة 127.0.0.1 غير متصلة"}));
+    EXPECT_TRUE(lines.contains(MessageBar::currentText(screen)));
+    EXPECT_EQ(s->cart.size(), 1);
+    EXPECT_EQ(orderCount(), 1);
 }
 
 TEST_F(CheckoutUiTest, TheDrawerStaysShutWhenTheSaleIsNotStored) {

@@ -361,6 +361,36 @@ TEST_F(PosTest, EditItemsAndCloseDayOpenPagesWithABackControl) {
     }
 }
 
+TEST_F(PosTest, TheDrawerIsSaidToOpenOnlyOnceThePulseWasWritten) {
+    click(screen, QStringLiteral("posOptions"));
+    const QString sent = QStringLiteral("Cash drawer open command sent!");
+
+    // A printer that refuses the connection: the line names it, and "sent" never shows.
+    s->printService().setNetworkPort(closedPort());
+    click(screen, QStringLiteral("posCashboxOpen"));
+    const QString refused = QStringLiteral(
+        "Cash drawer not opened: printer 127.0.0.1 not reachable / لم يتم فتح درج النقدية: "
+        "الطابعة 127.0.0.1 غير متصلة");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(screen) == refused; }));
+    QTest::qWait(100);
+    EXPECT_EQ(MessageBar::currentText(screen), refused);
+
+    // No receipt printer at all: nothing can be sent, and the cashier is told so.
+    s->config->receipt_printer_address.clear();
+    click(screen, QStringLiteral("posCashboxOpen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(screen) != refused; }));
+    EXPECT_EQ(MessageBar::currentText(screen),
+              "No receipt printer is set for the cash drawer / لم يتم تعيين طابعة الإيصالات لدرج "
+              "النقدية");
+
+    // The printer back: the pulse is written, then the line says so.
+    s->config->receipt_printer_address = QStringLiteral("127.0.0.1");
+    s->printService().setNetworkPort(printer.port());
+    click(screen, QStringLiteral("posCashboxOpen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(screen) == sent; }));
+    EXPECT_EQ(newJobs(1).front(), pos_test::kDrawerPulse);
+}
+
 TEST_F(PosTest, OptionsRowAndEditingBanner) {
     click(screen, QStringLiteral("posOptions"));
     EXPECT_TRUE(screen->isOptionsRowOpen());

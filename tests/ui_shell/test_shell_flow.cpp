@@ -24,6 +24,7 @@
 #include "support/await.h"
 #include "support/temp_env.h"
 #include "widgets/card_dialog.h"
+#include "widgets/message_bar.h"
 #include "widgets/pin_pad.h"
 #include "widgets/printer_chooser.h"
 
@@ -148,6 +149,21 @@ TEST(ShellStart, FirstRunGoesThroughTheWizardAndEndsSignedInAsTheSuperAdmin) {
         EXPECT_EQ(w.state.users.size(), 1 + kStaff.size());
     }
     DatabaseHelper::closeAndReset();
+}
+
+TEST(ShellStart, AFailedPrintJobIsToldInTheWindowWhateverStartedIt) {
+    TempEnv env;
+    Window w;
+    AppConfig config;
+    config.receipt_printer_address = QStringLiteral(" 127.0.0.1 ");
+    w.state.config = config;
+    w.state.printService().setNetworkPort(closedPort());
+    const PrintOutcome outcome = await(w.state.printText(QStringLiteral("THANK YOU\n")));
+    ASSERT_TRUE(outcome.failed());
+    const QString line = QStringLiteral(
+        "Document not printed: printer 127.0.0.1 not reachable / لم تتم طباعة المستند: الطابعة "
+        "127.0.0.1 غير متصلة");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(&w.app) == line; }, 2000));
 }
 
 TEST(ShellStart, WizardUserDialogRules) {

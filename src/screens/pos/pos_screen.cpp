@@ -453,11 +453,18 @@ QWidget* PosScreen::_buildCartPanel() {
     _addExpense =
         pos::button(QString(), QStringLiteral("posAddExpense"), Theme::orange(), _optionsRow);
     connect(_cashbox, &QPushButton::clicked, this, [this] {
-        onFinished(_state.simulateCashDrawerKick(), this, [this](QFuture<void>) {
-            // Sent, whatever the printer made of it: failures are only logged.
-            MessageBar::show(this,
-                             pos::pick(_state, QStringLiteral("Cash drawer open command sent!"),
-                                       QStringLiteral("تم إرسال أمر فتح درج النقدية!")));
+        onFinished(_state.simulateCashDrawerKick(), this, [this](QFuture<PrintOutcome> done) {
+            const PrintOutcome outcome = done.result();
+            // A failure has its own line (AppState::printFailed); only a written pulse is news.
+            if (outcome.sent()) {
+                MessageBar::show(this,
+                                 pos::pick(_state, QStringLiteral("Cash drawer open command sent!"),
+                                           QStringLiteral("تم إرسال أمر فتح درج النقدية!")));
+            } else if (outcome.status == PrintOutcome::Status::NoPrinter) {
+                MessageBar::show(this, QStringLiteral("No receipt printer is set for the cash "
+                                                      "drawer / لم يتم تعيين طابعة الإيصالات لدرج "
+                                                      "النقدية"));
+            }
         });
     });
     connect(_addExpense, &QPushButton::clicked, this, &PosScreen::_showQuickExpenseDialog);

@@ -12,6 +12,7 @@
 #include "screens/main_navigation.h"
 #include "services/localization.h"
 #include "state/app_state.h"
+#include "widgets/message_bar.h"
 #include "widgets/scroll_behavior.h"
 #include "widgets/spinner.h"
 #include "widgets/theme.h"
@@ -51,7 +52,14 @@ MyApp::MyApp(AppState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_controls);
     connect(&_state, &AppState::changed, this, &MyApp::_rebuild);
+    showPrintFailures(_state, this);
     _rebuild();
+}
+
+void MyApp::showPrintFailures(AppState& state, QWidget* window) {
+    connect(&state, &AppState::printFailed, window, [window](const QString& message) {
+        MessageBar::show(window, message, Theme::error());
+    });
 }
 
 MyApp::Home MyApp::_buildHomeScreen(const AppState& state) {

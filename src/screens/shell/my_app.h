@@ -22,6 +22,9 @@ public:
 
     // The kind of home screen the state calls for.
     static Home _buildHomeScreen(const AppState& state);
+    // Shows every failed print job of `state` in `window`'s message bar, whichever screen (or
+    // none) started it, without waiting for anything.
+    static void showPrintFailures(AppState& state, QWidget* window);
 
     Home home() const { return _home; }
     QWidget* homeScreen() const;

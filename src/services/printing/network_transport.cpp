@@ -10,12 +10,13 @@ namespace {
 
 constexpr int kWriteTimeoutMs = 30000;
 
+template <class Error = AppError>
 [[noreturn]] void fail(QTcpSocket& socket, const QString& what) {
     const QString reason = socket.error() == QAbstractSocket::SocketTimeoutError
                                ? QStringLiteral("timed out")
                                : socket.errorString();
     socket.abort();
-    throw AppError(what + reason);
+    throw Error(what + reason);
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ void sendRepeated(const QString& host, quint16 port, int connectTimeoutMs,
     QTcpSocket socket;
     socket.connectToHost(host, port);
     if (!socket.waitForConnected(connectTimeoutMs)) {
-        fail(socket, QStringLiteral("Could not connect to %1:%2: ").arg(host).arg(port));
+        fail<PrinterUnreachable>(
+            socket, QStringLiteral("Could not connect to %1:%2: ").arg(host).arg(port));
     }
     const QByteArray bytes = times > 0 ? payload() : QByteArray();
     for (int copy = 0; copy < times; ++copy) {

@@ -4,16 +4,24 @@
 #include <QString>
 #include <functional>
 
+#include "models/app_error.h"
+
 // Raw TCP to a network receipt printer. Blocking: runs on a worker thread.
 namespace network_transport {
 
 constexpr quint16 kPrinterPort = 9100;
 constexpr int kConnectTimeoutMs = 3000;
 
+// The printer could not be reached: the connection was refused or not made in time.
+class PrinterUnreachable : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // Connects to host:port, and only once connected asks `payload` for the bytes (so nothing is
 // rendered for a printer that is not there), writes them, flushes and closes. Throws
-// AppError when the connection cannot be made in time or the bytes cannot be written;
-// whatever `payload` throws passes through.
+// PrinterUnreachable when the connection cannot be made in time, AppError when the bytes
+// cannot be written; whatever `payload` throws passes through.
 void send(const QString& host, quint16 port, int connectTimeoutMs,
           const std::function<QByteArray()>& payload);
 

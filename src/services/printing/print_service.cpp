@@ -27,9 +27,13 @@ QString receiptPrinter(const std::optional<AppConfig>& config) {
     return config ? config->receipt_printer_address : QString();
 }
 
-QString errorText(const std::exception_ptr& error) {
+// The text of a job's failure, and whether the printer could not be reached at all.
+QString errorText(const std::exception_ptr& error, bool* unreachable) {
     try {
         std::rethrow_exception(error);
+    } catch (const network_transport::PrinterUnreachable& e) {
+        *unreachable = true;
+        return e.message();
     } catch (const AppError& e) {
         return e.message();
     } catch (const std::exception& e) {
@@ -39,21 +43,38 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
-// Runs `job` on `pool`; a failure becomes one debug line "<linePrefix><error>".
-QFuture<void> runLogged(QThreadPool* pool, const QString& linePrefix, std::function<void()> job) {
-    return QtConcurrent::run(pool, [linePrefix, job = std::move(job)] {
+QFuture<PrintOutcome> nothingToPrint(PrintOutcome::Job job) {
+    PrintOutcome outcome;
+    outcome.job = job;
+    return QtFuture::makeReadyFuture(outcome);
+}
+
+// Runs `job` on `pool` for `printer`; a failure becomes one debug line "<linePrefix><error>"
+// and a failed outcome.
+QFuture<PrintOutcome> runLogged(QThreadPool* pool, PrintOutcome::Job kind, const QString& printer,
+                                const QString& linePrefix, std::function<void()> job) {
+    return QtConcurrent::run(pool, [kind, printer, linePrefix, job = std::move(job)] {
+        PrintOutcome outcome;
+        outcome.job = kind;
+        outcome.printer = printer;
         try {
             job();
+            outcome.status = PrintOutcome::Status::Sent;
         } catch (...) {
-            qWarning().noquote() << linePrefix + errorText(std::current_exception());
+            outcome.status = PrintOutcome::Status::Failed;
+            outcome.error = errorText(std::current_exception(), &outcome.unreachable);
+            qWarning().noquote() << linePrefix + outcome.error;
         }
+        return outcome;
     });
 }
 
-// Runs `job` on `pool`; a failure becomes one debug line "<prefix>(<address>): <error>".
-QFuture<void> runJob(QThreadPool* pool, const QString& prefix, const QString& address,
-                     std::function<void()> job) {
-    return runLogged(pool, prefix + u'(' + address + QStringLiteral("): "), std::move(job));
+// As runLogged, the debug line being "<prefix>(<address>): <error>".
+QFuture<PrintOutcome> runJob(QThreadPool* pool, PrintOutcome::Job kind, const QString& prefix,
+                             const QString& address, const PrinterTarget& target,
+                             std::function<void()> job) {
+    return runLogged(pool, kind, target.address, prefix + u'(' + address + QStringLiteral("): "),
+                     std::move(job));
 }
 
 // Runs `job` on `pool`; its exception fails the future as it is (an AppError stays one).
@@ -136,18 +157,26 @@ QByteArray PrintService::_generateRasterBytesFromText(const QString& text,
     return raster_renderer::rasterBytes(text, config);
 }
 
-QFuture<void> PrintService::printText(const QString& text, const std::optional<AppConfig>& config) {
+QFuture<PrintOutcome> PrintService::printText(const QString& text,
+                                              const std::optional<AppConfig>& config) {
     return _sendToPhysicalPrinter(text, receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::_sendToPhysicalPrinter(const QString& text, const QString& address,
-                                                   const std::optional<AppConfig>& config) {
+QFuture<PrintOutcome> PrintService::_sendToPhysicalPrinter(const QString& text,
+                                                           const QString& address,
+                                                           const std::optional<AppConfig>& config) {
+    return _sendDocument(PrintOutcome::Job::Document, text, address, config);
+}
+
+QFuture<PrintOutcome> PrintService::_sendDocument(PrintOutcome::Job kind, const QString& text,
+                                                  const QString& address,
+                                                  const std::optional<AppConfig>& config) {
     const PrinterTarget target = routePrinterAddress(address);
-    if (target.kind == PrinterTarget::None) return QtFuture::makeReadyFuture();
+    if (target.kind == PrinterTarget::None) return nothingToPrint(kind);
     const quint16 port = _networkPort;
     return runJob(
-        &_pool, QStringLiteral("Error sending print job to physical printer "), address,
-        [target, port, text, config] {
+        &_pool, kind, QStringLiteral("Error sending print job to physical printer "), address,
+        target, [target, port, text, config] {
             if (target.kind == PrinterTarget::Network) {
                 network_transport::send(
                     target.address, port, network_transport::kConnectTimeoutMs,
@@ -160,95 +189,97 @@ QFuture<void> PrintService::_sendToPhysicalPrinter(const QString& text, const QS
         });
 }
 
-QFuture<void> PrintService::simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
-                                                 const std::optional<AppConfig>& config,
-                                                 const std::optional<User>& currentUser) {
-    return _sendToPhysicalPrinter(generateReceiptText(order, invoiceNumber, config, currentUser),
-                                  receiptPrinter(config), config);
-}
-
-QFuture<void> PrintService::simulatePrintKOT(const Order& order, qint64 orderNumber,
-                                             const std::optional<AppConfig>& config) {
-    return _sendToPhysicalPrinter(generateKitchenTicketText(order, orderNumber),
-                                  config ? config->kot_printer_address : QString(), config);
-}
-
-QFuture<void> PrintService::simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber,
+QFuture<PrintOutcome> PrintService::simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
                                                          const std::optional<AppConfig>& config,
                                                          const std::optional<User>& currentUser) {
-    return _sendToPhysicalPrinter(
-        generateDeliveryReceiptText(order, invoiceNumber, config, currentUser),
-        receiptPrinter(config), config);
+    return _sendDocument(PrintOutcome::Job::Receipt,
+                         generateReceiptText(order, invoiceNumber, config, currentUser),
+                         receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::simulateCashDrawerKick(const std::optional<AppConfig>& config) {
+QFuture<PrintOutcome> PrintService::simulatePrintKOT(const Order& order, qint64 orderNumber,
+                                                     const std::optional<AppConfig>& config) {
+    return _sendDocument(PrintOutcome::Job::KitchenTicket,
+                         generateKitchenTicketText(order, orderNumber),
+                         config ? config->kot_printer_address : QString(), config);
+}
+
+QFuture<PrintOutcome> PrintService::simulatePrintDeliveryReceipt(
+    const Order& order, qint64 invoiceNumber, const std::optional<AppConfig>& config,
+    const std::optional<User>& currentUser) {
+    return _sendDocument(PrintOutcome::Job::Receipt,
+                         generateDeliveryReceiptText(order, invoiceNumber, config, currentUser),
+                         receiptPrinter(config), config);
+}
+
+QFuture<PrintOutcome> PrintService::simulateCashDrawerKick(const std::optional<AppConfig>& config) {
     const QString address = receiptPrinter(config);
     const PrinterTarget target = routePrinterAddress(address);
-    if (target.kind == PrinterTarget::None) return QtFuture::makeReadyFuture();
+    if (target.kind == PrinterTarget::None) return nothingToPrint(PrintOutcome::Job::CashDrawer);
     const quint16 port = _networkPort;
-    return runJob(
-        &_pool, QStringLiteral("Error sending cash drawer kick command to physical printer "),
-        address, [target, port] {
-            if (target.kind == PrinterTarget::Network) {
-                network_transport::send(target.address, port, network_transport::kConnectTimeoutMs,
-                                        [] { return escpos::drawerPulse(); });
-            } else {
-                installed_printer_transport::kickDrawer(target.address);
-            }
-        });
+    return runJob(&_pool, PrintOutcome::Job::CashDrawer,
+                  QStringLiteral("Error sending cash drawer kick command to physical printer "),
+                  address, target, [target, port] {
+                      if (target.kind == PrinterTarget::Network) {
+                          network_transport::send(target.address, port,
+                                                  network_transport::kConnectTimeoutMs,
+                                                  [] { return escpos::drawerPulse(); });
+                      } else {
+                          installed_printer_transport::kickDrawer(target.address);
+                      }
+                  });
 }
 
-QFuture<void> PrintService::simulatePrintXReport(const QList<Order>& orders,
-                                                 const QList<Purchase>& purchases,
-                                                 const QList<Expense>& expenses,
-                                                 const std::optional<AppConfig>& config,
-                                                 const DateTime& now) {
+QFuture<PrintOutcome> PrintService::simulatePrintXReport(const QList<Order>& orders,
+                                                         const QList<Purchase>& purchases,
+                                                         const QList<Expense>& expenses,
+                                                         const std::optional<AppConfig>& config,
+                                                         const DateTime& now) {
     return _sendToPhysicalPrinter(
         day_reports::generateXReportText(orders, purchases, expenses, now), receiptPrinter(config),
         config);
 }
 
-QFuture<void> PrintService::simulatePrintZReport(const DailyClosing& closing,
-                                                 const QList<Order>& orders,
-                                                 const std::optional<AppConfig>& config) {
+QFuture<PrintOutcome> PrintService::simulatePrintZReport(const DailyClosing& closing,
+                                                         const QList<Order>& orders,
+                                                         const std::optional<AppConfig>& config) {
     return _sendToPhysicalPrinter(day_reports::generateZReportText(closing, orders),
                                   receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::simulatePrintItemWiseToday(const QList<Order>& orders,
-                                                       const std::optional<AppConfig>& config,
-                                                       const DateTime& now) {
+QFuture<PrintOutcome> PrintService::simulatePrintItemWiseToday(
+    const QList<Order>& orders, const std::optional<AppConfig>& config, const DateTime& now) {
     return _sendToPhysicalPrinter(day_reports::generateItemWiseTodayText(orders, now),
                                   receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::simulatePrintVoucher(const QString& code, const QString& customerName,
-                                                 double value, double points,
-                                                 const std::optional<AppConfig>& config,
-                                                 const DateTime& now) {
+QFuture<PrintOutcome> PrintService::simulatePrintVoucher(const QString& code,
+                                                         const QString& customerName, double value,
+                                                         double points,
+                                                         const std::optional<AppConfig>& config,
+                                                         const DateTime& now) {
     return _sendToPhysicalPrinter(
         vouchers_text::generateLoyaltyVoucherText(code, customerName, value, points, now),
         receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
-                                                         const QString& paymentMethod,
-                                                         const QString& notes, double amount,
-                                                         const QList<Supplier>& suppliers,
-                                                         const std::optional<AppConfig>& config,
-                                                         const DateTime& now) {
+QFuture<PrintOutcome> PrintService::simulatePrintSupplierVoucher(
+    qint64 supplierId, qint64 voucherNumber, const QString& paymentMethod, const QString& notes,
+    double amount, const QList<Supplier>& suppliers, const std::optional<AppConfig>& config,
+    const DateTime& now) {
     return _sendToPhysicalPrinter(
         vouchers_text::generateSupplierVoucherText(supplierId, voucherNumber, paymentMethod, notes,
                                                    amount, suppliers, now),
         receiptPrinter(config), config);
 }
 
-QFuture<void> PrintService::printBarcodeLabels(const Item& item, int copies,
-                                               const std::optional<AppConfig>& config) {
+QFuture<PrintOutcome> PrintService::printBarcodeLabels(const Item& item, int copies,
+                                                       const std::optional<AppConfig>& config) {
     const PrinterTarget target = routePrinterAddress(labelPrinter(config));
-    if (target.kind == PrinterTarget::None) return QtFuture::makeReadyFuture();
+    if (target.kind == PrinterTarget::None) return nothingToPrint(PrintOutcome::Job::Label);
     const quint16 port = _networkPort;
-    return runLogged(&_pool, QStringLiteral("Failed to print barcode label physically: "),
+    return runLogged(&_pool, PrintOutcome::Job::Label, target.address,
+                     QStringLiteral("Failed to print barcode label physically: "),
                      [target, port, item, copies, config] {
                          // Before any connection or file: a label with another item's code is worse
                          // than none.

@@ -16,6 +16,7 @@
 #include "models/purchase.h"
 #include "models/supplier.h"
 #include "models/user.h"
+#include "print_outcome.h"
 
 // The print operations of the application state. Each member takes what the state would
 // read (configuration, signed-in user) as arguments, so the state forwards to it.
@@ -23,7 +24,8 @@
 // Texts are built on the calling thread; every job (connection, rendering, child process)
 // then runs on the service's own thread pool. A job never fails towards its caller: a failure
 // is one qWarning line with the fixed prefix of its kind, and the returned future completes
-// normally either way (callers need not wait for it; tests do).
+// normally either way with the job's outcome (sent, no printer, or failed and why); callers
+// need not wait for it.
 class PrintService {
 public:
     PrintService();
@@ -59,52 +61,55 @@ public:
 
     // ---- Jobs ---------------------------------------------------------------------------
     // The document on the receipt printer.
-    QFuture<void> printText(const QString& text, const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> printText(const QString& text, const std::optional<AppConfig>& config);
     // One job on the printer at `address` (trimmed; empty: nothing happens). Failures log
     // "Error sending print job to physical printer (<address>): <error>".
-    QFuture<void> _sendToPhysicalPrinter(const QString& text, const QString& address,
-                                         const std::optional<AppConfig>& config);
-    QFuture<void> simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
-                                       const std::optional<AppConfig>& config,
-                                       const std::optional<User>& currentUser);
-    // The kitchen ticket on the kitchen printer.
-    QFuture<void> simulatePrintKOT(const Order& order, qint64 orderNumber,
-                                   const std::optional<AppConfig>& config);
-    QFuture<void> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber,
+    QFuture<PrintOutcome> _sendToPhysicalPrinter(const QString& text, const QString& address,
+                                                 const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
                                                const std::optional<AppConfig>& config,
                                                const std::optional<User>& currentUser);
+    // The kitchen ticket on the kitchen printer.
+    QFuture<PrintOutcome> simulatePrintKOT(const Order& order, qint64 orderNumber,
+                                           const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber,
+                                                       const std::optional<AppConfig>& config,
+                                                       const std::optional<User>& currentUser);
     // The drawer pulse through the receipt printer. Failures log "Error sending cash drawer
     // kick command to physical printer (<address>): <error>".
-    QFuture<void> simulateCashDrawerKick(const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> simulateCashDrawerKick(const std::optional<AppConfig>& config);
 
     // ---- Day reports and vouchers on the receipt printer ---------------------------------
     // Built from the lists the state caches (day_reports, vouchers_text); `now` is the
     // moment of printing, which also picks the day.
-    QFuture<void> simulatePrintXReport(const QList<Order>& orders, const QList<Purchase>& purchases,
-                                       const QList<Expense>& expenses,
-                                       const std::optional<AppConfig>& config,
-                                       const DateTime& now = DateTime::now());
-    QFuture<void> simulatePrintZReport(const DailyClosing& closing, const QList<Order>& orders,
-                                       const std::optional<AppConfig>& config);
-    QFuture<void> simulatePrintItemWiseToday(const QList<Order>& orders,
-                                             const std::optional<AppConfig>& config,
-                                             const DateTime& now = DateTime::now());
-    QFuture<void> simulatePrintVoucher(const QString& code, const QString& customerName,
-                                       double value, double points,
-                                       const std::optional<AppConfig>& config,
-                                       const DateTime& now = DateTime::now());
-    QFuture<void> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
-                                               const QString& paymentMethod, const QString& notes,
-                                               double amount, const QList<Supplier>& suppliers,
+    QFuture<PrintOutcome> simulatePrintXReport(const QList<Order>& orders,
+                                               const QList<Purchase>& purchases,
+                                               const QList<Expense>& expenses,
                                                const std::optional<AppConfig>& config,
                                                const DateTime& now = DateTime::now());
+    QFuture<PrintOutcome> simulatePrintZReport(const DailyClosing& closing,
+                                               const QList<Order>& orders,
+                                               const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> simulatePrintItemWiseToday(const QList<Order>& orders,
+                                                     const std::optional<AppConfig>& config,
+                                                     const DateTime& now = DateTime::now());
+    QFuture<PrintOutcome> simulatePrintVoucher(const QString& code, const QString& customerName,
+                                               double value, double points,
+                                               const std::optional<AppConfig>& config,
+                                               const DateTime& now = DateTime::now());
+    QFuture<PrintOutcome> simulatePrintSupplierVoucher(qint64 supplierId, qint64 voucherNumber,
+                                                       const QString& paymentMethod,
+                                                       const QString& notes, double amount,
+                                                       const QList<Supplier>& suppliers,
+                                                       const std::optional<AppConfig>& config,
+                                                       const DateTime& now = DateTime::now());
 
     // ---- Barcode labels -------------------------------------------------------------------
     // `copies` labels of `item` on the label printer (the receipt printer when none is set).
     // Failures, an item without a barcode among them, log "Failed to print barcode label
     // physically: <error>"; nothing is printed then.
-    QFuture<void> printBarcodeLabels(const Item& item, int copies,
-                                     const std::optional<AppConfig>& config);
+    QFuture<PrintOutcome> printBarcodeLabels(const Item& item, int copies,
+                                             const std::optional<AppConfig>& config);
     // The label picture as PNG. The future fails with AppError when the item has no
     // barcode that can be printed or the picture cannot be made.
     QFuture<QByteArray> _generatePngBytesFromBarcodeLabel(const Item& item,
@@ -120,6 +125,10 @@ public:
     QFuture<QStringList> discoverUsbPrinters();
 
 private:
+    QFuture<PrintOutcome> _sendDocument(PrintOutcome::Job kind, const QString& text,
+                                        const QString& address,
+                                        const std::optional<AppConfig>& config);
+
     QThreadPool _pool;
     quint16 _networkPort;
 };

@@ -1,0 +1,7 @@
+// libFuzzer entry for the query decoder (built by scripts/fuzz).
+#include "tds_fuzz_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tdsfuzz::run("query", data, size);
+    return 0;
+}

@@ -21,6 +21,7 @@
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/inner_pages.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -375,10 +376,17 @@ void MainNavigation::resizeEvent(QResizeEvent* event) {
     if (isDrawerOpen()) _drawer->place();
 }
 
+void MainNavigation::_choose(int index) {
+    // Choosing a section, also the one shown, always shows its screen itself.
+    InnerPages::leaveAll(_screens.value(index));
+    _state.setNavigationIndex(index);
+}
+
 void MainNavigation::_rebuild() {
     setLayoutDirection(Localization::getDirection(_language()));
     _items = _getNavigationItems(_state);
     const int index = _state.navigationIndex;
+    const int before = _shown;
     _shown = (index >= 0 && index < _items.size()) ? index : 0;
 
     // Screens are made on first show and kept, so a section keeps its state while the user
@@ -399,6 +407,8 @@ void MainNavigation::_rebuild() {
         _stack->addWidget(screen);
         _screens.insert(_shown, screen);
     }
+    // A section reached from elsewhere (an invoice loaded for editing) shows its screen too.
+    if (_shown != before) InnerPages::leaveAll(_screens.value(_shown));
     _stack->setCurrentWidget(_screens.value(_shown));
 
     QStringList labels;
@@ -535,7 +545,7 @@ void MainNavigation::_rebuildStructure() {
             auto* entry = new NavEntry(i, _items.at(i), iconOnly, radius, list);
             connect(entry, &QAbstractButton::clicked, this, [this, i] {
                 closeDrawer();
-                _state.setNavigationIndex(i);
+                _choose(i);
             });
             column->addWidget(entry);
         }
@@ -573,8 +583,7 @@ void MainNavigation::_rebuildStructure() {
 
         for (int i = 0; i < qMin<qsizetype>(5, _items.size()); ++i) {
             auto* item = new BottomItem(i, _items.at(i), _bottomBar);
-            connect(item, &QAbstractButton::clicked, this,
-                    [this, i] { _state.setNavigationIndex(i); });
+            connect(item, &QAbstractButton::clicked, this, [this, i] { _choose(i); });
             _bottomLayout->addWidget(item);
         }
     }

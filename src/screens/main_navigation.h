@@ -56,6 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void _choose(int index);
     void _rebuild();
     void _rebuildStructure();
     void _updateMarks();

@@ -170,6 +170,7 @@ QTabBar::tab {
 QTabBar::tab:selected { color: white; font-weight: bold; border-bottom: 2px solid %3; }
 QTabBar::tab:hover { color: white; }
 #sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
+#innerPageBar { background-color: %2; }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)));
 }

@@ -1,5 +1,6 @@
 // The sales screen's catalogue, cart lines and their editors, the customer and voucher
 // fields, the narrow layout and the pages it opens.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -345,19 +346,32 @@ TEST_F(PosTest, NarrowLayoutShowsOnePanelAtATime) {
     EXPECT_FALSE(screen->isCartViewOpen());
 }
 
-TEST_F(PosTest, EditItemsAndCloseDayOpenPagesWithABackControl) {
+TEST_F(PosTest, EditItemsAndCloseDayOpenPagesLeftByTheBackArrowOrEsc) {
     const struct {
         const char* button;
         const char* title;
-    } cases[] = {{"posEditItems", "Items & Categories"},
-                 {"posCloseDay", "Closing Day / Shift Close"}};
+        bool byEsc;
+    } cases[] = {{"posEditItems", "Items & Categories", false},
+                 {"posCloseDay", "Closing Day / Shift Close", false},
+                 {"posEditItems", "Items & Categories", true},
+                 {"posCloseDay", "Closing Day / Shift Close", true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.byEsc ? " Esc" : " back arrow"));
         click(screen, QString::fromLatin1(c.button));
         ASSERT_NE(screen->openPage(), nullptr);
-        EXPECT_EQ(labelText(screen, "posPageTitle"), QString::fromUtf8(c.title));
-        click(screen, QStringLiteral("posPageBack"));
+        EXPECT_EQ(labelText(screen, "innerPageTitle"), QString::fromUtf8(c.title));
+        if (c.byEsc) {
+            // Wherever the focus went inside the page.
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            ASSERT_TRUE(screen->openPage()->isAncestorOf(focused) || focused == screen->openPage());
+            QTest::keyClick(focused, Qt::Key_Escape);
+        } else {
+            click(screen, QStringLiteral("innerPageBack"));
+        }
         EXPECT_EQ(screen->openPage(), nullptr);
         EXPECT_TRUE(screen->barcodeField()->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->barcodeField()->hasFocus(); }, 2000));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include "printing_transport/print_fixture.h"
@@ -615,6 +617,130 @@ TEST_F(SignedUpStore, ASectionTheRoleLacksShowsTheFirst) {
         if (!b->isVisible()) continue;
         EXPECT_FALSE(b->property("navSelected").toBool()) << b->objectName().toStdString();
     }
+}
+
+// The widget a click at `p` (window coordinates) lands on, or what it belongs to.
+bool clickReaches(MyApp& app, const QPoint& p, QWidget* control) {
+    QWidget* hit = app.childAt(p);
+    return hit && (hit == control || control->isAncestorOf(hit));
+}
+
+TEST_F(SignedUpStore, EveryControlAtTheTopIsReachableWhileTheStripShows) {
+    Window& w = *window;
+    signIn(w, QStringLiteral("Super Admin"), kAdminPin);
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    QWindow* handle = w.app.windowHandle();
+    DesktopHoverWindowControls* controls = w.app.controls();
+    const int band = DesktopHoverWindowControls::kHeight;
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        if (w.state.language() != QString::fromLatin1(language)) await(w.state.toggleLanguage());
+        QTest::qWait(30);
+        auto* pos = qobject_cast<PosScreen*>(w.nav()->currentScreen());
+        ASSERT_NE(pos, nullptr);
+        // The barcode field's clear button is the tool button of its action.
+        auto* clear = pos->findChild<QAction*>(QStringLiteral("posBarcodeClear"));
+        ASSERT_NE(clear, nullptr);
+        QWidget* clearButton = nullptr;
+        for (QObject* o : clear->associatedObjects()) {
+            if (auto* b = qobject_cast<QToolButton*>(o)) clearButton = b;
+        }
+        ASSERT_NE(clearButton, nullptr);
+
+        int clicks = 0;
+        auto clickTopEdge = [&](QWidget* control, const char* what) {
+            SCOPED_TRACE(what);
+            ASSERT_NE(control, nullptr);
+            ASSERT_TRUE(control->isVisible());
+            const QPoint top = control->mapTo(&w.app, QPoint(control->width() / 2, 1));
+            // The pointer comes from the band, as a hand reaching for the top of the screen.
+            QTest::mouseMove(handle, QPoint(top.x(), band / 2));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controls->isHovered(); }, 2000));
+            EXPECT_GE(top.y(), band);
+            EXPECT_TRUE(clickReaches(w.app, top, control));
+            QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, top);
+            ++clicks;
+        };
+
+        // Text fields take the focus and what is typed.
+        clickTopEdge(pos->searchField(), "search field");
+        EXPECT_TRUE(pos->searchField()->hasFocus());
+        clickTopEdge(pos->barcodeField(), "barcode field");
+        EXPECT_TRUE(pos->barcodeField()->hasFocus());
+        QTest::keyClicks(pos->barcodeField(), QStringLiteral("12"));
+        EXPECT_EQ(pos->barcodeField()->text(), "12");
+        clickTopEdge(clearButton, "barcode clear button");
+        EXPECT_TRUE(pos->barcodeField()->text().isEmpty());
+
+        // Buttons are pressed.
+        for (const char* name : {"posCounterButton", "posEditItems", "posCloseDay"}) {
+            auto* button = visible<QAbstractButton>(pos, QString::fromLatin1(name));
+            QSignalSpy pressed(button, &QAbstractButton::clicked);
+            clickTopEdge(button, name);
+            EXPECT_EQ(pressed.count(), 1) << name;
+            if (pos->openPage()) {
+                // The page's own back arrow is reachable at its top edge too.
+                clickTopEdge(visible<QWidget>(pos, QStringLiteral("innerPageBack")), "back arrow");
+                EXPECT_EQ(pos->openPage(), nullptr);
+            }
+        }
+        auto* delivery = visible<QAbstractButton>(pos, QStringLiteral("posDeliveryButton"));
+        QSignalSpy deliveryPressed(delivery, &QAbstractButton::clicked);
+        clickTopEdge(delivery, "delivery button");
+        EXPECT_EQ(deliveryPressed.count(), 1);
+        if (auto* picker = visible<QDialog>(&w.app, QStringLiteral("customersDialog")))
+            picker->done(QDialog::Rejected);
+        w.app.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.app));
+
+        auto* expand = visible<QWidget>(w.nav(), QStringLiteral("navExpand"));
+        clickTopEdge(expand, "rail expand button");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.nav()->isRailCollapsed(); }, 2000));
+        click(w.nav(), QStringLiteral("navCollapse"));
+        EXPECT_EQ(clicks, 10);
+    }
+    // The strip's own buttons still work.
+    QTest::mouseMove(handle, QPoint(600, band / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls->isHovered(); }, 2000));
+    EXPECT_TRUE(
+        controls->strip()->findChild<QWidget*>(QStringLiteral("windowMaximize"))->isVisible());
+}
+
+TEST_F(SignedUpStore, ChoosingThePointOfSaleAgainShowsTheSalesScreen) {
+    Window& w = *window;
+    signIn(w, QStringLiteral("Super Admin"), kAdminPin);
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    auto* pos = qobject_cast<PosScreen*>(w.nav()->currentScreen());
+    ASSERT_NE(pos, nullptr);
+
+    // The rail entry of the section already shown.
+    click(pos, QStringLiteral("posEditItems"));
+    ASSERT_NE(pos->openPage(), nullptr);
+    click(w.nav(), QStringLiteral("navEntry_0"));
+    EXPECT_EQ(pos->openPage(), nullptr);
+    EXPECT_TRUE(pos->barcodeField()->isVisible());
+
+    // Back from another section, by the rail or as the invoice history does.
+    click(pos, QStringLiteral("posCloseDay"));
+    ASSERT_NE(pos->openPage(), nullptr);
+    click(w.nav(), QStringLiteral("navEntry_5"));
+    w.state.setNavigationIndex(0);
+    EXPECT_EQ(w.nav()->currentScreen(), pos);
+    EXPECT_EQ(pos->openPage(), nullptr);
+
+    // A notification that chooses nothing leaves the page open.
+    click(pos, QStringLiteral("posEditItems"));
+    w.state.notifyListeners();
+    EXPECT_NE(pos->openPage(), nullptr);
+
+    // The bottom bar of the narrow layout.
+    w.app.resize(800, 700);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return visible<QWidget>(w.nav(), QStringLiteral("bottomItem_0")) != nullptr; },
+        2000));
+    EXPECT_NE(pos->openPage(), nullptr);
+    click(w.nav(), QStringLiteral("bottomItem_0"));
+    EXPECT_EQ(pos->openPage(), nullptr);
 }
 
 TEST_F(SignedUpStore, WindowControlStripShowsOnlyAtTheTopEdge) {

@@ -32,6 +32,7 @@
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/icons.h"
+#include "widgets/inner_pages.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -88,7 +89,7 @@ D* PosScreen::_track(D* dialog) {
 }
 
 PosScreen::PosScreen(AppState& state, QWidget* parent)
-    : QWidget(parent), _state(state), _pages(new QStackedWidget(this)), _sales(new QWidget) {
+    : QWidget(parent), _state(state), _sales(new QWidget), _pages(new InnerPages(_sales, this)) {
     setObjectName(QStringLiteral("PosScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#PosScreen { background-color: %1; }")
@@ -114,7 +115,7 @@ PosScreen::PosScreen(AppState& state, QWidget* parent)
     salesColumn->addWidget(_cartHeader);
     salesColumn->addLayout(body, 1);
     salesColumn->addWidget(_bottomBar);
-    _pages->addWidget(_sales);
+    connect(_pages, &InnerPages::left, this, &PosScreen::_focusBarcode);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -521,7 +522,7 @@ void PosScreen::showEvent(QShowEvent* event) {
 void PosScreen::keyPressEvent(QKeyEvent* event) {
     // The system back action leaves the cart view, not the screen.
     if ((event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape) && !_wide &&
-        _cartViewOpen && !_page) {
+        _cartViewOpen && !_pages->page()) {
         _cartViewOpen = false;
         _applyLayout();
         _refresh();
@@ -531,7 +532,7 @@ void PosScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void PosScreen::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::BackButton && !_wide && _cartViewOpen && !_page) {
+    if (event->button() == Qt::BackButton && !_wide && _cartViewOpen && !_pages->page()) {
         _cartViewOpen = false;
         _applyLayout();
         _refresh();
@@ -582,7 +583,7 @@ const Item* PosScreen::shownProduct(int index) const {
 }
 
 QWidget* PosScreen::openPage() const {
-    return _page;
+    return _pages->page();
 }
 
 void PosScreen::_refresh() {
@@ -972,37 +973,7 @@ void PosScreen::_showRedeemDialog(const Customer& customer) {
 }
 
 void PosScreen::_openPage(const QString& title) {
-    _closePage();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("posPage"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = panelFrame(QStringLiteral("posPageBar"), page);
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* back = iconButton(Icon::ArrowBack, Qt::white, QStringLiteral("posPageBack"), bar);
-    back->setIcon(Icons::icon(Icon::ArrowBack, Qt::white, isRightToLeft()));
-    connect(back, &QToolButton::clicked, this, &PosScreen::_closePage);
-    row->addWidget(back);
-    row->addWidget(pos::label(title, QStringLiteral("posPageTitle"),
-                              QStringLiteral("font-size: 15pt; font-weight: bold;"), bar),
-                   1);
-    column->addWidget(bar);
-    column->addWidget(new PlaceholderScreen(title, page), 1);
-    _pages->addWidget(page);
-    _pages->setCurrentWidget(page);
-    _page = page;
-}
-
-void PosScreen::_closePage() {
-    if (!_page) return;
-    _pages->setCurrentWidget(_sales);
-    _pages->removeWidget(_page);
-    _page->deleteLater();
-    _page = nullptr;
-    _focusBarcode();
+    _pages->open(title, new PlaceholderScreen(title));
 }
 
 // ---- Inline editors ---------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class AppState;
 class FlowLayout;
+class InnerPages;
 class ProductGrid;
 class QAction;
 class QDialog;
@@ -96,7 +97,6 @@ private:
     void _applyVoucher();
     void _pay();
     void _openPage(const QString& title);
-    void _closePage();
     template <class D>
     D* _track(D* dialog);
 
@@ -133,9 +133,8 @@ private:
 
     QList<QPointer<QDialog>> _dialogs;
 
-    QStackedWidget* _pages;
     QWidget* _sales;
-    QPointer<QWidget> _page;
+    InnerPages* _pages;
     QWidget* _cartHeader;
     QLabel* _cartHeaderTitle;
     QToolButton* _cartBack;

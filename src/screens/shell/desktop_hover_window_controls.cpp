@@ -98,7 +98,7 @@ void DesktopHoverWindowControls::setChild(QWidget* child) {
     _child = child;
     if (_child) {
         _child->setParent(this);
-        _child->setGeometry(rect());
+        _child->setGeometry(childArea());
         _child->show();
         _child->lower();
     }
@@ -110,8 +110,12 @@ void DesktopHoverWindowControls::resizeEvent(QResizeEvent* event) {
     _place();
 }
 
+QRect DesktopHoverWindowControls::childArea() const {
+    return rect().adjusted(0, kHeight, 0, 0);
+}
+
 void DesktopHoverWindowControls::_place() {
-    if (_child) _child->setGeometry(rect());
+    if (_child) _child->setGeometry(childArea());
     _strip->setGeometry(0, 0, width(), kHeight);
 }
 

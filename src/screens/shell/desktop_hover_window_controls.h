@@ -6,10 +6,10 @@
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
-// Wraps the window's screen and lays a strip of window controls (minimise, maximise or
-// restore, close) over its top edge, since the window has no system title bar. The strip
-// shows only while the pointer is within the top kHeight pixels of the window; otherwise it is
-// invisible and lets every click through.
+// Wraps the window's screen and shows a strip of window controls (minimise, maximise or
+// restore, close) in a band of kHeight pixels at its top edge, since the window has no system
+// title bar. The strip shows only while the pointer is within that band. The screen is laid out
+// below the band, so the strip never covers a control of any screen, whatever the screen.
 class DesktopHoverWindowControls : public QWidget {
     Q_OBJECT
 
@@ -23,6 +23,8 @@ public:
     // its own handlers).
     void setChild(QWidget* child);
     QWidget* child() const { return _child; }
+    // Where the screen goes: everything below the band.
+    QRect childArea() const;
 
     bool isHovered() const { return _hovered; }
     QWidget* strip() const { return _strip; }

@@ -1,6 +1,6 @@
 // The TDS test server as a program, for peers that run as their own processes (tsql,
 // tedious). Prints "port <n>" and serves the built-in answers until its standard input
-// closes or it gets SIGTERM.
+// closes or it gets SIGTERM, then prints "logins <n>" (the LOGIN7 messages it received).
 //
 //   tds_fixture_server [--encryption N] [--cert good|other-host|expired|unknown-ca|self-signed]
 //                      [--ca-file PATH] [--pcap PATH]
@@ -64,5 +64,8 @@ int main(int argc, char** argv) {
     int sig = 0;
     sigwait(&stop, &sig);
     if (!pcap.empty()) server.writePcap(pcap);
+    // Peers check that a refused certificate stopped the client before its LOGIN7.
+    std::printf("logins %zu\n", server.logins().size());
+    std::fflush(stdout);
     return 0;
 }

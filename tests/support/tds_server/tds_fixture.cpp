@@ -816,12 +816,17 @@ void TdsServer::defaultHandler(const Request& request, Reply& reply) {
             vals.emplace_back(std::int64_t{1});
         }
         reply.columns(cols).row(vals).doneCount(1);
+    } else if (sql.rfind(u"SET ", 0) == 0) {
+        reply.done(0, 0);  // session options, as clients send after the login
     } else if (sql.rfind(u"BEGIN TRAN", 0) == 0) {
         reply.beginTransaction(0x0102030405060708ULL).done(0, 0);
     } else if (sql.rfind(u"COMMIT", 0) == 0) {
         reply.commitTransaction().done(0, 0);
     } else if (sql.rfind(u"ROLLBACK", 0) == 0) {
         reply.rollbackTransaction().done(0, 0);
+    } else if (sql.find(u"ALL_TYPES_FOR_DISSECTOR") != std::u16string::npos) {
+        // tshark's dissector reads a null TEXT's absent pointer as present and a variant as TEXT.
+        replyAllTypes(reply, {"text_null", "variant_"});
     } else if (sql.find(u"ALL_TYPES") != std::u16string::npos) {
         replyAllTypes(reply);
     } else if (sql.find(u"RAISE_ERROR") != std::u16string::npos) {

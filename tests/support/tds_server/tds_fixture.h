@@ -185,7 +185,8 @@ struct TypeCase {
     Bytes value;
 };
 const std::vector<TypeCase>& typeCatalogue();
-// The catalogue as one result set with one ROW and one NBCROW of nulls.
-void replyAllTypes(Reply& reply);
+// The catalogue as one result set with one ROW and one NBCROW of nulls; cases whose names
+// begin with one of `skip` are left out.
+void replyAllTypes(Reply& reply, const std::vector<std::string>& skip = {});
 
 }  // namespace tdsfixture

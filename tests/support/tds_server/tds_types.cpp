@@ -1,5 +1,7 @@
 // One case per wire form the client decodes: TYPE_INFO bytes and one value's bytes.
 
+#include <string_view>
+
 #include "tds_fixture.h"
 
 namespace tdsfixture {
@@ -124,11 +126,15 @@ const std::vector<TypeCase>& typeCatalogue() {
     return cases;
 }
 
-void replyAllTypes(Reply& reply) {
+void replyAllTypes(Reply& reply, const std::vector<std::string>& skip) {
     std::vector<ColumnSpec> columns;
     std::vector<Value> values;
     std::vector<Value> nulls;
     for (const auto& c : typeCatalogue()) {
+        bool skipped = false;
+        for (const auto& prefix : skip)
+            skipped = skipped || std::string_view(c.name).rfind(prefix, 0) == 0;
+        if (skipped) continue;
         std::u16string name;
         for (const char* p = c.name; *p; ++p) name += static_cast<char16_t>(*p);
         columns.push_back(ColumnSpec::raw(name, c.typeInfo));

@@ -347,6 +347,16 @@ TEST_F(Connection, RefusedLoginsAndBadArguments) {
     EXPECT_EQ(server.connections(), before);  // refused before anything was sent
     EXPECT_THROW(MssqlConnection::connect("127.0.0.1", 1, u"u", u"p", u"d", clientOptions()),
                  MssqlStateError);
+    server.setOptions({});
+    auto c = connect();
+    for (const std::u16string& name : {std::u16string(), std::u16string(128, u'n')})
+        expectStateError(
+            [&] {
+                c->query(u"SELECT 1", {{name, 1LL}});
+            },
+            "A parameter name must have 1 to 127 characters");
+    EXPECT_TRUE(c->isOpen());
+    EXPECT_EQ(c->execute(u"SELECT 1", {{std::u16string(127, u'n'), 1LL}}), 1);
 }
 
 TEST_F(Connection, ManyRowsInSmallPacketsAndSplitTlsRecords) {

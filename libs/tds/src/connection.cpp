@@ -143,6 +143,7 @@ MssqlResult MssqlConnection::query(std::u16string_view sql, const MssqlParams& p
     if (_busy.exchange(true))
         throw MssqlStateError("A query is already in progress on this connection");
     BusyGuard guard{_busy};
+    RpcRequest::checkParams(params);  // misuse: the connection stays open
     _buf->setDeadline(Clock::now() + _options.queryTimeout);
     try {
         if (params.empty())

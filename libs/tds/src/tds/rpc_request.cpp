@@ -19,8 +19,15 @@ void RpcRequest::sendBatch(TdsBuffer& buf, std::u16string_view sql) {
     buf.finishPacket(0x01);
 }
 
+void RpcRequest::checkParams(const MssqlParams& params) {
+    for (const auto& [name, value] : params)
+        if (name.empty() || name.size() > kMaxParamNameChars)
+            throw MssqlStateError("A parameter name must have 1 to 127 characters");
+}
+
 void RpcRequest::sendExecuteSql(TdsBuffer& buf, std::u16string_view sql,
                                 const MssqlParams& params) {
+    checkParams(params);
     buf.beginPacket();
     _writeAllHeaders(buf);
     buf.writeUint16LE(0xFFFF);

@@ -15,6 +15,10 @@ using MssqlParams = std::vector<std::pair<std::u16string, MssqlValue>>;
 // SQL batches and calls of sp_executesql (procedure id 10).
 class RpcRequest {
 public:
+    // The name and its "@" go in one length byte; SQL Server allows 128 characters.
+    static constexpr std::size_t kMaxParamNameChars = 127;
+    // Misuse is refused before anything is written.
+    static void checkParams(const MssqlParams& params);
     static void sendBatch(TdsBuffer& buf, std::u16string_view sql);
     static void sendExecuteSql(TdsBuffer& buf, std::u16string_view sql, const MssqlParams& params);
 

@@ -55,23 +55,6 @@ Bytes recordedAnswer() {
     return r.bytes();
 }
 
-Bytes framed(const Bytes& payload) {
-    Bytes out;
-    std::size_t at = 0;
-    std::uint8_t id = 1;
-    do {
-        std::size_t n = std::min<std::size_t>(4088, payload.size() - at);
-        std::size_t len = n + 8;
-        out.insert(out.end(), {0x04, static_cast<std::uint8_t>(at + n == payload.size()),
-                               static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len),
-                               0, 0, id++, 0});
-        out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                   payload.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < payload.size());
-    return out;
-}
-
 int freetdsMessage(DBPROCESS*, DBINT, int, int, char*, char*, char*, int) {
     return 0;
 }
@@ -84,7 +67,7 @@ int freetdsError(DBPROCESS*, int, int, int, char* text, char*) {
 
 int main() {
     const Bytes answer = recordedAnswer();
-    const Bytes wire = framed(answer);
+    const Bytes wire = frameMessage(answer);
     std::printf("answer: %d rows, %zu bytes\n", kRows, answer.size());
 
     // From memory.

@@ -22,23 +22,6 @@ void put(const fs::path& dir, const std::string& target, const std::string& name
               static_cast<std::streamsize>(body.size()));
 }
 
-Bytes framed(const Bytes& payload, std::size_t packet) {
-    Bytes out;
-    std::size_t at = 0;
-    std::uint8_t id = 1;
-    do {
-        std::size_t n = std::min(packet - 8, payload.size() - at);
-        std::size_t len = n + 8;
-        out.insert(out.end(), {0x04, static_cast<std::uint8_t>(at + n == payload.size()),
-                               static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len),
-                               0, 0, id++, 0});
-        out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                   payload.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < payload.size());
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,8 +53,8 @@ int main(int argc, char** argv) {
     put(dir, "query", "all_types", seed, all.bytes());
     put(dir, "query", "rows_errors_envchange", seed, rows.bytes());
     put(dir, "login", "accepted", seed, login.bytes());
-    put(dir, "framing", "all_types", {5}, framed(all.bytes(), 512));
-    put(dir, "framing", "rows", {0}, framed(rows.bytes(), 64));
+    put(dir, "framing", "all_types", {5}, frameMessage(all.bytes(), 512));
+    put(dir, "framing", "rows", {0}, frameMessage(rows.bytes(), 64));
     for (const auto& c : typeCatalogue())
         put(dir, "typeinfo", c.name, seed, [&] {
             Bytes b = c.typeInfo;

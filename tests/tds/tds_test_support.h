@@ -19,21 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A server message cut into packets of `packetSize` bytes (header included).
 inline Bytes frame(const Bytes& payload, std::size_t packetSize = 4096, std::uint8_t type = 0x04) {
-    Bytes out;
-    std::size_t at = 0;
-    std::uint8_t id = 1;
-    do {
-        std::size_t n = std::min(packetSize - 8, payload.size() - at);
-        bool last = at + n == payload.size();
-        std::size_t len = n + 8;
-        out.insert(out.end(),
-                   {type, static_cast<std::uint8_t>(last), static_cast<std::uint8_t>(len >> 8),
-                    static_cast<std::uint8_t>(len), 0, 0, id++, 0});
-        out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                   payload.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < payload.size());
-    return out;
+    return tdsfixture::frameMessage(payload, packetSize, type);
 }
 
 // Runs `f` and expects a state error with exactly this message.

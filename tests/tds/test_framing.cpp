@@ -1,5 +1,7 @@
 // Packet framing: how messages leave as packets and how packets read back as one stream.
 
+#include <thread>
+
 #include "tds_test_support.h"
 
 using namespace tds;
@@ -135,4 +137,36 @@ TEST(Framing, LengthsFromTheWireNeverReserveMemoryAhead) {
     TdsBuffer buf2(&t2);
     buf2.beginRead();
     expectStateError([&] { buf2.view((64u << 20) + 1); }, "Value longer than 64 MiB");
+}
+
+TEST(MemoryPipe, CarriesBytesBothWaysAndCloseWakesAReader) {
+    auto [client, server] = makeMemoryPipe();
+    const std::uint8_t hello[] = {1, 2, 3};
+    client->write(hello, 3, Deadline::max());
+    std::uint8_t got[3] = {};
+    EXPECT_EQ(readExact(*server, got, 3, Deadline::max()), 3u);
+    EXPECT_EQ(got[2], 3);
+    expectStateError(
+        [&] { server->readSome(got, 1, Clock::now() + std::chrono::milliseconds(20)); },
+        "Timed out waiting for the server");
+    std::thread closer([&] { client->close(); });
+    EXPECT_EQ(server->readSome(got, 1, Deadline::max()), 0u);  // the end of the stream
+    closer.join();
+    expectStateError([&] { client->write(hello, 1, Deadline::max()); }, "Connection closed");
+}
+
+TEST(MemoryPipe, AConnectionOverAPipeRefusesAServerThatDoesNotEncrypt) {
+    auto [client, server] = makeMemoryPipe();
+    std::thread peer([server = server] {
+        TdsBuffer buf(server.get());
+        buf.beginRead();  // the PRELOGIN request
+        buf.readAll(1 << 16, "too long");
+        buf.beginPacket();
+        const Bytes answer = {0x01, 0x00, 0x06, 0x00, 0x01, 0xFF, 0x02};  // ENCRYPTION 2
+        buf.writeBytes(answer.data(), answer.size());
+        buf.finishPacket(0x04);
+    });
+    expectStateError([&] { MssqlConnection::connectOver(client, "db", 1433, u"u", u"p", u"d"); },
+                     "The server does not offer encryption; the login was not sent");
+    peer.join();
 }

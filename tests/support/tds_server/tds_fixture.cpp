@@ -450,22 +450,7 @@ private:
         }
     }
     Bytes frame(std::uint8_t type, const Bytes& payload, std::size_t packetSize) {
-        Bytes out;
-        std::size_t chunk = packetSize - 8;
-        std::uint8_t id = 1;
-        std::size_t at = 0;
-        do {
-            std::size_t n = std::min(chunk, payload.size() - at);
-            bool last = at + n == payload.size();
-            std::size_t len = n + 8;
-            out.insert(out.end(), {type, static_cast<std::uint8_t>(last ? 1 : 0),
-                                   static_cast<std::uint8_t>(len >> 8),
-                                   static_cast<std::uint8_t>(len & 0xFF), 0, 0, id++, 0});
-            out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                       payload.begin() + static_cast<std::ptrdiff_t>(at + n));
-            at += n;
-        } while (at < payload.size());
-        return out;
+        return frameMessage(payload, packetSize, type);
     }
     // Each packet leaves with its own write (so with TLS, its own records).
     void sendFramed(const Bytes& framed, std::size_t limit = SIZE_MAX) {

@@ -178,6 +178,9 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
+// A server message cut into packets of `packetSize` bytes, header included.
+Bytes frameMessage(const Bytes& payload, std::size_t packetSize = 4096, std::uint8_t type = 0x04);
+
 // Every type the client decodes, as TYPE_INFO and one value's bytes (see tds_types.cpp).
 struct TypeCase {
     const char* name;

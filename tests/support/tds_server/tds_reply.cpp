@@ -1,5 +1,6 @@
 // Encoding of scripted answers: tokens and values as a SQL Server writes them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -99,6 +100,24 @@ ColumnSpec ColumnSpec::decimal(std::u16string name, int precision, int scale) {
 }
 ColumnSpec ColumnSpec::raw(std::u16string name, Bytes typeInfo) {
     return {std::move(name), std::move(typeInfo)};
+}
+
+Bytes frameMessage(const Bytes& payload, std::size_t packetSize, std::uint8_t type) {
+    Bytes out;
+    std::size_t at = 0;
+    std::uint8_t id = 1;
+    do {
+        std::size_t n = std::min(packetSize - 8, payload.size() - at);
+        bool last = at + n == payload.size();
+        std::size_t len = n + 8;
+        out.insert(out.end(), {type, static_cast<std::uint8_t>(last ? 1 : 0),
+                               static_cast<std::uint8_t>(len >> 8),
+                               static_cast<std::uint8_t>(len & 0xFF), 0, 0, id++, 0});
+        out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
+                   payload.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < payload.size());
+    return out;
 }
 
 Reply& Reply::columns(std::vector<ColumnSpec> columns) {

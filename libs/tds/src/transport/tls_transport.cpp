@@ -1,5 +1,11 @@
 #include "transport/tls_transport.h"
 
+#ifdef _WIN32
+// Before OpenSSL: wincrypt.h defines names (X509_NAME) that OpenSSL's headers then undo.
+#include <wincrypt.h>
+#include <windows.h>
+#endif
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "database_helper_detail.h"
 #include "platform/data_protection.h"
 #include "platform/password_hash.h"
 #include "platform/paths.h"
@@ -16,7 +17,7 @@ using nlohmann::ordered_json;
 namespace {
 
 // The static state of the helper. The lock also makes overlapping first calls of
-// database() share one open.
+// database() share one open, and keeps callers out while a restore replaces the file.
 std::recursive_mutex g_mutex;
 std::shared_ptr<SqliteStore> g_database;
 bool g_useSqlServer = false;
@@ -53,6 +54,46 @@ void mapSecrets(ordered_json& config, QString (*fn)(const QString&)) {
 
 }  // namespace
 
+namespace database_helper_detail {
+
+std::recursive_mutex& storeLock() {
+    return g_mutex;
+}
+
+std::shared_ptr<SqliteStore>& localStore() {
+    return g_database;
+}
+
+std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepair) {
+    SqliteOpenCallbacks callbacks;
+    callbacks.version = 1;
+    callbacks.configure = [](Store& db) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    };
+    if (strictRepair) {
+        // A file to be proven, never a new store: one without the system's tables is
+        // refused rather than created. An old file that never stored its version still
+        // carries them and is upgraded by the repair.
+        callbacks.create = [path](Store& db) {
+            if (db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                           "AND name = 'app_config'"))
+                    .isEmpty()) {
+                throw StoreError(
+                    QStringLiteral("%1 has no app_config table: it is not a database of this "
+                                   "system")
+                        .arg(path));
+            }
+        };
+        callbacks.open = [](Store& db) { DatabaseHelper::_repairDB(db); };
+    } else {
+        callbacks.create = [](Store& db) { DatabaseHelper::_createDB(db); };
+        callbacks.open = [](Store& db) { DatabaseHelper::_onOpenDB(db); };
+    }
+    return SqliteStore::open(path, callbacks);
+}
+
+}  // namespace database_helper_detail
+
 DatabaseHelper& DatabaseHelper::instance() {
     static DatabaseHelper helper;
     return helper;
@@ -82,11 +123,15 @@ void DatabaseHelper::writeDbConfig(const ordered_json& config) {
         throw AppError(
             QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
     }
+    // It may hold the SQL Server login: readable by its owner only, like the key file.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    file.setPermissions(ownerOnly);
     file.write(text.data(), static_cast<qint64>(text.size()));
     if (!file.commit()) {
         throw AppError(
             QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
     }
+    QFile::setPermissions(file.fileName(), ownerOnly);
 }
 
 void DatabaseHelper::loadDbConfig() {
@@ -147,7 +192,10 @@ std::shared_ptr<Store> DatabaseHelper::database() {
     if (g_useSqlServer) {
         _initSqlServer();
     }
-    if (!g_database) g_database = _initDB();
+    if (!g_database) {
+        database_helper_detail::recoverInterruptedRestore();
+        if (!g_database) g_database = _initDB();
+    }
     return g_database;
 }
 
@@ -160,14 +208,7 @@ std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
     if (!QDir(dir).exists()) {
         throw StoreError(QStringLiteral("Cannot create the folder %1").arg(dir));
     }
-    SqliteOpenCallbacks callbacks;
-    callbacks.version = 1;
-    callbacks.configure = [](Store& db) {
-        db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-    };
-    callbacks.create = [](Store& db) { _createDB(db); };
-    callbacks.open = [](Store& db) { _onOpenDB(db); };
-    return SqliteStore::open(paths::databaseFile(), callbacks);
+    return database_helper_detail::openStoreFile(paths::databaseFile(), false);
 }
 
 void DatabaseHelper::closeAndReset() {

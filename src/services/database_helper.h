@@ -215,7 +215,14 @@ public:
 
     // ---- Schema (run by the open) -------------------------------------------------------
     static void _createDB(Store& db);
+    // The repair on every open; a failure is logged and does not fail the open.
     static void _onOpenDB(Store& db);
+    // The same repair, failing on its first error (a restored file is proven with it).
+    static void _repairDB(Store& db);
+
+    // Called at each step of a restore with the step's name ("staged", "saved", "swapped",
+    // "reopened"); tests make a step fail or end the process there. Null: none.
+    static void setRestoreStepHookForTesting(std::function<void(const char* step)> hook);
 
 private:
     DatabaseHelper() = default;

@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "database_helper.h"
+#include "database_helper_detail.h"
 #include "platform/paths.h"
 #include "store/sqlite_store.h"
 
@@ -19,6 +22,24 @@ namespace {
 const QString kBackupPrefix = QStringLiteral("velka_pos_backup_");
 const QString kBackupSuffix = QStringLiteral("-retail.db");
 constexpr qsizetype kKeptBackups = 10;
+
+// Beside the store during a restore: the proven copy of the chosen file, and the copy of the
+// store it replaces, kept until the new one has opened.
+const QString kStagedSuffix = QStringLiteral(".restoring");
+const QString kSavedSuffix = QStringLiteral(".before-restore");
+const QString kPartSuffix = QStringLiteral(".part");  // a copy not yet whole
+
+std::mutex g_hookMutex;
+std::function<void(const char*)> g_stepHook;
+
+void stepHook(const char* step) {
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_stepHook;
+    }
+    if (hook) hook(step);
+}
 
 std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
@@ -34,12 +55,74 @@ void replaceFile(const QString& from, const QString& to) {
     }
 }
 
+// Every copy made here is a whole store: readable by its owner only, like the store.
 void copyFile(const QString& from, const QString& to) {
     QFile::remove(to);
     QFile source(from);
     if (!source.copy(to)) {
         throw AppError(
             QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+    }
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The journals SQLite keeps beside a database file. One left beside a file that is then
+// replaced would be played into the new file.
+void removeJournals(const QString& dbFile) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(dbFile + suffix);
+}
+
+void removeStoreFiles(const QString& dbFile) {
+    QFile::remove(dbFile);
+    removeJournals(dbFile);
+}
+
+void closeStore(std::shared_ptr<SqliteStore>& store) {
+    if (!store) return;
+    auto open = std::move(store);
+    store.reset();
+    open->close();
+}
+
+// What start-up reads first: the configuration row as AppConfig and a user. `shownAs` names
+// the file in the messages.
+void readConfigurationAndUser(Store& db, const QString& shownAs) {
+    const auto config = db.first(QStringLiteral("app_config"));
+    if (!config) {
+        throw AppError(QStringLiteral("%1 holds no configuration: it is not a store of this system")
+                           .arg(shownAs));
+    }
+    static_cast<void>(AppConfig::fromMap(*config));
+    const auto user = db.first(QStringLiteral("users"));
+    if (!user) throw AppError(QStringLiteral("%1 holds no user").arg(shownAs));
+    static_cast<void>(User::fromMap(*user));
+}
+
+// A whole copy of the store at `dbFile` under `saved`, taken through SQLite's online backup
+// from the open store (so writes still in its journal are in it). It gets its name only once
+// it is whole.
+void takeSafetyCopy(std::shared_ptr<SqliteStore>& live, const QString& dbFile,
+                    const QString& saved) {
+    const QString part = saved + kPartSuffix;
+    QFile::remove(saved);
+    removeStoreFiles(part);
+    try {
+        if (!live) {
+            try {
+                live = database_helper_detail::openStoreFile(dbFile, false);
+            } catch (const std::exception&) {
+                // A store that does not open is copied as it lies; nobody writes it.
+            }
+        }
+        if (live) {
+            live->backupTo(part);
+        } else {
+            copyFile(dbFile, part);
+        }
+        replaceFile(part, saved);
+    } catch (...) {
+        removeStoreFiles(part);
+        throw;
     }
 }
 
@@ -176,48 +259,66 @@ bool DatabaseHelper::restoreDatabase(const QString& path) {
         if (!QFileInfo(path).isFile()) {
             throw AppError(QStringLiteral("The file %1 does not exist").arg(path));
         }
-        closeAndReset();
         const QString dbFile = paths::databaseFile();
-        const QString staged = dbFile + QStringLiteral(".restoring");
-        const QString saved = dbFile + QStringLiteral(".before-restore");
+        const QString staged = dbFile + kStagedSuffix;
+        const QString saved = dbFile + kSavedSuffix;
 
-        // Checked on the copy that is then moved in: the chosen file is never opened, so
-        // nothing (not even a journal left beside it) can change it.
+        // 1. The chosen file is proven on a copy of it, with the live store untouched: the
+        // chosen file itself is never opened, so nothing (not even a journal) changes it.
+        removeStoreFiles(staged);
         copyFile(path, staged);
         try {
-            // A read-only backup file must not make the database read-only.
-            QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             checkRestorable(staged, path);
+            // The same open and repair as the live store, so an older backup is upgraded
+            // here and a repair that fails refuses it; then what start-up reads first.
+            auto proof = database_helper_detail::openStoreFile(staged, true);
+            try {
+                readConfigurationAndUser(*proof, path);
+            } catch (...) {
+                proof->close();
+                throw;
+            }
+            proof->close();
+            stepHook("staged");
         } catch (...) {
-            QFile::remove(staged);
+            removeStoreFiles(staged);
             throw;
         }
 
-        // The replaced file is kept until the new one has opened.
+        // 2. The swap. Holding the helper's lock from here to the end keeps every other
+        // caller out: none of them can reopen the old file and write to it meanwhile.
+        std::lock_guard lock(database_helper_detail::storeLock());
+        std::shared_ptr<SqliteStore>& live = database_helper_detail::localStore();
         const bool hadDatabase = QFileInfo::exists(dbFile);
         try {
-            if (hadDatabase) copyFile(dbFile, saved);
+            if (hadDatabase) takeSafetyCopy(live, dbFile, saved);
+            stepHook("saved");
+            closeStore(live);
+            removeJournals(dbFile);
             replaceFile(staged, dbFile);
         } catch (...) {
-            QFile::remove(staged);
+            removeStoreFiles(staged);
             QFile::remove(saved);
             throw;
         }
 
         try {
-            // Also drops a store that another caller may have opened on the old file meanwhile.
-            closeAndReset();
-            database();
+            stepHook("swapped");
+            live = database_helper_detail::openStoreFile(dbFile, false);
+            readConfigurationAndUser(*live, path);
+            stepHook("reopened");
         } catch (const std::exception& e) {
             const QString reason = QString::fromUtf8(e.what());
             try {
-                closeAndReset();
+                closeStore(live);
             } catch (...) {
+                live.reset();
             }
+            removeJournals(dbFile);
             if (hadDatabase) {
                 replaceFile(saved, dbFile);
             } else {
-                QFile::remove(dbFile);
+                removeStoreFiles(dbFile);
             }
             throw AppError(QStringLiteral("the restored file did not open, the previous "
                                           "database was put back: %1")
@@ -230,6 +331,54 @@ bool DatabaseHelper::restoreDatabase(const QString& path) {
         return false;
     }
 }
+
+void DatabaseHelper::setRestoreStepHookForTesting(std::function<void(const char*)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_stepHook = std::move(hook);
+}
+
+namespace database_helper_detail {
+
+void recoverInterruptedRestore() {
+    if (DatabaseHelper::useSqlServer()) return;
+    const QString dbFile = paths::databaseFile();
+    const QString staged = dbFile + kStagedSuffix;
+    const QString saved = dbFile + kSavedSuffix;
+    // Never swapped in, or never whole: the store beside them is the one the restore
+    // started from.
+    for (const QString& unfinished : {staged, saved + kPartSuffix}) {
+        if (!QFileInfo::exists(unfinished)) continue;
+        removeStoreFiles(unfinished);
+        qWarning().noquote() << "Interrupted restore: removed the unfinished copy " + unfinished;
+    }
+    if (!QFileInfo::exists(saved)) return;
+
+    // The copy of the store taken before the swap. It exists only once it is whole, so the
+    // store beside it is either the one it copies or the proven file that replaced it.
+    std::shared_ptr<SqliteStore>& live = localStore();
+    try {
+        live = openStoreFile(dbFile, false);
+        readConfigurationAndUser(*live, dbFile);
+    } catch (const std::exception& e) {
+        try {
+            closeStore(live);
+        } catch (...) {
+            live.reset();
+        }
+        removeJournals(dbFile);
+        replaceFile(saved, dbFile);
+        qWarning().noquote() << QStringLiteral(
+                                    "Interrupted restore: the database did not open "
+                                    "(%1); the previous database was put back from %2")
+                                    .arg(QString::fromUtf8(e.what()), saved);
+        return;
+    }
+    QFile::remove(saved);
+    qWarning().noquote() << "Interrupted restore: the database opens; removed the previous copy " +
+                                saved;
+}
+
+}  // namespace database_helper_detail
 
 void DatabaseHelper::factoryResetTransactions() {
     auto db = database();

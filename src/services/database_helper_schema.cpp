@@ -64,109 +64,107 @@ void DatabaseHelper::_createDB(Store& db) {
 
 void DatabaseHelper::_onOpenDB(Store& db) {
     try {
-        columnCheck(db, "app_config",
-                    defsOf("app_config", {"is_backup_enabled", "backup_directory",
-                                          "restaurant_logo", "loyalty_enabled", "points_per_aed",
-                                          "points_per_voucher_aed", "barcode_printer_address",
-                                          "barcode_sticker_width", "barcode_sticker_height",
-                                          "scale_barcode_length", "print_receipt_barcode"}));
-        columnCheck(
-            db, "items",
-            defsOf("items", {"image", "price_small", "price_medium", "price_large", "cost_small",
-                             "cost_medium", "cost_large", "barcode", "stock", "unit", "sku",
-                             "low_stock_alert", "supplier_id", "is_weighted"}));
-        columnCheck(db, "customers",
-                    defsOf("customers", {"address", "credit_limit", "loyalty_points"}));
-        columnCheck(db, "order_items", defsOf("order_items", {"discount", "discount_type"}));
-        columnCheck(db, "orders",
-                    defsOf("orders", {"customer_address", "voucher_code", "voucher_discount",
-                                      "promo_discount"}));
-
-        // Legacy tables may still have rows pointing at each other; with foreign keys on, a
-        // drop can then fail and stop every later step. The repair runs outside any
-        // transaction, so the checks can be switched off around the drops.
-        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        try {
-            for (const char* legacy :
-                 {"recipes", "raw_ingredients", "floors", "restaurant_tables"}) {
-                db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(legacy)));
-            }
-            dropWhenColumn(db, "wastage_logs", "ingredient_id");
-            dropWhenColumn(db, "purchase_items", "ingredient_id");
-        } catch (...) {
-            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            throw;
-        }
-        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-
-        createIfMissing(db, "vouchers");
-        createIfMissing(db, "shifts");
-        createIfMissing(db, "wastage_logs");
-        // purchase_items in its earlier five-column shape; later checks add the rest.
-        db.execute(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS purchase_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "purchase_id INTEGER NOT NULL, item_id INTEGER NOT NULL, quantity REAL NOT NULL, "
-            "unit_cost REAL NOT NULL, "
-            "FOREIGN KEY (purchase_id) REFERENCES purchases (id) ON DELETE CASCADE, "
-            "FOREIGN KEY (item_id) REFERENCES items (id) ON DELETE CASCADE)"));
-        createIfMissing(db, "customer_ledger");
-        createIfMissing(db, "product_packings");
-
-        columnCheck(db, "product_packings", defsOf("product_packings", {"cost"}));
-        columnCheck(db, "order_items",
-                    defsOf("order_items", {"pcs_in_packing", "item_packing_id"}));
-        columnCheck(db, "purchase_items",
-                    defsOf("purchase_items", {"pcs_in_packing", "item_packing_id"}));
-        columnCheck(db, "customers", defsOf("customers", {"customer_group"}));
-        createIfMissing(db, "tiered_pricing");
-        createIfMissing(db, "customer_group_pricing");
-        createIfMissing(db, "promotions");
-        columnCheck(
-            db, "daily_closings",
-            defsOf("daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}));
-        columnCheck(db, "purchase_items", defsOf("purchase_items", {"previous_qty", "new_qty"}));
-
-        // Indexes for the store's own lookups; they change no table and no result. The
-        // ledgers are read newest or oldest first within one account, customer or supplier,
-        // so their index carries the time after the owner (the row id follows by itself).
-        static const char* const kIndexes[][3] = {
-            {"idx_items_barcode", "items", "barcode"},
-            {"idx_items_sku", "items", "sku"},
-            {"idx_orders_status", "orders", "status"},
-            {"idx_orders_created_at", "orders", "created_at"},
-            {"idx_order_items_order_id", "order_items", "order_id"},
-            {"idx_order_item_addons_order_item_id", "order_item_addons", "order_item_id"},
-            {"idx_purchase_items_purchase_id", "purchase_items", "purchase_id"},
-            {"idx_purchases_created_at", "purchases", "created_at"},
-            {"idx_expenses_created_at", "expenses", "created_at"},
-            {"idx_account_transactions_account_created", "account_transactions",
-             "account_id,created_at"},
-            {"idx_account_transactions_reference", "account_transactions",
-             "reference_id,reference_type"},
-            {"idx_customer_ledger_customer_created", "customer_ledger", "customer_id,created_at"},
-            // Covers the grouped outstanding amounts: the read never touches the table.
-            {"idx_customer_ledger_customer_type_amount", "customer_ledger",
-             "customer_id,type,amount"},
-            {"idx_supplier_payments_supplier_created", "supplier_payments",
-             "supplier_id,created_at"},
-        };
-        for (const auto& ix : kIndexes) {
-            const QSet<QString> have = columnsOf(db, QLatin1String(ix[1]));
-            const QStringList wanted = QString::fromLatin1(ix[2]).split(u',');
-            if (std::all_of(wanted.begin(), wanted.end(),
-                            [&](const QString& c) { return have.contains(c); })) {
-                db.execute(
-                    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-            }
-        }
-        // Single-column indexes of earlier versions that the ones above now lead with.
-        for (const char* old :
-             {"idx_account_transactions_account_id", "idx_customer_ledger_customer_id"}) {
-            db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(old)));
-        }
+        _repairDB(db);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Database auto-migration failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+void DatabaseHelper::_repairDB(Store& db) {
+    columnCheck(db, "app_config",
+                defsOf("app_config", {"is_backup_enabled", "backup_directory", "restaurant_logo",
+                                      "loyalty_enabled", "points_per_aed", "points_per_voucher_aed",
+                                      "barcode_printer_address", "barcode_sticker_width",
+                                      "barcode_sticker_height", "scale_barcode_length",
+                                      "print_receipt_barcode"}));
+    columnCheck(db, "items",
+                defsOf("items", {"image", "price_small", "price_medium", "price_large",
+                                 "cost_small", "cost_medium", "cost_large", "barcode", "stock",
+                                 "unit", "sku", "low_stock_alert", "supplier_id", "is_weighted"}));
+    columnCheck(db, "customers",
+                defsOf("customers", {"address", "credit_limit", "loyalty_points"}));
+    columnCheck(db, "order_items", defsOf("order_items", {"discount", "discount_type"}));
+    columnCheck(db, "orders",
+                defsOf("orders",
+                       {"customer_address", "voucher_code", "voucher_discount", "promo_discount"}));
+
+    // Legacy tables may still have rows pointing at each other; with foreign keys on, a
+    // drop can then fail and stop every later step. The repair runs outside any
+    // transaction, so the checks can be switched off around the drops.
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    try {
+        for (const char* legacy : {"recipes", "raw_ingredients", "floors", "restaurant_tables"}) {
+            db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(legacy)));
+        }
+        dropWhenColumn(db, "wastage_logs", "ingredient_id");
+        dropWhenColumn(db, "purchase_items", "ingredient_id");
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    createIfMissing(db, "vouchers");
+    createIfMissing(db, "shifts");
+    createIfMissing(db, "wastage_logs");
+    // purchase_items in its earlier five-column shape; later checks add the rest.
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS purchase_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "purchase_id INTEGER NOT NULL, item_id INTEGER NOT NULL, quantity REAL NOT NULL, "
+        "unit_cost REAL NOT NULL, "
+        "FOREIGN KEY (purchase_id) REFERENCES purchases (id) ON DELETE CASCADE, "
+        "FOREIGN KEY (item_id) REFERENCES items (id) ON DELETE CASCADE)"));
+    createIfMissing(db, "customer_ledger");
+    createIfMissing(db, "product_packings");
+
+    columnCheck(db, "product_packings", defsOf("product_packings", {"cost"}));
+    columnCheck(db, "order_items", defsOf("order_items", {"pcs_in_packing", "item_packing_id"}));
+    columnCheck(db, "purchase_items",
+                defsOf("purchase_items", {"pcs_in_packing", "item_packing_id"}));
+    columnCheck(db, "customers", defsOf("customers", {"customer_group"}));
+    createIfMissing(db, "tiered_pricing");
+    createIfMissing(db, "customer_group_pricing");
+    createIfMissing(db, "promotions");
+    columnCheck(
+        db, "daily_closings",
+        defsOf("daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}));
+    columnCheck(db, "purchase_items", defsOf("purchase_items", {"previous_qty", "new_qty"}));
+
+    // Indexes for the store's own lookups; they change no table and no result. The
+    // ledgers are read newest or oldest first within one account, customer or supplier,
+    // so their index carries the time after the owner (the row id follows by itself).
+    static const char* const kIndexes[][3] = {
+        {"idx_items_barcode", "items", "barcode"},
+        {"idx_items_sku", "items", "sku"},
+        {"idx_orders_status", "orders", "status"},
+        {"idx_orders_created_at", "orders", "created_at"},
+        {"idx_order_items_order_id", "order_items", "order_id"},
+        {"idx_order_item_addons_order_item_id", "order_item_addons", "order_item_id"},
+        {"idx_purchase_items_purchase_id", "purchase_items", "purchase_id"},
+        {"idx_purchases_created_at", "purchases", "created_at"},
+        {"idx_expenses_created_at", "expenses", "created_at"},
+        {"idx_account_transactions_account_created", "account_transactions",
+         "account_id,created_at"},
+        {"idx_account_transactions_reference", "account_transactions",
+         "reference_id,reference_type"},
+        {"idx_customer_ledger_customer_created", "customer_ledger", "customer_id,created_at"},
+        // Covers the grouped outstanding amounts: the read never touches the table.
+        {"idx_customer_ledger_customer_type_amount", "customer_ledger", "customer_id,type,amount"},
+        {"idx_supplier_payments_supplier_created", "supplier_payments", "supplier_id,created_at"},
+    };
+    for (const auto& ix : kIndexes) {
+        const QSet<QString> have = columnsOf(db, QLatin1String(ix[1]));
+        const QStringList wanted = QString::fromLatin1(ix[2]).split(u',');
+        if (std::all_of(wanted.begin(), wanted.end(),
+                        [&](const QString& c) { return have.contains(c); })) {
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
+        }
+    }
+    // Single-column indexes of earlier versions that the ones above now lead with.
+    for (const char* old :
+         {"idx_account_transactions_account_id", "idx_customer_ledger_customer_id"}) {
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(old)));
     }
 }
 

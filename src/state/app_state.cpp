@@ -183,19 +183,22 @@ QFuture<void> AppState::init() {
               [this]() {
                   qDebug().noquote() << "[AppState.init] Data refresh complete.";
                   isInitialized = true;
+                  initError.reset();
                   qDebug().noquote() << "[AppState.init] System initialized successfully.";
                   notifyListeners();
               })
         .onFailed(this,
                   [this](const std::exception& e) {
-                      qWarning().noquote() << "[AppState.init] DB initialization failed: " +
-                                                  QString::fromUtf8(e.what());
+                      const QString reason = QString::fromUtf8(e.what());
+                      qWarning().noquote() << "[AppState.init] DB initialization failed: " + reason;
                       isInitialized = true;
+                      initError = reason;
                       notifyListeners();
                   })
         .onFailed(this, [this]() {
             qWarning().noquote() << "[AppState.init] DB initialization failed: unknown error";
             isInitialized = true;
+            initError = QStringLiteral("unknown error");
             notifyListeners();
         });
 }

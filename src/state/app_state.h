@@ -83,6 +83,9 @@ public:
     double voucherAmount = 0.0;
     std::optional<Order> editingOrder;
     int navigationIndex = 0;
+    // Why the last init failed (the store could not be opened or read); none once an init
+    // has succeeded. The window shows it instead of the screens that need the store.
+    std::optional<QString> initError;
 
     // Emits changed().
     void notifyListeners();

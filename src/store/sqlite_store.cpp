@@ -2,8 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "models/app_error.h"
 
@@ -28,6 +34,45 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
         default:
             return QVariant();
     }
+}
+
+// Whether this process may write `path` (a file or a folder). Root may write what its mode
+// bits deny, so the answer comes from the system, not from the bits.
+bool writable(const QString& path) {
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
+
+// What keeps the file at `path` from being written: the file itself, its folder, or nothing
+// that can be named (an empty text).
+QString readOnlyPart(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists() && !writable(path)) return QStringLiteral("the file is read-only");
+    if (!writable(file.absolutePath()))
+        return QStringLiteral("its folder %1 is read-only").arg(file.absolutePath());
+    return {};
+}
+
+StoreError readOnlyError(const QString& path, const QString& part, int code) {
+    return StoreError(QStringLiteral("The database file %1 cannot be written: %2. Allow writing "
+                                     "to it and start the program again.")
+                          .arg(QDir::toNativeSeparators(path), part),
+                      code);
+}
+
+// A new database file readable by its owner only; SQLite would create it with the default
+// mode. Its journals take the file's mode.
+void createOwnerOnly(const QString& path) {
+    if (path.isEmpty() || path.startsWith(u':') || QFileInfo::exists(path)) return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.close();
+    }
+    // Not created (a folder that cannot be written): SQLite's open reports it.
 }
 
 // Resets a statement when the scope ends, whatever happened.
@@ -90,6 +135,7 @@ SqliteStore::~SqliteStore() {
 
 std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path,
                                                const SqliteOpenCallbacks& callbacks) {
+    createOwnerOnly(path);
     sqlite3* raw = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc =
@@ -99,11 +145,23 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path,
         const QString msg =
             raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         if (raw) sqlite3_close_v2(raw);
+        const QString part = readOnlyPart(path);
+        if (!part.isEmpty()) throw readOnlyError(path, part, rc);
         throw StoreError(QStringLiteral("Cannot open database %1: %2").arg(path, msg), rc);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
     std::shared_ptr<SqliteStore> store(new SqliteStore(raw, path));
+
+    // SQLite opens a file it may not write read-only without a word, and reads a file in a
+    // folder where it cannot make its journal; every later write would fail. Refuse both
+    // now, naming the file.
+    const QString part = readOnlyPart(path);
+    if (sqlite3_db_readonly(raw, "main") == 1 || !part.isEmpty()) {
+        store->close();
+        throw readOnlyError(path, part.isEmpty() ? QStringLiteral("it opens read-only") : part,
+                            SQLITE_READONLY);
+    }
 
     try {
         if (callbacks.configure) callbacks.configure(*store);
@@ -406,6 +464,7 @@ bool SqliteStore::isOpen() const {
 
 void SqliteStore::backupTo(const QString& destination) {
     std::lock_guard lock(_mutex);
+    createOwnerOnly(destination);
     sqlite3* dest = nullptr;
     if (sqlite3_open_v2(destination.toUtf8().constData(), &dest,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

@@ -171,6 +171,8 @@ QTabBar::tab:selected { color: white; font-weight: bold; border-bottom: 2px soli
 QTabBar::tab:hover { color: white; }
 #sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
 #innerPageBar { background-color: %2; }
+QLabel#loadingText { color: rgba(255, 255, 255, 150); font-size: 14pt; }
+QLabel#startupFailure { color: #FCA5A5; font-size: 12pt; }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)));
 }

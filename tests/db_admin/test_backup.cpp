@@ -340,6 +340,154 @@ TEST_F(BackupTest, RestoredFileThatDoesNotOpenIsReplacedByThePreviousOne) {
     EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(", ").toStdString();
 }
 
+// The current schema with its configuration row, for a file that is a store but for what
+// `extra` changes.
+QStringList storeStatements(const QStringList& extra) {
+    QStringList sql;
+    for (const schema::Table& t : schema::tables()) sql << schema::createStatement(t, false);
+    sql << "INSERT INTO app_config (super_admin_pin, restaurant_name) VALUES ('1111', 'Odd')";
+    return sql + extra;
+}
+
+TEST_F(BackupTest, RestoreSwapsInOnlyAFileProvenToBeAStoreOfThisSystem) {
+    const struct {
+        const char* name;
+        QStringList statements;
+        int version;
+    } cases[] = {
+        // Opened anywhere, it would replace the shop with an empty store.
+        {"only an app_config table", {"CREATE TABLE app_config(id INTEGER PRIMARY KEY)"}, 1},
+        {"only an app_config table, no version",
+         {"CREATE TABLE app_config(id INTEGER PRIMARY KEY)"},
+         0},
+        {"a configuration without users", storeStatements({}), 1},
+        {"a configuration the record cannot read",
+         {"CREATE TABLE app_config(id INTEGER PRIMARY KEY, restaurant_name TEXT)",
+          "INSERT INTO app_config (restaurant_name) VALUES ('No PIN column')",
+          "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT, pin TEXT, role TEXT)",
+          "INSERT INTO users (username, pin, role) VALUES ('A', '1', 'Super Admin')"},
+         1},
+        // The repair cannot add a column to a view: an upgrade that fails refuses the file.
+        {"a repair that fails",
+         storeStatements({"INSERT INTO users (username, pin, role) VALUES ('A', '1', 'Manager')",
+                          "DROP TABLE customers",
+                          "CREATE VIEW customers AS SELECT 1 AS id, 'x' AS name"}),
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chosen = env.file(QStringLiteral("chosen-%1.db").arg(c.name));
+        makeDatabase(chosen, c.statements, c.version);
+        const QByteArray chosenBytes = fileBytes(chosen);
+        addCustomer(QStringLiteral("Kept %1").arg(c.name));
+        const QStringList before = snapshot();
+
+        LogCapture log;
+        EXPECT_FALSE(h.restoreDatabase(chosen));
+
+        EXPECT_TRUE(log.contains("Error restoring database: "))
+            << log.lines().join('\n').toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(h.getAppConfig().restaurant_name, "Velka Retail Store");
+        EXPECT_EQ(fileBytes(chosen), chosenBytes);
+        EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(", ").toStdString();
+    }
+}
+
+TEST_F(BackupTest, RestoreThatFailsOnTheLivePathPutsThePreviousStoreBack) {
+    const auto backup = h.backupDatabase(true);
+    ASSERT_TRUE(backup);
+    for (const char* step : {"staged", "saved", "swapped", "reopened"}) {
+        SCOPED_TRACE(step);
+        addCustomer(QStringLiteral("Sold before %1").arg(step));
+        const QStringList before = snapshot();
+        DatabaseHelper::setRestoreStepHookForTesting([step](const char* at) {
+            if (qstrcmp(at, step) == 0) throw AppError(QStringLiteral("injected at %1").arg(at));
+        });
+
+        LogCapture log;
+        EXPECT_FALSE(h.restoreDatabase(*backup));
+        DatabaseHelper::setRestoreStepHookForTesting(nullptr);
+
+        EXPECT_TRUE(log.contains(QStringLiteral("injected at %1").arg(step)));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(", ").toStdString();
+        // The store takes sales again.
+        addCustomer(QStringLiteral("Sold after %1").arg(step));
+    }
+}
+
+TEST_F(BackupTest, LeftOversOfAnInterruptedRestoreAreSettledAtTheNextOpen) {
+    const auto backup = h.backupDatabase(true);
+    ASSERT_TRUE(backup);
+    addCustomer("Sold after the backup");
+    const QStringList current = snapshot();
+    const QString staged = dbFile() + ".restoring";
+    const QString saved = dbFile() + ".before-restore";
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        const char* logged;
+        bool currentKept;  // else the backup's content is the store afterwards
+    } cases[] = {
+        {"a copy that was never swapped in", [&] { QFile::copy(*backup, staged); },
+         "Interrupted restore: removed the unfinished copy", true},
+        {"the previous store beside one that opens", [&] { QFile::copy(*backup, saved); },
+         "Interrupted restore: the database opens", true},
+        {"the previous store beside one that does not open",
+         [&] {
+             QFile::rename(dbFile(), saved);
+             QFile::remove(dbFile() + "-wal");
+             QFile::remove(dbFile() + "-shm");
+             writeFile(dbFile(), "half of a copied file");
+         },
+         "the previous database was put back", true},
+        // Last: it leaves the backup's content as the store.
+        {"both, the swap done",
+         [&] {
+             QFile::copy(*backup, staged);
+             QFile::rename(dbFile(), saved);
+             QFile::copy(*backup, dbFile());
+         },
+         "Interrupted restore: the database opens", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseHelper::closeAndReset();
+        c.leave();
+
+        LogCapture log;
+        const QStringList after = snapshot();  // opens the store
+
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().join('\n').toStdString();
+        if (c.currentKept) {
+            EXPECT_EQ(after, current);
+        } else {
+            EXPECT_EQ(count("customers"), 3);  // the backup's
+        }
+        EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(", ").toStdString();
+    }
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(BackupTest, StoreBackupsAndRestoredStoreAreReadableByTheirOwnerOnly) {
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto ownerOnly = [&](const QString& path) {
+        return QFileInfo::exists(path) && (QFileInfo(path).permissions() & others) == 0;
+    };
+    EXPECT_TRUE(ownerOnly(dbFile()));
+    const auto backup = h.backupDatabase(true);
+    ASSERT_TRUE(backup);
+    EXPECT_TRUE(ownerOnly(*backup));
+    // A backup someone made readable by all is still restored owner-only.
+    QFile::setPermissions(*backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_TRUE(h.restoreDatabase(*backup));
+    EXPECT_TRUE(ownerOnly(dbFile()));
+}
+#endif
+
 // ---- Factory reset -----------------------------------------------------------------------
 
 class FactoryResetTest : public BackupTest {

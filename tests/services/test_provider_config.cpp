@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 #include "platform/paths.h"
@@ -53,6 +54,13 @@ TEST(ProviderConfig, SecretsRoundTripProtectedAndPlainValuesStillRead) {
     DatabaseHelper::writeDbConfig(config);
     const QByteArray text = readFile(paths::providerFile());
     EXPECT_FALSE(text.contains("S3cret!pass"));
+#ifdef Q_OS_UNIX
+    // It names the server's login: nobody but its owner reads it.
+    EXPECT_EQ(QFileInfo(paths::providerFile()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                   QFileDevice::WriteOther),
+              0);
+#endif
 
     DatabaseHelper::loadDbConfig();
     EXPECT_TRUE(DatabaseHelper::useSqlServer());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 
 #include "printing_transport/print_fixture.h"
 
+#include "platform/paths.h"
 #include "screens/admin/pin_verify_dialog.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
@@ -166,6 +168,33 @@ TEST(ShellStart, AFailedPrintJobIsToldInTheWindowWhateverStartedIt) {
         "Document not printed: printer 127.0.0.1 not reachable / لم تتم طباعة المستند: الطابعة "
         "127.0.0.1 غير متصلة");
     EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(&w.app) == line; }, 2000));
+}
+
+TEST(ShellStart, AFailedStartShowsItsReasonOnTheLoadingScreen) {
+    TempEnv env;
+    const QString store = paths::databaseFile();
+    {
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));  // not a database
+    }
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Failed);
+    auto* reason = visible<QLabel>(&w.app, QStringLiteral("startupFailure"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().contains(store)) << reason->text().toStdString();
+    ASSERT_TRUE(w.state.initError.has_value());
+    EXPECT_EQ(reason->text(), *w.state.initError);
+    EXPECT_EQ(visible<QLabel>(&w.app, QStringLiteral("loadingText"))->text(),
+              "The system could not start / تعذر تشغيل النظام");
+
+    // Once the store is sound again, a new start leaves the failure behind.
+    DatabaseHelper::closeAndReset();
+    QFile::remove(store);
+    await(w.state.init());
+    EXPECT_FALSE(w.state.initError.has_value());
+    EXPECT_EQ(w.app.home(), Home::Signup);
 }
 
 TEST(ShellStart, WizardUserDialogRules) {

@@ -19,18 +19,33 @@
 
 namespace {
 
-QWidget* loadingScreen() {
+// The loading screen; after a failed start-up it shows the reason in place of the spinner.
+QWidget* loadingScreen(const std::optional<QString>& failure = std::nullopt) {
     auto* screen = new QWidget;
     screen->setObjectName(QStringLiteral("LoadingScreen"));
     auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(48, 24, 48, 24);
     column->addStretch();
-    column->addWidget(new Spinner(Theme::primary(), 44, screen), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* text = new QLabel(QStringLiteral("Initializing System / تهيئة النظام..."), screen);
+    if (!failure) {
+        column->addWidget(new Spinner(Theme::primary(), 44, screen), 0, Qt::AlignHCenter);
+        column->addSpacing(16);
+    }
+    auto* text =
+        new QLabel(failure ? QStringLiteral("The system could not start / تعذر تشغيل النظام")
+                           : QStringLiteral("Initializing System / تهيئة النظام..."),
+                   screen);
     text->setObjectName(QStringLiteral("loadingText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150); font-size: 14pt;"));
     column->addWidget(text);
+    if (failure) {
+        column->addSpacing(12);
+        auto* reason = new QLabel(*failure, screen);
+        reason->setObjectName(QStringLiteral("startupFailure"));
+        reason->setAlignment(Qt::AlignCenter);
+        reason->setWordWrap(true);
+        reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(reason);
+    }
     column->addStretch();
     return screen;
 }
@@ -64,6 +79,7 @@ void MyApp::showPrintFailures(AppState& state, QWidget* window) {
 
 MyApp::Home MyApp::_buildHomeScreen(const AppState& state) {
     if (!state.isInitialized) return Home::Loading;
+    if (state.initError) return Home::Failed;
     if (state.needsSignup) return Home::Signup;
     if (!state.currentUser) return Home::Login;
     return Home::Navigation;
@@ -87,6 +103,9 @@ void MyApp::_rebuild() {
     switch (home) {
         case Home::Loading:
             _controls->setChild(loadingScreen());
+            break;
+        case Home::Failed:
+            _controls->setChild(loadingScreen(_state.initError));
             break;
         case Home::Signup:
             _controls->setChild(new SignupScreen(_state));

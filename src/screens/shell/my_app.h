@@ -12,7 +12,8 @@ class MyApp : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Home { Loading, Signup, Login, Navigation };
+    // Failed: the start-up could not open or read the store; the loading screen shows why.
+    enum class Home { Loading, Failed, Signup, Login, Navigation };
 
     explicit MyApp(AppState& state, QWidget* parent = nullptr);
 

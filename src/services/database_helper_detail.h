@@ -1,0 +1,26 @@
+#pragma once
+
+// What the helper's source files share about the open local store. Not for other callers.
+
+#include <memory>
+#include <mutex>
+
+#include "store/sqlite_store.h"
+
+namespace database_helper_detail {
+
+// Guards the open store: database(), closeAndReset() and a restore hold it, so that nobody
+// opens the file while it is being replaced.
+std::recursive_mutex& storeLock();
+// The open local store, or null; read and written only under storeLock().
+std::shared_ptr<SqliteStore>& localStore();
+
+// Opens the local store file at `path` with the live store's settings and schema callbacks.
+// `strictRepair`: a failure of the repair on open fails the open (the live store only logs it).
+std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepair);
+
+// Finishes or undoes what a restore that was cut short left beside the store, and logs it.
+// Runs under storeLock() with no store open; may leave the store it opened in localStore().
+void recoverInterruptedRestore();
+
+}  // namespace database_helper_detail

@@ -9,6 +9,7 @@
 
 #include "models/qt_printers.h"
 #include "services/database_helper.h"
+#include "support/db_support.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -139,10 +140,7 @@ TEST(SalesCrash, KilledMidSaleLeavesEveryReportedSaleWholeAndNoPartOfAnother) {
     }
     DatabaseHelper::closeAndReset();
 
-    const quint32 start =
-        qEnvironmentVariableIsSet("VELKA_CRASH_SEED")
-            ? static_cast<quint32>(qEnvironmentVariableIntValue("VELKA_CRASH_SEED"))
-            : 20250611u;
+    const quint32 start = crashSeed(20250611u);
     SCOPED_TRACE(testing::Message() << "VELKA_CRASH_SEED=" << start);
     QRandomGenerator rng(start);
     QList<qint64> reported;

@@ -110,10 +110,7 @@ TEST_F(RestoreFaults, KilledAtEachStepTheNextStartFinishesOrUndoesTheRestore) {
 }
 
 TEST_F(RestoreFaults, KilledAtARandomMomentTheStoreIsOneShopOrTheOtherAndWhole) {
-    const quint32 seed =
-        qEnvironmentVariableIsSet("VELKA_CRASH_SEED")
-            ? static_cast<quint32>(qEnvironmentVariableIntValue("VELKA_CRASH_SEED"))
-            : 20250612u;
+    const quint32 seed = crashSeed(20250612u);
     SCOPED_TRACE(testing::Message() << "VELKA_CRASH_SEED=" << seed);
     QRandomGenerator rng(seed);
     for (int round = 0; round < 8; ++round) {

@@ -25,3 +25,9 @@ QStringList storeSnapshot(Store& db) {
     }
     return out;
 }
+
+quint32 crashSeed(quint32 fallback) {
+    return qEnvironmentVariableIsSet("VELKA_CRASH_SEED")
+               ? static_cast<quint32>(qEnvironmentVariableIntValue("VELKA_CRASH_SEED"))
+               : fallback;
+}

@@ -22,3 +22,7 @@ int rowCount(Store& db, const QString& table);
 QStringList tableRows(Store& db, const QString& table);
 // Every row of every table (sqlite_sequence included), for "nothing changed" checks.
 QStringList storeSnapshot(Store& db);
+
+// The seed of a randomised kill test: VELKA_CRASH_SEED when set (to replay a failure), else
+// `fallback`.
+quint32 crashSeed(quint32 fallback);

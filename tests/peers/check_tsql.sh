@@ -28,7 +28,7 @@ run_tsql() {  # $1 case name; SQL on stdin
     check certificate hostname = yes
 CONF
     rm -f "$work/dump.log"
-    FREETDSCONF="$work/freetds.conf" TDSDUMP="$work/dump.log" \
+    TDSVER=7.4 FREETDSCONF="$work/freetds.conf" TDSDUMP="$work/dump.log" \
         timeout 30 tsql -S fixture -U cashier -P 'S3cret-pass' -D velka -o q >"$work/$1.out" 2>&1
 }
 fail() {

@@ -88,3 +88,20 @@ TEST_F(Tls, TrustServerCertificateKeepsEncryptionAndWarns) {
     // Without the opt-out the same server is refused.
     expectStateError([&] { connect(); }, "TLS handshake failed: self-signed certificate");
 }
+
+TEST_F(Tls, TheClientHelloTravelsInAPreloginPacket) {
+    connect();
+    tdsfixture::Bytes fromClient;
+    for (const auto& chunk : server.wire())
+        if (chunk.fromClient)
+            fromClient.insert(fromClient.end(), chunk.bytes.begin(), chunk.bytes.end());
+    ASSERT_GT(fromClient.size(), 88u + 8u + 6u);
+    const std::uint8_t* hello = fromClient.data() + 88;  // after the 80-byte PRELOGIN request
+    EXPECT_EQ(hello[0], 0x12);                           // PRELOGIN
+    EXPECT_EQ(hello[1], 0x01);                           // end of message
+    EXPECT_EQ(hello[6], 1);                              // packet id
+    EXPECT_EQ(hello[8], 0x16);                           // a TLS handshake record
+    EXPECT_EQ(hello[8 + 5], 0x01);                       // ClientHello
+    std::size_t length = (hello[2] << 8) | hello[3];
+    EXPECT_EQ(length, 8u + 5u + ((hello[8 + 3] << 8) | hello[8 + 4]));
+}

@@ -210,8 +210,9 @@ void readParam(Cursor& c, Param& p) {
         case 0x7F: {
             std::uint64_t v = le(data, 0, data.size());
             std::size_t bits = 8 * data.size();
-            if (t != 0x30 && !(data.size() == 1) && bits < 64 && (v >> (bits - 1)) & 1)
-                v |= ~0ULL << bits;
+            // tinyint is unsigned; the wider integers are two's complement of their width
+            bool signedWidth = t != 0x30 && data.size() > 1 && bits < 64;
+            if (signedWidth && ((v >> (bits - 1)) & 1)) v |= ~0ULL << bits;
             p.value = static_cast<std::int64_t>(v);
             break;
         }

@@ -225,6 +225,10 @@ QString DatabaseHelper::protectPin(const QString& pin) {
     return password_hash::hash(pin);
 }
 
+QString DatabaseHelper::defaultSuperAdminPin() {
+    return QStringLiteral("3749");
+}
+
 bool DatabaseHelper::pinMatches(const QString& entered, const QString& stored) {
     if (password_hash::isHash(stored)) return password_hash::verify(entered, stored);
     // A PIN stored before PINs were protected, or copied in by the migration.

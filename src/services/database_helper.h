@@ -69,6 +69,9 @@ public:
 
     // ---- Protected PINs ----------------------------------------------------------------
     static QString protectPin(const QString& pin);
+    // The super administrator PIN of a new configuration row (the seed's and the
+    // migration's); stored through protectPin like every PIN.
+    static QString defaultSuperAdminPin();
     static bool pinMatches(const QString& entered, const QString& stored);
 
     // ---- Backup, restore and factory reset ---------------------------------------------

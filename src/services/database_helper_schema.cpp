@@ -176,7 +176,7 @@ void DatabaseHelper::_safeDelete(Store& db, const QString& table) {
 }
 
 void DatabaseHelper::_seedDatabase(Store& db) {
-    db.insert("app_config", Row{{"super_admin_pin", protectPin("3749")},
+    db.insert("app_config", Row{{"super_admin_pin", protectPin(defaultSuperAdminPin())},
                                 {"restaurant_name", "Velka Retail Store"},
                                 {"restaurant_address", "Sheikh Zayed Road, Dubai, UAE"},
                                 {"restaurant_phone", "+971 4 123 4567"},

@@ -227,6 +227,35 @@ const Table& table(const QString& name) {
     throw AppError(QStringLiteral("Unknown table %1").arg(name));
 }
 
+const QList<Reference>& references() {
+    static const QList<Reference> all = [] {
+        QList<Reference> out;
+        for (const Table& t : tables()) {
+            for (const Column& c : t.columns) {
+                if (!c.refTable.isEmpty()) out << Reference{t.name, c.name, c.refTable, true};
+            }
+        }
+        // Columns that hold another table's id without a foreign key.
+        const char* const plain[][3] = {
+            {"items", "supplier_id", "suppliers"},
+            {"order_items", "item_id", "items"},
+            {"order_items", "item_packing_id", "product_packings"},
+            {"order_item_addons", "addon_id", "addons"},
+            {"purchases", "account_id", "accounts"},
+            {"expenses", "account_id", "accounts"},
+            {"supplier_payments", "account_id", "accounts"},
+            {"shifts", "user_id", "users"},
+            {"purchase_items", "item_packing_id", "product_packings"},
+        };
+        for (const auto& p : plain) {
+            out << Reference{QString::fromLatin1(p[0]), QString::fromLatin1(p[1]),
+                             QString::fromLatin1(p[2]), false};
+        }
+        return out;
+    }();
+    return all;
+}
+
 QString createStatement(const Table& t, bool ifNotExists) {
     QStringList parts;
     for (const Column& c : t.columns) parts << c.name + u' ' + c.definition;

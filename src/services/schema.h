@@ -23,6 +23,19 @@ struct Table {
 const QList<Table>& tables();
 const Table& table(const QString& name);
 
+// One reference between rows of this system's tables: a declared foreign key, or a plain
+// `*_id` column that names a row of another table without the database checking it (a sale
+// line keeps its item id after the item is deleted). The referenced column is always `id`.
+struct Reference {
+    QString table;
+    QString column;
+    QString refTable;
+    bool declared = false;
+};
+
+// Every reference of the tables above, declared ones in column order first.
+const QList<Reference>& references();
+
 // "CREATE TABLE [IF NOT EXISTS] name (...)" for SQLite.
 QString createStatement(const Table& t, bool ifNotExists);
 

@@ -12,29 +12,11 @@
 #endif
 
 #include "models/app_error.h"
+#include "sqlite_values.h"
 
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
-
-QVariant columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt, i));
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
-        }
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-            return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
-        }
-        default:
-            return QVariant();
-    }
-}
 
 // Whether this process may write `path` (a file or a folder). Root may write what its mode
 // bits deny, so the answer comes from the system, not from the bits.
@@ -227,46 +209,8 @@ void SqliteStore::bind(sqlite3_stmt* stmt, const Args& args) {
             QStringLiteral("Expected %1 arguments, got %2").arg(expected).arg(args.size()));
     }
     for (int i = 0; i < args.size(); ++i) {
-        const QVariant& v = args[i];
         const int idx = i + 1;
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(stmt, idx);
-        } else {
-            switch (v.typeId()) {
-                case QMetaType::Bool:
-                    rc = sqlite3_bind_int64(stmt, idx, v.toBool() ? 1 : 0);
-                    break;
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Long:
-                case QMetaType::ULong:
-                    rc = sqlite3_bind_int64(stmt, idx, v.toLongLong());
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    rc = sqlite3_bind_double(stmt, idx, v.toDouble());
-                    break;
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = sqlite3_bind_blob64(stmt, idx, b.constData(),
-                                             static_cast<sqlite3_uint64>(b.size()),
-                                             SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray t = v.toString().toUtf8();
-                    rc = sqlite3_bind_text64(stmt, idx, t.constData(),
-                                             static_cast<sqlite3_uint64>(t.size()),
-                                             SQLITE_TRANSIENT, SQLITE_UTF8);
-                    break;
-                }
-            }
-        }
+        const int rc = sqlite_values::bind(stmt, idx, args[i]);
         if (rc != SQLITE_OK) fail(QStringLiteral("Cannot bind argument %1").arg(idx));
     }
 }
@@ -288,7 +232,7 @@ Rows SqliteStore::run(const QString& sql, const Args& args, bool wantRows) {
         }
         Row row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row.set(names[i], columnValue(stmt, i));
+        for (int i = 0; i < n; ++i) row.set(names[i], sqlite_values::column(stmt, i));
         rows.append(std::move(row));
     }
     return rows;

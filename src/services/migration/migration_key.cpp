@@ -1,0 +1,60 @@
+#include "migration_key.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+
+std::optional<MigrationKey> MigrationKey::from(const QVariant& v) {
+    if (v.isNull()) return std::nullopt;
+    MigrationKey k;
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            k._kind = Kind::Integer;
+            k._int = v.toLongLong();
+            return k;
+        case QMetaType::ULongLong: {
+            const qulonglong u = v.toULongLong();
+            if (u <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
+                k._kind = Kind::Integer;
+                k._int = static_cast<qint64>(u);
+            } else {
+                k._kind = Kind::Real;
+                k._real = static_cast<double>(u);
+            }
+            return k;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            // A whole decimal within the 64-bit range is the same key as that integer.
+            if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
+                d < 9223372036854775808.0) {
+                k._kind = Kind::Integer;
+                k._int = static_cast<qint64>(d);
+            } else {
+                k._kind = Kind::Real;
+                k._real = d;
+            }
+            return k;
+        }
+        case QMetaType::QByteArray:
+            k._kind = Kind::Bytes;
+            k._bytes = v.toByteArray();
+            return k;
+        case QMetaType::QDateTime:
+            k._kind = Kind::Text;
+            k._text = v.toDateTime().toString(Qt::ISODateWithMs);
+            return k;
+        default:
+            k._kind = Kind::Text;
+            k._text = v.toString();
+            return k;
+    }
+}

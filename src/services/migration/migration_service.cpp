@@ -1,0 +1,684 @@
+#include "migration_service.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QRegularExpression>
+
+#include "migration_values.h"
+#include "platform/password_hash.h"
+#include "services/database_helper.h"
+#include "services/schema.h"
+
+using namespace migration_values;
+
+namespace {
+
+bool typeHasAny(const QString& upperType, std::initializer_list<const char*> parts) {
+    for (const char* p : parts) {
+        if (upperType.contains(QLatin1String(p))) return true;
+    }
+    return false;
+}
+
+bool isPin(const QString& pin) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4,6}$"));
+    return digits.match(pin).hasMatch();
+}
+
+}  // namespace
+
+// What one table step needs about its target table, worked out once.
+struct MigrationService::TableRun {
+    const TableMapping* mapping = nullptr;
+    QString target;
+    QString targetLower;
+    struct Column {
+        QString name;
+        QString type;  // upper-cased
+        bool nullable = true;
+        bool identity = false;
+        bool decimal = false;
+        bool date = false;
+    };
+    QList<Column> columns;
+    QHash<QString, int> byName;  // lower-cased name -> index in columns
+    QStringList keyColumns;
+    QList<Reference> references;
+    QString sourceKey;
+    struct Field {
+        QString target;
+        QString source;
+        QString conversion;
+    };
+    QList<Field> fields;
+
+    const Column* column(const QString& name) const {
+        const auto it = byName.constFind(name.toLower());
+        return it == byName.constEnd() ? nullptr : &columns[it.value()];
+    }
+    bool nullable(const QString& name) const {
+        const Column* c = column(name);
+        return !c || c->nullable;
+    }
+};
+
+MigrationService::MigrationService(std::shared_ptr<DatabaseEngine> sourceEngine,
+                                   std::shared_ptr<DatabaseEngine> targetEngine,
+                                   QList<TableMapping> mappings, QObject* parent)
+    : QObject(parent),
+      _source(std::move(sourceEngine)),
+      _target(std::move(targetEngine)),
+      _mappings(std::move(mappings)) {
+    qRegisterMetaType<MigrationProgress>();
+}
+
+MigrationService::~MigrationService() = default;
+
+void MigrationService::log(LogLevel level, const QString& message) {
+    MigrationLogEntry entry{level, message, DateTime::now()};
+    qInfo().noquote() << entry.toString();
+    _log.append(std::move(entry));
+}
+
+void MigrationService::publish(const MigrationProgress& snapshot) {
+    _current = snapshot;
+    emit progressStream(_current);
+}
+
+void MigrationService::checkCancelled() const {
+    if (_cancelled.load()) throw MigrationCancelled();
+}
+
+void MigrationService::forEachRow(DatabaseEngine& engine, const QString& table,
+                                  const QString& filter,
+                                  const std::function<void(const Row&)>& fn) {
+    PageCursor cursor;
+    for (;;) {
+        checkCancelled();
+        const Rows page = engine.fetchPage(table, filter, kBatchSize, cursor);
+        if (page.isEmpty()) return;
+        for (const Row& r : page) fn(r);
+    }
+}
+
+void MigrationService::lookups() {
+    const QStringList tables = _source->getTables();
+    for (const QString& t : tables) {
+        const QString lower = t.toLower();
+        if (lower == u"tblaccounts") {
+            forEachRow(*_source, t, {}, [&](const Row& r) {
+                const std::optional<MigrationKey> key = MigrationKey::from(valueOf(r, "id"));
+                if (!key) return;
+                const QString type = textOf(valueOf(r, "AType")).toUpper();
+                if (type == u"CASH") _accountMethods.insert(*key, QStringLiteral("Cash"));
+                if (type == u"BANK") _accountMethods.insert(*key, QStringLiteral("Card"));
+            });
+        } else if (lower == u"tblproducts") {
+            forEachRow(*_source, t, {}, [&](const Row& r) {
+                const std::optional<MigrationKey> key = MigrationKey::from(valueOf(r, "id"));
+                const QVariant name = valueOf(r, "Name");
+                if (key && !name.isNull() && !textOf(name).isEmpty()) {
+                    _productNames.insert(*key, textOf(name));
+                }
+            });
+        }
+    }
+}
+
+const QList<ColumnMetadata>& MigrationService::targetColumns(const QString& table) {
+    const QString key = table.toLower();
+    auto it = _targetColumns.find(key);
+    if (it == _targetColumns.end()) it = _targetColumns.insert(key, _target->getColumns(table));
+    return it.value();
+}
+
+QString MigrationService::keyColumnOf(const QString& table) {
+    for (const ColumnMetadata& c : targetColumns(table)) {
+        if (c.isPrimaryKey) return c.name;
+    }
+    return QStringLiteral("id");
+}
+
+QList<MigrationService::Reference> MigrationService::referencesOf(const QString& table,
+                                                                  bool failuresPass) {
+    const QString lower = table.toLower();
+    auto it = _targetForeignKeys.constFind(lower);
+    QList<ForeignKeyMetadata> reported;
+    if (it != _targetForeignKeys.constEnd()) {
+        reported = it.value();
+    } else {
+        try {
+            reported = _target->getForeignKeys(table);
+            _targetForeignKeys.insert(lower, reported);
+        } catch (const std::exception&) {
+            if (!failuresPass) throw;
+        }
+    }
+    QList<Reference> out;
+    QSet<QString> seen;
+    auto add = [&](const QString& column, const QString& refTable, QString refColumn,
+                   bool declared) {
+        if (seen.contains(column.toLower())) return;
+        seen.insert(column.toLower());
+        // A reference without a column names the other table's key.
+        if (refColumn.isEmpty()) {
+            try {
+                refColumn = keyColumnOf(refTable);
+            } catch (const std::exception&) {
+                if (!failuresPass) throw;
+                refColumn = QStringLiteral("id");
+            }
+        }
+        out << Reference{column, refTable, refTable.toLower() + u'.' + refColumn.toLower(),
+                         declared};
+    };
+    for (const ForeignKeyMetadata& fk : reported) {
+        add(fk.columnName, fk.referencedTable, fk.referencedColumn, true);
+    }
+    // This system's own tables: the schema knows references the target may not declare
+    // (SQL Server keeps none, and some columns never had one).
+    for (const schema::Reference& r : schema::references()) {
+        if (r.table.compare(table, Qt::CaseInsensitive) == 0) {
+            add(r.column, r.refTable, QStringLiteral("id"), r.declared);
+        }
+    }
+    return out;
+}
+
+QList<TableMapping> MigrationService::_sortMappingsTopologically() {
+    QStringList names;
+    for (const TableMapping& m : _mappings) names << m.targetTable;
+    QStringList distinct;
+    for (const QString& n : names) {
+        if (!distinct.contains(n)) distinct << n;
+    }
+    QHash<QString, QSet<QString>> prerequisites;
+    for (const QString& n : distinct) prerequisites.insert(n, {});
+    for (const TableMapping& m : _mappings) {
+        for (const Reference& r : referencesOf(m.targetTable, true)) {
+            for (const QString& n : names) {
+                if (n.compare(r.refTable, Qt::CaseInsensitive) == 0) {
+                    if (n != m.targetTable) prerequisites[m.targetTable].insert(n);
+                    break;
+                }
+            }
+        }
+    }
+    QHash<QString, int> pending;
+    for (const QString& n : distinct) pending.insert(n, prerequisites[n].size());
+    QStringList queue, result;
+    for (const QString& n : distinct) {
+        if (pending[n] == 0) queue << n;
+    }
+    while (!queue.isEmpty()) {
+        const QString taken = queue.takeFirst();
+        result << taken;
+        for (const QString& n : names) {
+            if (!prerequisites[n].contains(taken)) continue;
+            if (--pending[n] == 0) queue << n;
+        }
+    }
+    for (const QString& n : names) {
+        if (!result.contains(n)) result << n;
+    }
+    QList<TableMapping> ordered;
+    for (const QString& n : result) {
+        for (const TableMapping& m : _mappings) {
+            if (m.targetTable == n) {
+                ordered << m;
+                break;
+            }
+        }
+    }
+    return ordered;
+}
+
+QVariant MigrationService::_deduceSanitizedDefaultValue(const QString& type) {
+    const QString t = type.toUpper();
+    if (typeHasAny(t, {"INT", "DEC", "NUM", "FLOAT", "DOUBLE"}) || t == u"REAL") return 0;
+    if (typeHasAny(t, {"DATE", "TIME"})) return utcIso(DateTime::now());
+    if (t == u"BIT" || t.contains(u"BOOL")) return 0;
+    return QString();
+}
+
+QVariant MigrationService::_transformValue(const QVariant& value, const QString& conversion,
+                                           const QString& column, const LogFn& log) {
+    if (conversion == u"StringToIsoDateTime") {
+        const QString text = textOf(value).trimmed();
+        if (const std::optional<QString> iso = isoToUtc(text)) return *iso;
+        static const QRegularExpression dmy(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
+        const QRegularExpressionMatch m = dmy.match(text);
+        if (m.hasMatch() &&
+            QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()).isValid()) {
+            return QStringLiteral("%1-%2-%3T00:00:00.000Z")
+                .arg(m.captured(3), m.captured(2), m.captured(1));
+        }
+        log(LogLevel::warning,
+            QStringLiteral("Transform warning: Failed to convert string \"%1\" to "
+                           "ISO datetime for column \"%2\". Keeping raw.")
+                .arg(text, column));
+        return text;
+    }
+    if (conversion == u"IntToBoolBit") {
+        if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1 : 0;
+        bool ok = false;
+        const qint64 n = textOf(value).trimmed().toLongLong(&ok);
+        if (ok) return n > 0 ? 1 : 0;
+        const QString t = textOf(value).trimmed().toLower();
+        return (t == u"true" || t == u"yes" || t == u"y" || t == u"t") ? 1 : 0;
+    }
+    if (conversion == u"BoolToInt") {
+        if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1 : 0;
+        const QString t = textOf(value).trimmed().toLower();
+        return (t == u"true" || t == u"1") ? 1 : 0;
+    }
+    if (conversion == u"StringToNum") {
+        const QString text = textOf(value).trimmed();
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (ok) return n;
+        if (const std::optional<double> d = decimalOf(QVariant(text))) return *d;
+        log(LogLevel::warning, QStringLiteral("Transform warning: Failed to convert \"%1\" to "
+                                              "number for column \"%2\". Defaulting to 0.")
+                                   .arg(textOf(value), column));
+        return 0;
+    }
+    return value;
+}
+
+void MigrationService::execute() {
+    _cancelled.store(false);
+    _log.clear();
+    _current = MigrationProgress{};
+    _keySets.clear();
+    _keyMaps.clear();
+    _referenced.clear();
+    _fallbackCategory.reset();
+    _accountMethods.clear();
+    _productNames.clear();
+    _targetColumns.clear();
+    _targetForeignKeys.clear();
+    _pinOwners.clear();
+    _usersWritten = 0;
+    _superAdminWritten = false;
+
+    log(LogLevel::info, QStringLiteral("Starting database migration process..."));
+    try {
+        lookups();
+    } catch (const std::exception& e) {
+        log(LogLevel::warning,
+            QStringLiteral("Failed to pre-cache Quillmark custom lookups: ") + errorText(e));
+    }
+
+    try {
+        log(LogLevel::info, QStringLiteral("Analyzing foreign key dependencies..."));
+        const QList<TableMapping> ordered = _sortMappingsTopologically();
+        QStringList order;
+        for (const TableMapping& m : ordered) order << m.targetTable;
+        log(LogLevel::info, QStringLiteral("Topological sorting completed. Migration order: ") +
+                                order.join(QStringLiteral(" -> ")));
+        for (const TableMapping& m : _mappings) {
+            const TableMapping* runs = nullptr;
+            for (const TableMapping& o : ordered) {
+                if (o.targetTable == m.targetTable) runs = &o;
+            }
+            if (runs && !(*runs == m)) {
+                log(LogLevel::warning,
+                    QStringLiteral("Mapping %1 -> %2 is not run: the table is filled from %3.")
+                        .arg(m.sourceTable, m.targetTable, runs->sourceTable));
+            }
+        }
+        // Keys are remembered only for the columns some reference of the run names.
+        for (const TableMapping& m : ordered) {
+            for (const Reference& r : referencesOf(m.targetTable, true)) _referenced << r.refKey;
+        }
+
+        publish(MigrationProgress{static_cast<int>(ordered.size()), 0, QString(), 0, 0, _log, true,
+                                  std::nullopt});
+        for (int i = 0; i < ordered.size(); ++i) {
+            if (_cancelled.load()) {
+                log(LogLevel::warning, QStringLiteral("Migration cancelled by user."));
+                publish(_current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, false));
+                return;
+            }
+            migrateTable(i, ordered[i]);
+        }
+        transferSettings();
+        log(LogLevel::info, QStringLiteral("Database migration completed successfully!"));
+        validationSummary();
+        publish(
+            _current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
+    } catch (const std::exception& e) {
+        std::optional<QString> error;
+        if (_cancelled.load()) {
+            log(LogLevel::warning, QStringLiteral("Migration cancelled."));
+        } else {
+            error = errorText(e);
+            log(LogLevel::error, QStringLiteral("An error occurred during migration: ") + *error);
+        }
+        publish(MigrationProgress{static_cast<int>(_mappings.size()), 0, QString(), 0, 0, _log,
+                                  false, error});
+    }
+}
+
+void MigrationService::migrateTable(int index, const TableMapping& mapping) {
+    const QString& s = mapping.sourceTable;
+    const QString& t = mapping.targetTable;
+    const QString filter = mapping.sourceFilter.value_or(QString());
+    log(LogLevel::info, QStringLiteral("Migrating table: %1 -> %2").arg(s, t));
+    publish(_current.copyWith(_log, std::nullopt, t, 0, 0));
+
+    qint64 count = 0;
+    try {
+        count = _source->getRecordCount(s, filter);
+        log(LogLevel::info,
+            QStringLiteral("Found %1 records in source table %2.").arg(count).arg(s));
+    } catch (const std::exception& e) {
+        log(LogLevel::warning,
+            QStringLiteral("Failed to fetch source record count for %1: %2").arg(s, errorText(e)));
+        count = 0;
+    }
+    publish(_current.copyWith(_log, std::nullopt, std::nullopt, count));
+
+    TableRun run;
+    run.mapping = &mapping;
+    run.target = t;
+    run.targetLower = t.toLower();
+    for (const ColumnMetadata& c : targetColumns(t)) {
+        TableRun::Column col{c.name, c.type.toUpper(), c.isNullable, c.isIdentity, false, false};
+        col.decimal = isDecimalType(col.type);
+        col.date = typeHasAny(col.type, {"DATE", "TIME"});
+        run.byName.insert(c.name.toLower(), static_cast<int>(run.columns.size()));
+        run.columns << col;
+        if (c.isPrimaryKey) run.keyColumns << c.name;
+    }
+    run.references = referencesOf(t, false);
+    // Only references whose column the target has take part.
+    if (!run.columns.isEmpty()) {
+        QList<Reference> present;
+        for (const Reference& r : run.references) {
+            if (run.column(r.column)) present << r;
+        }
+        run.references = present;
+    }
+    const QList<ColumnMetadata> sourceColumns = _source->getColumns(s);
+    run.sourceKey = sourceColumns.isEmpty() ? QStringLiteral("id") : sourceColumns.front().name;
+    for (const ColumnMetadata& c : sourceColumns) {
+        if (c.isPrimaryKey) {
+            run.sourceKey = c.name;
+            break;
+        }
+    }
+    for (const auto& [target, source] : mapping.fieldMappings) {
+        const TableRun::Column* c = run.column(target);
+        if ((c && c->identity) || source.isEmpty()) continue;
+        run.fields << TableRun::Field{target, source, mapping.typeTransformations.value(target)};
+    }
+
+    const QString firstKey = (run.keyColumns.isEmpty() ? QStringLiteral("id") : run.keyColumns[0]);
+    const QString mapName = run.targetLower + u'.' + firstKey.toLower();
+    if (_referenced.contains(mapName)) _keyMaps.insert(mapName, {});
+    for (const QString& k : run.keyColumns) {
+        const QString setName = run.targetLower + u'.' + k.toLower();
+        if (_referenced.contains(setName)) _keySets.insert(setName, {});
+    }
+    for (const Reference& r : run.references) {
+        if (!_keyMaps.contains(r.refKey)) _keyMaps.insert(r.refKey, {});
+    }
+
+    qint64 processed = 0;
+    _target->executeInTransaction([&] {
+        PageCursor cursor;
+        for (;;) {
+            if (count != 0 && processed >= count) break;
+            checkCancelled();
+            const Rows batch = _source->fetchPage(s, filter, kBatchSize, cursor);
+            if (batch.isEmpty()) break;
+            for (const Row& row : batch) rowStep(run, row);
+            processed += batch.size();
+            publish(_current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, processed));
+        }
+    });
+    log(LogLevel::info,
+        QStringLiteral("Successfully migrated %1 records into %2.").arg(processed).arg(t));
+    publish(_current.copyWith(_log, index + 1));
+}
+
+void MigrationService::rowStep(TableRun& run, const Row& source) {
+    const TableMapping& m = *run.mapping;
+    const QVariant sourceKey = source.value(run.sourceKey);
+    Row target;
+    target.reserve(static_cast<int>(run.columns.size()));
+    const LogFn logFn = [this](LogLevel l, const QString& msg) { log(l, msg); };
+    for (const TableRun::Field& f : run.fields) {
+        if (!source.contains(f.source)) continue;
+        QVariant v = source.value(f.source);
+        if (!v.isNull() && !f.conversion.isEmpty()) {
+            v = _transformValue(v, f.conversion, f.target, logFn);
+        }
+        target.set(f.target, v);
+    }
+    for (const auto& [column, value] : m.defaultValues) {
+        if (target.value(column).isNull()) target.set(column, value);
+    }
+    for (const TableRun::Column& c : run.columns) {
+        const QVariant v = target.value(c.name);
+        if (c.decimal && !v.isNull()) {
+            if (v.typeId() == QMetaType::Double) continue;
+            if (const std::optional<double> d = decimalOf(v)) {
+                target.set(c.name, *d);
+            } else {
+                log(LogLevel::warning,
+                    QStringLiteral("Sanitize warning: Failed to convert \"%1\" to double for "
+                                   "column \"%2\". Defaulting to 0.0.")
+                        .arg(textOf(v), c.name));
+                target.set(c.name, 0.0);
+            }
+        } else if (c.date && !v.isNull()) {
+            if (const std::optional<QString> iso = isoToUtc(textOf(v))) target.set(c.name, *iso);
+        } else if (v.isNull() && !c.nullable && !c.identity) {
+            if (const QVariant* d = m.defaultValues.find(c.name)) {
+                target.set(c.name, *d);
+            } else {
+                target.set(c.name, _deduceSanitizedDefaultValue(c.type));
+            }
+        }
+    }
+
+    if (run.targetLower == u"orders") {
+        const double cash = decimalOf(valueOf(source, "CashSplit")).value_or(0);
+        const double card = decimalOf(valueOf(source, "BankSplit")).value_or(0);
+        const QVariant total = target.value(u"total");
+        if (cash > 0 && card > 0) {
+            target.set("payment_method", QStringLiteral("Split"));
+            target.set("cash_amount", cash);
+            target.set("card_amount", card);
+        } else {
+            const std::optional<MigrationKey> mode =
+                MigrationKey::from(valueOf(source, "ModeAccountID"));
+            const auto method = mode ? _accountMethods.constFind(*mode) : _accountMethods.cend();
+            if (method == _accountMethods.cend()) {
+                target.set("payment_method", QStringLiteral("Cash"));
+                target.set("cash_amount", total);
+                target.set("card_amount", 0.0);
+            } else {
+                target.set("payment_method", method.value());
+                const bool isCash = method.value() == u"Cash";
+                target.set("cash_amount", isCash ? total : QVariant(0.0));
+                target.set("card_amount", isCash ? QVariant(0.0) : total);
+            }
+        }
+        const QVariant delivery = valueOf(source, "DeliveryAccountID");
+        if (!delivery.isNull() && !isNumber(delivery)) {
+            throw AppError(
+                QStringLiteral("DeliveryAccountID \"%1\" is not a number").arg(textOf(delivery)));
+        }
+        target.set("order_type", !delivery.isNull() && delivery.toDouble() > 0
+                                     ? QStringLiteral("Delivery")
+                                     : QStringLiteral("Takeaway"));
+        if (textOf(target.value(u"status")).toLower() == u"completed") {
+            target.set("status", QStringLiteral("Completed"));
+        }
+    } else if (run.targetLower == u"order_items") {
+        if (const std::optional<MigrationKey> pid = MigrationKey::from(valueOf(source, "PID"))) {
+            const auto name = _productNames.constFind(*pid);
+            if (name != _productNames.cend()) target.set("item_name", name.value());
+        }
+    } else if (run.targetLower == u"users" && !target.value(u"pin").isNull()) {
+        // A PIN is stored as one typed in the user dialog; sign-in takes 4 to 6 digits.
+        const QString pin = textOf(target.value(u"pin"));
+        if (!password_hash::isHash(pin)) {
+            const QString user = textOf(target.value(u"username"));
+            if (!isPin(pin)) {
+                log(LogLevel::warning,
+                    QStringLiteral("PIN warning: user \"%1\" has a PIN that is not 4 to 6 digits "
+                                   "and cannot be typed at sign-in.")
+                        .arg(user));
+            } else if (const auto owner = _pinOwners.constFind(pin); owner != _pinOwners.cend()) {
+                log(LogLevel::warning,
+                    QStringLiteral("PIN warning: users \"%1\" and \"%2\" share a PIN; sign-in "
+                                   "finds only one of them.")
+                        .arg(owner.value(), user));
+            } else {
+                _pinOwners.insert(pin, user);
+            }
+            target.set("pin", DatabaseHelper::protectPin(pin));
+        }
+    }
+
+    QSet<QString> kept;
+    if (!referenceStep(run, target, kept)) return;
+
+    for (const Reference& r : run.references) {
+        const QVariant v = target.value(r.column);
+        if (v.isNull() || kept.contains(r.column)) continue;
+        const auto set = _keySets.constFind(r.refKey);
+        if (set == _keySets.cend() || set.value().contains(*MigrationKey::from(v))) continue;
+        QStringList pk;
+        for (const QString& k : run.keyColumns) {
+            const QVariant kv = target.value(k);
+            pk << k + QStringLiteral(": ") + (kv.isNull() ? QStringLiteral("null") : textOf(kv));
+        }
+        log(LogLevel::warning,
+            QStringLiteral("Orphaned Record Warning: Table %1 row with PK (%2) has foreign key "
+                           "[%3 = %4] pointing to non-existent primary key in [%5].")
+                .arg(run.target, pk.join(QStringLiteral(", ")), r.column, textOf(v), r.refTable));
+    }
+
+    const QVariant answer = _target->insertRecord(run.target, target);
+    if (run.targetLower == u"users") {
+        ++_usersWritten;
+        if (textOf(target.value(u"role")) == u"Super Admin") _superAdminWritten = true;
+    }
+    for (const QString& k : run.keyColumns) {
+        QVariant keyValue = target.value(k);
+        if (keyValue.isNull()) keyValue = answer;
+        const std::optional<MigrationKey> key = MigrationKey::from(keyValue);
+        if (!key) continue;
+        const QString name = run.targetLower + u'.' + k.toLower();
+        if (auto set = _keySets.find(name); set != _keySets.end()) set.value().insert(*key);
+        if (const std::optional<MigrationKey> from = MigrationKey::from(sourceKey)) {
+            if (auto map = _keyMaps.find(name); map != _keyMaps.end()) {
+                map.value().insert(*from, keyValue);
+            }
+        }
+    }
+}
+
+bool MigrationService::referenceStep(TableRun& run, Row& target, QSet<QString>& kept) {
+    for (const Reference& r : run.references) {
+        const QVariant v = target.value(r.column);
+        const std::optional<MigrationKey> key = MigrationKey::from(v);
+        if (!key) continue;
+        const auto map = _keyMaps.constFind(r.refKey);
+        if (map != _keyMaps.cend()) {
+            const auto hit = map.value().constFind(*key);
+            if (hit != map.value().cend()) {
+                target.set(r.column, hit.value());
+                continue;
+            }
+        }
+        if (!r.declared) {
+            // Nothing enforces this reference; the row stays, without a parent.
+            const bool nullable = run.nullable(r.column);
+            target.set(r.column, nullable ? QVariant() : QVariant(0));
+            kept.insert(r.column);
+            log(LogLevel::warning,
+                QStringLiteral("Orphan Keep: Table %1 row kept. Reference [%2 = %3] points to "
+                               "non-existent parent in %4; stored as %5.")
+                    .arg(run.target, r.column, textOf(v), r.refTable,
+                         nullable ? QStringLiteral("null") : QStringLiteral("0")));
+            continue;
+        }
+        if (r.refTable.toLower() == u"categories") {
+            if (const std::optional<qint64> fallback = getOrCreateFallbackCategory()) {
+                target.set(r.column, *fallback);
+                continue;
+            }
+            log(LogLevel::warning,
+                QStringLiteral("Orphan Skip: Row skipped because category reference (%1) is "
+                               "invalid.")
+                    .arg(textOf(v)));
+            return false;
+        }
+        if (run.nullable(r.column)) {
+            target.set(r.column, QVariant());
+            continue;
+        }
+        log(LogLevel::warning,
+            QStringLiteral("Orphan Skip: Table %1 row skipped. Non-nullable foreign key [%2 = %3] "
+                           "points to non-existent parent in %4.")
+                .arg(run.target, r.column, textOf(v), r.refTable));
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> MigrationService::getOrCreateFallbackCategory() {
+    if (_fallbackCategory) return _fallbackCategory;
+    try {
+        QString table;
+        for (const QString& t : _target->getTables()) {
+            if (t.toLower() == u"categories") {
+                table = t;
+                break;
+            }
+        }
+        if (table.isEmpty()) return std::nullopt;
+        std::optional<qint64> found;
+        PageCursor cursor;
+        for (Rows page;
+             !found && !(page = _target->fetchPage(table, {}, kBatchSize, cursor)).isEmpty();) {
+            for (const Row& r : page) {
+                if (textOf(valueOf(r, "name")).toLower() == u"uncategorized") {
+                    const QVariant id = valueOf(r, "id");
+                    if (id.typeId() == QMetaType::LongLong || id.typeId() == QMetaType::Int) {
+                        found = id.toLongLong();
+                    }
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            Row row{{"name", QStringLiteral("Uncategorized")}};
+            for (const ColumnMetadata& c : _target->getColumns(table)) {
+                if (c.name.toLower() == u"icon") row.set(c.name, QStringLiteral("category"));
+                if (c.name.toLower() == u"color") row.set(c.name, QStringLiteral("#4F46E5"));
+            }
+            const QVariant answer = _target->insertRecord(table, row);
+            if (answer.typeId() != QMetaType::LongLong && answer.typeId() != QMetaType::Int) {
+                throw AppError(QStringLiteral("the new category's key \"%1\" is not an integer")
+                                   .arg(textOf(answer)));
+            }
+            found = answer.toLongLong();
+        }
+        _fallbackCategory = found;
+    } catch (const MigrationCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        log(LogLevel::warning,
+            QStringLiteral("Failed to create fallback category: ") + errorText(e));
+    }
+    return _fallbackCategory;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "db_engine.h"
+#include "migration_key.h"
+#include "migration_records.h"
+
+// The failure a cancelled run raises at its next check.
+class MigrationCancelled : public AppError {
+public:
+    MigrationCancelled() : AppError(QStringLiteral("Migration cancelled.")) {}
+};
+
+// Copies a source database into a target along a list of table mappings, referenced tables
+// first, one target transaction per table; converts and completes every row for the
+// target's columns, rewrites every reference to the keys the target gave the parent rows,
+// then takes over the shop's settings and writes a validation summary.
+//
+// execute() is synchronous and never throws: it runs on a worker thread of the caller's
+// choosing, and reports through the log and the progressStream signal, emitted on that
+// thread (a listener on another thread gets it queued). Late listeners miss earlier
+// snapshots. cancel() may be called from any thread; the run notices it before each table,
+// each page of rows and each page of the validation. One service serves one run.
+class MigrationService : public QObject {
+    Q_OBJECT
+public:
+    using LogFn = std::function<void(LogLevel, const QString&)>;
+
+    MigrationService(std::shared_ptr<DatabaseEngine> sourceEngine,
+                     std::shared_ptr<DatabaseEngine> targetEngine, QList<TableMapping> mappings,
+                     QObject* parent = nullptr);
+    ~MigrationService() override;
+
+    const std::shared_ptr<DatabaseEngine>& sourceEngine() const { return _source; }
+    const std::shared_ptr<DatabaseEngine>& targetEngine() const { return _target; }
+    const QList<TableMapping>& mappings() const { return _mappings; }
+    bool isCancelled() const { return _cancelled.load(); }
+
+    void execute();
+    void cancel() { _cancelled.store(true); }
+
+    // The mappings in run order: referenced tables first, each target table once.
+    QList<TableMapping> _sortMappingsTopologically();
+    static QVariant _transformValue(const QVariant& value, const QString& conversion,
+                                    const QString& column, const LogFn& log);
+    static QVariant _deduceSanitizedDefaultValue(const QString& type);
+
+    // Rows per page of the copy and of the validation.
+    static constexpr int kBatchSize = 250;
+
+signals:
+    void progressStream(const MigrationProgress& progress);
+
+private:
+    struct Reference {
+        QString column;
+        QString refTable;
+        QString refKey;  // "table.column", lower-cased
+        bool declared = true;
+    };
+    struct TableRun;
+
+    void log(LogLevel level, const QString& message);
+    void publish(const MigrationProgress& snapshot);
+    void checkCancelled() const;
+    void lookups();
+    void migrateTable(int index, const TableMapping& mapping);
+    void rowStep(TableRun& run, const Row& source);
+    bool referenceStep(TableRun& run, Row& target, QSet<QString>& keptColumns);
+    std::optional<qint64> getOrCreateFallbackCategory();
+    void transferSettings();
+    void validationSummary();
+    // Every row of a table, page by page, checking for cancel before each page.
+    void forEachRow(DatabaseEngine& engine, const QString& table, const QString& filter,
+                    const std::function<void(const Row&)>& fn);
+
+    const QList<ColumnMetadata>& targetColumns(const QString& table);
+    // What the target reports plus, for this system's own tables, the schema's references.
+    QList<Reference> referencesOf(const QString& table, bool failuresPass);
+    QString keyColumnOf(const QString& table);
+
+    std::shared_ptr<DatabaseEngine> _source;
+    std::shared_ptr<DatabaseEngine> _target;
+    QList<TableMapping> _mappings;
+    std::atomic<bool> _cancelled{false};
+
+    // State of one run.
+    QList<MigrationLogEntry> _log;
+    MigrationProgress _current;
+    QHash<QString, QSet<MigrationKey>> _keySets;
+    QHash<QString, QHash<MigrationKey, QVariant>> _keyMaps;
+    QSet<QString> _referenced;  // "table.column" pairs some reference of the run names
+    std::optional<qint64> _fallbackCategory;
+    QHash<MigrationKey, QString> _accountMethods;
+    QHash<MigrationKey, QString> _productNames;
+    QHash<QString, QList<ColumnMetadata>> _targetColumns;  // lower-cased table name
+    QHash<QString, QList<ForeignKeyMetadata>> _targetForeignKeys;
+    QHash<QString, QString> _pinOwners;  // plain PIN -> username, to warn of shared PINs
+    int _usersWritten = 0;
+    bool _superAdminWritten = false;
+};

@@ -1,0 +1,85 @@
+#include "migration_values.h"
+
+#include <QDateTime>
+#include <cmath>
+
+#include "models/app_error.h"
+
+namespace migration_values {
+
+QString utcIso(const DateTime& moment) {
+    const QDateTime utc = moment.toQDateTime().toUTC();
+    QString s = utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    const int extra = moment.microsecond() % 1000;
+    if (extra != 0) s += QString::number(extra).rightJustified(3, u'0');
+    return s + u'Z';
+}
+
+std::optional<QString> isoToUtc(const QString& text) {
+    const std::optional<DateTime> dt = DateTime::parse(text);
+    if (!dt) return std::nullopt;
+    return utcIso(*dt);
+}
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : "false";
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(Qt::ISODateWithMs);
+    return v.toString();
+}
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<double> decimalOf(const QVariant& v) {
+    if (v.isNull()) return std::nullopt;
+    double d = 0;
+    if (isNumber(v)) {
+        d = v.toDouble();
+    } else if (v.typeId() == QMetaType::Bool) {
+        d = v.toBool() ? 1.0 : 0.0;
+    } else if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        d = v.toString().trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    // NaN would be stored as NULL and infinities mean nothing here.
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool isDecimalType(const QString& t) {
+    return t.contains(u"DEC") || t.contains(u"NUM") || t.contains(u"REAL") ||
+           t.contains(u"FLOAT") || t.contains(u"DOUBLE");
+}
+
+QVariant valueOf(const Row& row, const QString& name) {
+    if (row.contains(name)) return row.value(name);
+    for (const auto& [n, v] : row) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    }
+    return {};
+}
+
+QString errorText(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace migration_values

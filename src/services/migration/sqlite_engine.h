@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+
+#include "db_engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The migration's connector to a SQLite file, independent of the application's store.
+// A source opens read-only and must exist, so its bytes never change; a target opens for
+// writing and is created when missing. A file that is not a database fails at connect.
+class SqliteEngine final : public DatabaseEngine {
+public:
+    enum class Access { ReadWrite, ReadOnly };
+
+    explicit SqliteEngine(QString path, Access access = Access::ReadWrite);
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    const QString& path() const { return _path; }
+    Access access() const { return _access; }
+    // The open handle; throws "Database is not connected. Call connect() first." without one.
+    sqlite3* db() const;
+
+    void connect() override;
+    void disconnect() override;
+    bool isConnected() const override { return _db != nullptr; }
+    QString displayName() const override;
+
+    QStringList getTables() override;
+    QList<ColumnMetadata> getColumns(const QString& table) override;
+    QList<ForeignKeyMetadata> getForeignKeys(const QString& table) override;
+    qint64 getRecordCount(const QString& table, const QString& filter = {}) override;
+    Rows fetchRecords(const QString& table, const QString& filter = {},
+                      std::optional<int> limit = std::nullopt, qint64 offset = 0) override;
+    Rows fetchPage(const QString& table, const QString& filter, int limit,
+                   PageCursor& cursor) override;
+    // An upsert on the primary key: a row with the same key is updated in place (its
+    // children keep it), a clash on any other unique column fails. Answers the record's key
+    // value, else the new rowid.
+    QVariant insertRecord(const QString& table, const Row& record) override;
+
+protected:
+    void runInTransaction(const std::function<void()>& action) override;
+
+private:
+    // How a table is paged and written, read once per connection.
+    struct TableInfo {
+        QStringList keyColumns;  // primary-key columns in key order
+        QString rowidName;       // alias that names the rowid, empty for WITHOUT ROWID
+        QString orderBy;         // stable order for OFFSET paging
+    };
+    const TableInfo& tableInfo(const QString& table);
+    sqlite3_stmt* prepare(const QString& sql);
+    Rows run(const QString& sql, const QVariantList& args, int hiddenTrailingColumns = 0,
+             QVariant* lastHidden = nullptr);
+    void exec(const char* sql);
+    [[noreturn]] void fail(const QString& context) const;
+
+    QString _path;
+    Access _access;
+    sqlite3* _db = nullptr;
+    QHash<QString, sqlite3_stmt*> _statements;
+    QHash<QString, TableInfo> _tables;
+};

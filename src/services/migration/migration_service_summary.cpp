@@ -28,16 +28,21 @@ QString twoDecimals(double v) {
     return QString::number(v, 'f', 2);
 }
 
-// The configuration row a target without one gets, with the settings read from the source.
+QString orDefault(const std::optional<QString>& read, const QString& fallback) {
+    return read && !read->isEmpty() ? *read : fallback;
+}
+
+// The configuration row a target without one gets, with the settings read from the source
+// (a shop name read empty stays empty; the other settings fall back when empty).
 Row configurationRow(const std::optional<QString>& name, const std::optional<QString>& address,
                      const std::optional<QString>& phone, const std::optional<QString>& trn) {
     return Row{
         {"id", 1},
         {"super_admin_pin", DatabaseHelper::protectPin(DatabaseHelper::defaultSuperAdminPin())},
         {"restaurant_name", name.value_or(QStringLiteral("Velka Retail Store"))},
-        {"restaurant_address", address.value_or(QStringLiteral("Ajman, UAE"))},
-        {"restaurant_phone", phone.value_or(QString())},
-        {"trn", trn.value_or(QString())},
+        {"restaurant_address", orDefault(address, QStringLiteral("Ajman, UAE"))},
+        {"restaurant_phone", orDefault(phone, QString())},
+        {"trn", orDefault(trn, QString())},
         {"vat_percentage", 5.0},
         {"is_vat_inclusive", 1},
         {"language", QStringLiteral("en")},

@@ -25,6 +25,9 @@ public:
     // Replaces the value of an existing column or appends a new one.
     void set(const QString& name, const QVariant& value);
     bool remove(QStringView name);
+    // Appends a column without looking for one of the same name: for callers that build a
+    // row from names known to be distinct.
+    void append(const QString& name, const QVariant& value) { _columns.emplace_back(name, value); }
 
     int size() const { return static_cast<int>(_columns.size()); }
     bool isEmpty() const { return _columns.empty(); }

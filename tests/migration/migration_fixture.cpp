@@ -49,8 +49,7 @@ std::shared_ptr<QStringList> traceStatements(SqliteEngine& engine) {
     sqlite3_trace_v2(
         engine.db(), SQLITE_TRACE_STMT,
         [](unsigned, void* ctx, void* stmt, void*) -> int {
-            const QString sql =
-                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
             // The table-valued pragmas run a statement of their own.
             if (!sql.startsWith(u"PRAGMA ")) static_cast<QStringList*>(ctx)->append(sql);
             return 0;

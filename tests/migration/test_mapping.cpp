@@ -57,15 +57,21 @@ TEST(MappingService, FindMatchingColumn) {
         QList<ColumnMetadata> source;
         std::optional<QString> expected;
     } cases[] = {
-        {"the only source key", id, {col("Name"), col("ProductID", "INTEGER", true)},
+        {"the only source key",
+         id,
+         {col("Name"), col("ProductID", "INTEGER", true)},
          QString("ProductID")},
         {"two keys: the id group, suffix first",
          id,
          {col("category_id", "INTEGER", true), col("id", "INTEGER", true)},
          QString("category_id")},
-        {"code group before barcode group", col("barcode"), {col("code"), col("barcode")},
+        {"code group before barcode group",
+         col("barcode"),
+         {col("code"), col("barcode")},
          QString("code")},
-        {"contains a synonym of four letters", col("barcode"), {col("barcode"), col("code")},
+        {"contains a synonym of four letters",
+         col("barcode"),
+         {col("barcode"), col("code")},
          QString("barcode")},
         {"name group", col("name"), {col("CustomerName")}, QString("CustomerName")},
         {"normalised names", col("is_weighted"), {col("IsWeighted")}, QString("IsWeighted")},
@@ -97,13 +103,10 @@ TEST(MappingService, ConversionsAndDefaults) {
     const struct {
         const char* type;
         QVariant expected;
-    } defaults[] = {{"INTEGER", 0},
-                    {"decimal(10,2)", 0},
-                    {"DATETIME", QString("2024-03-05T10:00:00.000")},
-                    {"BIT", false},
-                    {"boolean", false},
-                    {"REAL", QString()},
-                    {"TEXT", QString()}};
+    } defaults[] = {
+        {"INTEGER", 0},     {"decimal(10,2)", 0}, {"DATETIME", QString("2024-03-05T10:00:00.000")},
+        {"BIT", false},     {"boolean", false},   {"REAL", QString()},
+        {"TEXT", QString()}};
     for (const auto& d : defaults) {
         SCOPED_TRACE(d.type);
         const QVariant v = MappingService::_deduceDefaultValue(d.type, moment);
@@ -149,18 +152,19 @@ TEST_F(AutomapTest, MatchesTablesAndColumnsOrTakesThePresets) {
 }
 
 TEST(QuillmarkPresets, RowsFollowTheTablesBothSidesHold) {
-    const QStringList ours = {"app_config", "users", "categories", "ITEMS", "addons",
+    const QStringList ours = {"app_config", "users",  "categories",  "ITEMS",     "addons",
                               "customers",  "orders", "order_items", "suppliers", "accounts"};
-    const QStringList all = {"TblCategory", "tblproducts", "TblAccounts", "TblTransactions",
-                             "TblTransactionsDetails", "TblAdons", "TblUsers", "TblSettings"};
+    const QStringList all = {
+        "TblCategory", "tblproducts", "TblAccounts", "TblTransactions", "TblTransactionsDetails",
+        "TblAdons",    "TblUsers",    "TblSettings"};
     const QList<TableMapping> maps = MappingService::_getQuillmarkMappings(all, ours);
     QStringList pairs;
     for (const TableMapping& m : maps) pairs << m.sourceTable + ">" + m.targetTable;
-    EXPECT_EQ(pairs, QStringList({"TblCategory>categories", "tblproducts>ITEMS",
-                                  "TblAccounts>customers", "TblAccounts>suppliers",
-                                  "TblAccounts>accounts", "TblTransactions>orders",
-                                  "TblTransactionsDetails>order_items", "TblAdons>addons",
-                                  "TblUsers>users"}));
+    EXPECT_EQ(
+        pairs,
+        QStringList({"TblCategory>categories", "tblproducts>ITEMS", "TblAccounts>customers",
+                     "TblAccounts>suppliers", "TblAccounts>accounts", "TblTransactions>orders",
+                     "TblTransactionsDetails>order_items", "TblAdons>addons", "TblUsers>users"}));
     EXPECT_EQ(maps[4].sourceFilter, QString("AType = 'CASH' OR AType = 'BANK'"));
     // Integer and decimal defaults stay distinct kinds.
     EXPECT_EQ(maps[1].defaultValues.value("is_available").typeId(), QMetaType::Int);

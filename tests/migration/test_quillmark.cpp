@@ -68,33 +68,42 @@ TEST_F(QuillmarkRunTest, AnEmptiedStoreBecomesTheShopsStore) {
     EXPECT_EQ(config.restaurant_phone, "");
     EXPECT_TRUE(DatabaseHelper::pinMatches("3749", config.super_admin_pin));
     EXPECT_NE(config.super_admin_pin, "3749");
-    EXPECT_TRUE(log.contains("Created initial company config record with migrated values: "
-                             "{restaurant_name: Corner Grocery, trn: 100300500700003}"));
+    EXPECT_TRUE(
+        log.contains("Created initial company config record with migrated values: "
+                     "{restaurant_name: Corner Grocery, trn: 100300500700003}"));
 
     // Users sign in with their source passwords, stored protected.
     const std::optional<User> owner = h.verifyUserPin("1234");
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->username, "owner");
     EXPECT_EQ(owner->role, "Cashier");
-    for (const User& u : h.getAllUsers()) EXPECT_TRUE(u.pin.startsWith("$scrypt$")) << u.username.toStdString();
-    EXPECT_TRUE(warnings.contains("PIN warning: user \"temp\" has a PIN that is not 4 to 6 "
-                                  "digits and cannot be typed at sign-in."));
-    EXPECT_TRUE(warnings.contains("PIN warning: users \"cashier1\" and \"relief\" share a PIN; "
-                                  "sign-in finds only one of them."));
-    EXPECT_TRUE(warnings.contains("Validation - No migrated user has the role \"Super Admin\"; "
-                                  "only a Super Admin can manage users."));
+    for (const User& u : h.getAllUsers())
+        EXPECT_TRUE(u.pin.startsWith("$scrypt$")) << u.username.toStdString();
+    EXPECT_TRUE(
+        warnings.contains("PIN warning: user \"temp\" has a PIN that is not 4 to 6 "
+                          "digits and cannot be typed at sign-in."));
+    EXPECT_TRUE(
+        warnings.contains("PIN warning: users \"cashier1\" and \"relief\" share a PIN; "
+                          "sign-in finds only one of them."));
+    EXPECT_TRUE(
+        warnings.contains("Validation - No migrated user has the role \"Super Admin\"; "
+                          "only a Super Admin can manage users."));
 
     // Catalogue: the unknown category goes to "Uncategorized", a text price to 0.0.
     QStringList items;
     for (const Item& i : h.getItems()) {
-        items << QStringLiteral("%1 %2 %3 %4").arg(i.name).arg(i.price).arg(i.category_id).arg(
-                     i.is_weighted ? "w" : "-");
+        items << QStringLiteral("%1 %2 %3 %4")
+                     .arg(i.name)
+                     .arg(i.price)
+                     .arg(i.category_id)
+                     .arg(i.is_weighted ? "w" : "-");
     }
     EXPECT_EQ(items, QStringList({"Rice 1kg 5 1 -", "Orange Juice 11 2 -", "Dates (loose) 5 3 w",
                                   "Gift Box 0 4 -"}));
     EXPECT_EQ(h.getCategories().back().name, "Uncategorized");
-    EXPECT_TRUE(warnings.contains("Sanitize warning: Failed to convert \"fifty\" to double for "
-                                  "column \"price\". Defaulting to 0.0."));
+    EXPECT_TRUE(
+        warnings.contains("Sanitize warning: Failed to convert \"fifty\" to double for "
+                          "column \"price\". Defaulting to 0.0."));
 
     // Parties and accounts, each from its own filter of one source table.
     EXPECT_EQ(h.getCustomers().size(), 2);
@@ -125,19 +134,23 @@ TEST_F(QuillmarkRunTest, AnEmptiedStoreBecomesTheShopsStore) {
     EXPECT_EQ(first.items[0].item_id, 1);
     // A line whose product is gone keeps its row; a line of a sale that is gone does not.
     // (The delivery's date "yesterday" is kept raw, so it is read as a plain row.)
-    EXPECT_EQ(h.database()->rawQuery("SELECT item_id FROM order_items WHERE order_id = 4")
+    EXPECT_EQ(h.database()
+                  ->rawQuery("SELECT item_id FROM order_items WHERE order_id = 4")
                   .front()
                   .value(u"item_id"),
               qint64(0));
-    EXPECT_TRUE(warnings.contains("Orphan Keep: Table order_items row kept. Reference [item_id "
-                                  "= 99] points to non-existent parent in items; stored as 0."));
-    EXPECT_TRUE(warnings.contains("Orphan Skip: Table order_items row skipped. Non-nullable "
-                                  "foreign key [order_id = 77] points to non-existent parent in "
-                                  "orders."));
+    EXPECT_TRUE(
+        warnings.contains("Orphan Keep: Table order_items row kept. Reference [item_id "
+                          "= 99] points to non-existent parent in items; stored as 0."));
+    EXPECT_TRUE(
+        warnings.contains("Orphan Skip: Table order_items row skipped. Non-nullable "
+                          "foreign key [order_id = 77] points to non-existent parent in "
+                          "orders."));
     EXPECT_TRUE(log.contains(
         "Validation - Table [order_items]: Source count = 6, Target count = 5 (Diff: -1)"));
-    EXPECT_TRUE(log.contains("Validation - Column [orders.total] Mapped Sum: Source = 91.50, "
-                             "Target = 91.50 (Diff: 0.00)"));
+    EXPECT_TRUE(
+        log.contains("Validation - Column [orders.total] Mapped Sum: Source = 91.50, "
+                     "Target = 91.50 (Diff: 0.00)"));
     EXPECT_TRUE(log.contains(
         "Transform warning: Failed to convert string \"yesterday\" to ISO datetime for column "
         "\"created_at\". Keeping raw."));
@@ -157,7 +170,8 @@ TEST_F(QuillmarkRunTest, MigratedDatesAreUtcTextsThatPeriodReadsCompareAsText) {
 
     auto idsOn = [&](const QDate& day) {
         QList<qint64> ids;
-        for (const Order& o : h.getOrders(DateTime::fromDate(day), DateTime::fromDate(day.addDays(1)))) {
+        for (const Order& o :
+             h.getOrders(DateTime::fromDate(day), DateTime::fromDate(day.addDays(1)))) {
             ids << *o.id;
         }
         std::sort(ids.begin(), ids.end());
@@ -178,8 +192,9 @@ TEST_F(QuillmarkRunTest, IntoTheSeededStoreTheConfigurationRowIsUpdated) {
     EXPECT_EQ(config.restaurant_address, "Sheikh Zayed Road, Dubai, UAE");  // kept
     EXPECT_EQ(h.database()->rawQuery("SELECT COUNT(*) AS n FROM app_config").front().value(u"n"),
               qint64(1));
-    EXPECT_TRUE(log.contains("Successfully migrated company configuration settings: "
-                             "{restaurant_name: Corner Grocery, trn: 100300500700003}"));
+    EXPECT_TRUE(
+        log.contains("Successfully migrated company configuration settings: "
+                     "{restaurant_name: Corner Grocery, trn: 100300500700003}"));
     // Seeded users and migrated ones sit side by side; the seed's Super Admin stays.
     EXPECT_EQ(h.getAllUsers().size(), 8);
 }

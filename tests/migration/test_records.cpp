@@ -8,7 +8,10 @@
 namespace {
 
 TableMapping sample() {
-    return TableMapping{"TblProducts", "items", std::nullopt, {{"id", "id"}, {"name", "Name"}},
+    return TableMapping{"TblProducts",
+                        "items",
+                        std::nullopt,
+                        {{"id", "id"}, {"name", "Name"}},
                         {{"is_available", 1}, {"low_stock_alert", 0.0}},
                         {{"is_weighted", "BoolToInt"}}};
 }
@@ -43,8 +46,8 @@ TEST(MigrationRecords, MappingJsonKeepsKeyOrderAndValueKinds) {
 
 TEST(MigrationRecords, ProgressCopyWithKeepsWhatItIsNotGiven) {
     MigrationProgress p{9, 3, "items", 600, 250, {}, true, QString("boom")};
-    const MigrationProgress q = p.copyWith({}, std::nullopt, std::nullopt, std::nullopt,
-                                           std::nullopt, false);
+    const MigrationProgress q =
+        p.copyWith({}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
     EXPECT_FALSE(q.isRunning);
     EXPECT_EQ(q.totalTables, 9);
     EXPECT_EQ(q.completedTables, 3);
@@ -59,8 +62,9 @@ TEST(MigrationRecords, TextForms) {
     EXPECT_EQ((MigrationLogEntry{LogLevel::warning, "w", {}}).toString(), "[WARNING] w");
     EXPECT_EQ(logLevelText(LogLevel::info), "LogLevel.info");
     const ColumnMetadata c{"id", "INTEGER", true, true, true};
-    EXPECT_EQ(c.toString(), "ColumnMetadata(name: id, type: INTEGER, isPrimaryKey: true, "
-                            "isNullable: true, isIdentity: true)");
+    EXPECT_EQ(c.toString(),
+              "ColumnMetadata(name: id, type: INTEGER, isPrimaryKey: true, "
+              "isNullable: true, isIdentity: true)");
     EXPECT_EQ(c.toJson().dump(),
               R"({"name":"id","type":"INTEGER","isPrimaryKey":true,"isNullable":true,)"
               R"("isIdentity":true})");

@@ -71,15 +71,15 @@ TEST_F(RunTest, CopiesInPagesAndPublishesEachStep) {
     // The identity key is the target's own; the values follow in source order.
     EXPECT_EQ(rows("d")[1], (Row{{"id", qint64(2)}, {"v", "r4"}}));
     const QStringList m = recorder->messages();
-    EXPECT_EQ(m.mid(0, 5), QStringList({"Starting database migration process...",
-                                        "Analyzing foreign key dependencies...",
-                                        "Topological sorting completed. Migration order: d",
-                                        "Migrating table: t -> d",
-                                        "Found 600 records in source table t."}));
+    EXPECT_EQ(m.mid(0, 5),
+              QStringList({"Starting database migration process...",
+                           "Analyzing foreign key dependencies...",
+                           "Topological sorting completed. Migration order: d",
+                           "Migrating table: t -> d", "Found 600 records in source table t."}));
     EXPECT_TRUE(m.contains("Successfully migrated 600 records into d."));
     EXPECT_TRUE(m.contains("Database migration completed successfully!"));
-    EXPECT_TRUE(m.contains(
-        "Validation - Table [d]: Source count = 600, Target count = 600 (Diff: 0)"));
+    EXPECT_TRUE(
+        m.contains("Validation - Table [d]: Source count = 600, Target count = 600 (Diff: 0)"));
     EXPECT_EQ(m.back(), "Migration Summary: Total records written: 600, Total warnings raised: 0");
 }
 
@@ -92,8 +92,8 @@ TEST_F(RunTest, AFailedCountReadsUntilAnEmptyPage) {
     for (const MigrationProgress& p : recorder->snapshots) {
         EXPECT_EQ(p.currentTableTotalRecords, 0);
     }
-    EXPECT_TRUE(recorder->messages().contains(
-        "Failed to fetch source record count for t: count refused"));
+    EXPECT_TRUE(
+        recorder->messages().contains("Failed to fetch source record count for t: count refused"));
     EXPECT_EQ(target->getRecordCount("d"), 300);
     // The validation count fails the same way and ends the run.
     EXPECT_EQ(recorder->last().error, QString("count refused"));
@@ -167,15 +167,17 @@ TEST_F(RunTest, RemapsReferencesAndRepairsOrSkipsOrphans) {
                     Row{{"id", qint64(2)}, {"category_id", qint64(43)}, {"name", "Lost"}},
                     Row{{"id", qint64(3)}, {"category_id", qint64(43)}, {"name", "Lost too"}}}));
     // A nullable reference to a table not copied is cleared; a missing NOT NULL parent skips.
-    EXPECT_EQ(rows("sales"), Rows({Row{{"id", qint64(1)}, {"item_id", qint64(1)}, {"customer_id", {}}},
-                                   Row{{"id", qint64(2)}, {"item_id", qint64(2)}, {"customer_id", {}}}}));
+    EXPECT_EQ(rows("sales"),
+              Rows({Row{{"id", qint64(1)}, {"item_id", qint64(1)}, {"customer_id", {}}},
+                    Row{{"id", qint64(2)}, {"item_id", qint64(2)}, {"customer_id", {}}}}));
     const QStringList w = recorder->warnings();
     EXPECT_EQ(w.count("Orphaned Record Warning: Table items row with PK (id: null) has foreign "
                       "key [category_id = 43] pointing to non-existent primary key in "
                       "[categories]."),
               2);
-    EXPECT_TRUE(w.contains("Orphan Skip: Table sales row skipped. Non-nullable foreign key "
-                           "[item_id = 50] points to non-existent parent in items."));
+    EXPECT_TRUE(
+        w.contains("Orphan Skip: Table sales row skipped. Non-nullable foreign key "
+                   "[item_id = 50] points to non-existent parent in items."));
     EXPECT_EQ(recorder->messages().filter("Migration order").front(),
               "Topological sorting completed. Migration order: categories -> items -> sales");
 }
@@ -264,12 +266,15 @@ TEST_F(RunTest, ConvertsAndCompletesValuesForTheTargetColumns) {
     EXPECT_EQ(r[2].value(u"n"), 2.5);
     EXPECT_EQ(r[2].value(u"flag"), QVariant());
     const QStringList w = recorder->warnings();
-    EXPECT_TRUE(w.contains("Sanitize warning: Failed to convert \"abc\" to double for column "
-                           "\"price\". Defaulting to 0.0."));
-    EXPECT_TRUE(w.contains("Transform warning: Failed to convert string \"soon\" to ISO "
-                           "datetime for column \"seen\". Keeping raw."));
-    EXPECT_TRUE(w.contains("Transform warning: Failed to convert \"x1\" to number for column "
-                           "\"n\". Defaulting to 0."));
+    EXPECT_TRUE(
+        w.contains("Sanitize warning: Failed to convert \"abc\" to double for column "
+                   "\"price\". Defaulting to 0.0."));
+    EXPECT_TRUE(
+        w.contains("Transform warning: Failed to convert string \"soon\" to ISO "
+                   "datetime for column \"seen\". Keeping raw."));
+    EXPECT_TRUE(
+        w.contains("Transform warning: Failed to convert \"x1\" to number for column "
+                   "\"n\". Defaulting to 0."));
     // The summary counts the warnings written before it.
     EXPECT_TRUE(recorder->messages().back().endsWith(
         QStringLiteral("Total warnings raised: %1").arg(w.size())));
@@ -313,12 +318,13 @@ TEST(MigrationValues, TransformValue) {
     const struct {
         const char* type;
         QVariant expected;
-    } defaults[] = {{"INTEGER", 0}, {"REAL", 0}, {"decimal", 0}, {"BIT", 0}, {"boolean", 0},
-                    {"TEXT", QString()}, {"", QString()}};
+    } defaults[] = {{"INTEGER", 0}, {"REAL", 0},         {"decimal", 0}, {"BIT", 0},
+                    {"boolean", 0}, {"TEXT", QString()}, {"", QString()}};
     for (const auto& d : defaults) {
         EXPECT_EQ(MigrationService::_deduceSanitizedDefaultValue(d.type), d.expected) << d.type;
     }
-    EXPECT_TRUE(MigrationService::_deduceSanitizedDefaultValue("DATETIME").toString().endsWith('Z'));
+    EXPECT_TRUE(
+        MigrationService::_deduceSanitizedDefaultValue("DATETIME").toString().endsWith('Z'));
 }
 
 TEST_F(RunTest, SalesTakeTheirPaymentFromTheSourceColumns) {
@@ -367,13 +373,11 @@ TEST_F(RunTest, ValidationSumsMappedMoneyColumnsAndWarnsOfDroppedMappings) {
          map("acc", "d", {{"total_amount", "amt"}})});
     const QStringList m = recorder->messages();
     EXPECT_TRUE(m.contains("Mapping acc -> d is not run: the table is filled from acc."));
-    EXPECT_TRUE(m.contains(
-        "Validation - Table [d]: Source count = 2, Target count = 3 (Diff: 1)"));
+    EXPECT_TRUE(m.contains("Validation - Table [d]: Source count = 2, Target count = 3 (Diff: 1)"));
     EXPECT_TRUE(m.contains(
         "Validation - Column [d.total_amount] Mapped Sum: Source = 14.50, Target = 114.50 "
         "(Diff: 100.00)"));
-    EXPECT_TRUE(m.contains(
-        "Validation - Table [d]: Source count = 3, Target count = 3 (Diff: 0)"));
+    EXPECT_TRUE(m.contains("Validation - Table [d]: Source count = 3, Target count = 3 (Diff: 0)"));
     EXPECT_TRUE(m.contains(
         "Validation - Column [d.total_amount] Mapped Sum: Source = 14.50, Target = 114.50 "
         "(Diff: 100.00)"));

@@ -62,17 +62,18 @@ TEST_F(SqliteEngineTest, EveryCallNeedsAConnection) {
 
 TEST_F(SqliteEngineTest, MetadataOfTablesColumnsAndForeignKeys) {
     const QString p = path("m.db");
-    execSql(p,
-            "CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, total REAL NOT NULL);"
-            "CREATE TABLE lines (id INT PRIMARY KEY, order_id INTEGER REFERENCES orders, "
-            "item TEXT, FOREIGN KEY (item) REFERENCES items (code));"
-            "CREATE TABLE sqlitedata (x); CREATE TABLE sqlite (x); CREATE TABLE android_metadata (x);"
-            "CREATE TABLE pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b));");
+    execSql(
+        p,
+        "CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, total REAL NOT NULL);"
+        "CREATE TABLE lines (id INT PRIMARY KEY, order_id INTEGER REFERENCES orders, "
+        "item TEXT, FOREIGN KEY (item) REFERENCES items (code));"
+        "CREATE TABLE sqlitedata (x); CREATE TABLE sqlite (x); CREATE TABLE android_metadata (x);"
+        "CREATE TABLE pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b));");
     auto e = connectedTarget(p);
     EXPECT_EQ(e->getTables(), QStringList({"orders", "lines", "sqlite", "pair"}));
     EXPECT_EQ(e->getColumns("orders"),
-              QList<ColumnMetadata>({{"id", "INTEGER", true, true, true},
-                                     {"total", "REAL", false, false, false}}));
+              QList<ColumnMetadata>(
+                  {{"id", "INTEGER", true, true, true}, {"total", "REAL", false, false, false}}));
     const QList<ColumnMetadata> lines = e->getColumns("lines");
     EXPECT_TRUE(lines[0].isPrimaryKey);
     EXPECT_FALSE(lines[0].isIdentity);  // INT is not the rowid
@@ -82,8 +83,8 @@ TEST_F(SqliteEngineTest, MetadataOfTablesColumnsAndForeignKeys) {
     QList<ForeignKeyMetadata> fks = e->getForeignKeys("lines");
     std::sort(fks.begin(), fks.end(),
               [](const auto& a, const auto& b) { return a.columnName < b.columnName; });
-    EXPECT_EQ(fks, QList<ForeignKeyMetadata>(
-                       {{"item", "items", "code"}, {"order_id", "orders", ""}}));
+    EXPECT_EQ(fks,
+              QList<ForeignKeyMetadata>({{"item", "items", "code"}, {"order_id", "orders", ""}}));
 }
 
 TEST_F(SqliteEngineTest, StatementsQuoteNamesAndBindValues) {
@@ -103,21 +104,21 @@ TEST_F(SqliteEngineTest, StatementsQuoteNamesAndBindValues) {
     EXPECT_EQ(e->insertRecord("categories", Row{{"id", 3}, {"name", "Drinks"}}), QVariant(3));
     EXPECT_EQ(e->insertRecord("categories", Row{{"name", "Snacks"}}), QVariant(qint64(4)));
     EXPECT_EQ(e->insertRecord("categories", Row{}), QVariant());
-    EXPECT_EQ(*trace,
-              QStringList({
-                  R"(SELECT COUNT(*) AS cnt FROM "items")",
-                  R"(SELECT COUNT(*) AS cnt FROM "items" WHERE (status = 'Completed'))",
-                  R"(SELECT name, pk FROM pragma_table_info(?) ORDER BY pk)",
-                  R"(SELECT * FROM "items" WHERE (id > 10) ORDER BY rowid LIMIT ? OFFSET ?)",
-                  R"(SELECT name, pk FROM pragma_table_info(?) ORDER BY pk)",
-                  R"(INSERT INTO "categories" ("id", "name") VALUES (?, ?) ON CONFLICT ("id") DO UPDATE SET "name" = excluded."name")",
-                  R"(INSERT INTO "categories" ("name") VALUES (?))",
-              }));
+    EXPECT_EQ(
+        *trace,
+        QStringList({
+            R"(SELECT COUNT(*) AS cnt FROM "items")",
+            R"(SELECT COUNT(*) AS cnt FROM "items" WHERE (status = 'Completed'))",
+            R"(SELECT name, pk FROM pragma_table_info(?) ORDER BY pk)",
+            R"(SELECT * FROM "items" WHERE (id > 10) ORDER BY rowid LIMIT ? OFFSET ?)",
+            R"(SELECT name, pk FROM pragma_table_info(?) ORDER BY pk)",
+            R"(INSERT INTO "categories" ("id", "name") VALUES (?, ?) ON CONFLICT ("id") DO UPDATE SET "name" = excluded."name")",
+            R"(INSERT INTO "categories" ("name") VALUES (?))",
+        }));
 
     // Names from outside are quoted: quotes, brackets, dots, blanks and Arabic.
-    for (const QString& name :
-         {QString(R"(we"ird)"), QString("a]b"), QString("x.y"), QString("with space"),
-          QString("الأصناف")}) {
+    for (const QString& name : {QString(R"(we"ird)"), QString("a]b"), QString("x.y"),
+                                QString("with space"), QString("الأصناف")}) {
         SCOPED_TRACE(name.toStdString());
         const QString q = quoteIdentifier(name);
         execSql(p, "CREATE TABLE " + q + " (" + q + " INTEGER PRIMARY KEY, " +
@@ -169,7 +170,9 @@ TEST_F(SqliteEngineTest, TransactionRollsBackAFailedAction) {
     }),
                  AppError);
     EXPECT_EQ(e->getRecordCount("t"), 0);
-    EXPECT_EQ(e->executeInTransaction([&] { return e->insertRecord("t", Row{{"v", "c"}}); }),
+    EXPECT_EQ(e->executeInTransaction([&] {
+        return e->insertRecord("t", Row{{"v", "c"}});
+    }),
               QVariant(qint64(1)));
     EXPECT_EQ(e->getRecordCount("t"), 1);
     // Disconnected meanwhile: the commit fails with the state error.
@@ -180,10 +183,12 @@ TEST_F(SqliteEngineTest, TransactionRollsBackAFailedAction) {
 TEST_F(SqliteEngineTest, PagesContinueAfterTheLastKeyWhileRowsAreDeleted) {
     const QString p = path("p.db");
     QString sql = "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);";
-    for (int i = 1; i <= 10; ++i) sql += QStringLiteral("INSERT INTO t VALUES (%1, 'r');").arg(i * 3);
-    sql += "CREATE TABLE k (code TEXT PRIMARY KEY, v) WITHOUT ROWID;"
-           "INSERT INTO k VALUES ('c', 1), ('a', 2), ('b', 3);"
-           "CREATE TABLE n (v TEXT); INSERT INTO n VALUES ('x'), ('y'), ('z');";
+    for (int i = 1; i <= 10; ++i)
+        sql += QStringLiteral("INSERT INTO t VALUES (%1, 'r');").arg(i * 3);
+    sql +=
+        "CREATE TABLE k (code TEXT PRIMARY KEY, v) WITHOUT ROWID;"
+        "INSERT INTO k VALUES ('c', 1), ('a', 2), ('b', 3);"
+        "CREATE TABLE n (v TEXT); INSERT INTO n VALUES ('x'), ('y'), ('z');";
     execSql(p, sql);
     auto e = connectedSource(p);
     PageCursor cursor;

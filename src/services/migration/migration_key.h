@@ -15,8 +15,18 @@ public:
     static std::optional<MigrationKey> from(const QVariant& value);
 
     bool operator==(const MigrationKey& o) const {
-        return _kind == o._kind && _int == o._int && _text == o._text && _bytes == o._bytes &&
-               (_kind != Kind::Real || _real == o._real || (_real != _real && o._real != o._real));
+        if (_kind != o._kind) return false;
+        switch (_kind) {
+            case Kind::Integer:
+                return _int == o._int;
+            case Kind::Real:
+                return _real == o._real || (_real != _real && o._real != o._real);
+            case Kind::Text:
+                return _text == o._text;
+            case Kind::Bytes:
+                return _bytes == o._bytes;
+        }
+        return false;
     }
     friend size_t qHash(const MigrationKey& k, size_t seed = 0) {
         switch (k._kind) {

@@ -27,7 +27,41 @@ bool isPin(const QString& pin) {
 
 }  // namespace
 
-// What one table step needs about its target table, worked out once.
+namespace {
+
+// A source column read by name in every row: rows of one page share their columns' order, so
+// the position found last is tried first; the name is matched regardless of case.
+class SourceColumn {
+public:
+    explicit SourceColumn(QString name) : _name(std::move(name)) {}
+    const QString& name() const { return _name; }
+    // -1 when the row has no such column.
+    int find(const Row& row) {
+        if (_pos >= 0 && _pos < row.size() && row.nameAt(_pos) == _name) return _pos;
+        _pos = -1;
+        for (int i = 0; i < row.size(); ++i) {
+            if (row.nameAt(i) == _name) return _pos = i;
+        }
+        for (int i = 0; i < row.size(); ++i) {
+            if (row.nameAt(i).compare(_name, Qt::CaseInsensitive) == 0) return _pos = i;
+        }
+        return -1;
+    }
+    QVariant value(const Row& row) {
+        const int i = find(row);
+        return i < 0 ? QVariant() : row.valueAt(i);
+    }
+
+private:
+    QString _name;
+    int _pos = -1;
+};
+
+}  // namespace
+
+// What one table step needs about its target table, worked out once. Values of a target
+// row live in slots: one per target column, then one per other name the mapping or the sale
+// step writes, so the row step looks nothing up by name.
 struct MigrationService::TableRun {
     const TableMapping* mapping = nullptr;
     QString target;
@@ -40,27 +74,72 @@ struct MigrationService::TableRun {
         bool decimal = false;
         bool date = false;
     };
-    QList<Column> columns;
-    QHash<QString, int> byName;  // lower-cased name -> index in columns
-    QStringList keyColumns;
+    QList<Column> columns;       // the target's columns, slots 0 to n - 1
+    QStringList slotNames;       // every slot's column name
+    QHash<QString, int> byName;  // lower-cased name -> slot
+    QList<int> keySlots;
+    QStringList keyNames;  // "table.column" of each key slot, lower-cased
     QList<Reference> references;
+    QList<int> referenceSlots;
     QString sourceKey;
     struct Field {
-        QString target;
-        QString source;
+        int slot;
+        SourceColumn source;
         QString conversion;
     };
     QList<Field> fields;
+    QList<std::pair<int, QVariant>> defaults;
+    QList<std::optional<QVariant>> columnDefaults;  // the mapping's default of each column
+    // Columns of the foreign sales the sale steps read.
+    SourceColumn cashSplit{QStringLiteral("CashSplit")}, bankSplit{QStringLiteral("BankSplit")},
+        modeAccount{QStringLiteral("ModeAccountID")},
+        deliveryAccount{QStringLiteral("DeliveryAccountID")}, productId{QStringLiteral("PID")};
+    // The last date text converted and its result: a sale's two dates share one text.
+    QString lastDateText, lastDateResult;
 
-    const Column* column(const QString& name) const {
-        const auto it = byName.constFind(name.toLower());
-        return it == byName.constEnd() ? nullptr : &columns[it.value()];
+    int slot(const QString& name) {
+        const QString lower = name.toLower();
+        if (const auto it = byName.constFind(lower); it != byName.constEnd()) return it.value();
+        slotNames << name;
+        byName.insert(lower, static_cast<int>(slotNames.size() - 1));
+        return static_cast<int>(slotNames.size() - 1);
     }
-    bool nullable(const QString& name) const {
-        const Column* c = column(name);
-        return !c || c->nullable;
+    const Column* column(int slot) const {
+        return slot < columns.size() ? &columns[slot] : nullptr;
     }
+    // A column missing from the target's metadata counts as nullable.
+    bool nullable(int slot) const { return !column(slot) || column(slot)->nullable; }
 };
+
+namespace {
+
+// One target row under construction, in slots; columns keep the order they were set in.
+class TargetRow {
+public:
+    explicit TargetRow(qsizetype n) : _values(n), _present(n, false) { _order.reserve(n); }
+    QVariant get(int slot) const { return _present[slot] ? _values[slot] : QVariant(); }
+    bool has(int slot) const { return _present[slot]; }
+    void set(int slot, const QVariant& v) {
+        if (!_present[slot]) {
+            _present[slot] = true;
+            _order << slot;
+        }
+        _values[slot] = v;
+    }
+    Row toRow(const QStringList& names) const {
+        Row row;
+        row.reserve(static_cast<int>(_order.size()));
+        for (int s : _order) row.append(names[s], _values[s]);
+        return row;
+    }
+
+private:
+    QList<QVariant> _values;
+    QList<bool> _present;
+    QList<int> _order;
+};
+
+}  // namespace
 
 MigrationService::MigrationService(std::shared_ptr<DatabaseEngine> sourceEngine,
                                    std::shared_ptr<DatabaseEngine> targetEngine,
@@ -385,22 +464,28 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
     run.mapping = &mapping;
     run.target = t;
     run.targetLower = t.toLower();
+    QStringList keyColumns;
     for (const ColumnMetadata& c : targetColumns(t)) {
         TableRun::Column col{c.name, c.type.toUpper(), c.isNullable, c.isIdentity, false, false};
         col.decimal = isDecimalType(col.type);
         col.date = typeHasAny(col.type, {"DATE", "TIME"});
-        run.byName.insert(c.name.toLower(), static_cast<int>(run.columns.size()));
-        run.columns << col;
-        if (c.isPrimaryKey) run.keyColumns << c.name;
-    }
-    run.references = referencesOf(t, false);
-    // Only references whose column the target has take part.
-    if (!run.columns.isEmpty()) {
-        QList<Reference> present;
-        for (const Reference& r : run.references) {
-            if (run.column(r.column)) present << r;
+        const int slot = run.slot(c.name);
+        if (slot == run.columns.size()) run.columns << col;
+        if (c.isPrimaryKey) {
+            keyColumns << c.name;
+            run.keySlots << slot;
+            run.keyNames << run.targetLower + u'.' + c.name.toLower();
         }
-        run.references = present;
+    }
+    // Only references whose column the target has take part.
+    for (const Reference& r : referencesOf(t, false)) {
+        const auto it = run.byName.constFind(r.column.toLower());
+        if (!run.columns.isEmpty() &&
+            (it == run.byName.constEnd() || it.value() >= run.columns.size())) {
+            continue;
+        }
+        run.references << r;
+        run.referenceSlots << run.slot(r.column);
     }
     const QList<ColumnMetadata> sourceColumns = _source->getColumns(s);
     run.sourceKey = sourceColumns.isEmpty() ? QStringLiteral("id") : sourceColumns.front().name;
@@ -411,15 +496,34 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
         }
     }
     for (const auto& [target, source] : mapping.fieldMappings) {
-        const TableRun::Column* c = run.column(target);
+        const int slot = run.slot(target);
+        const TableRun::Column* c = run.column(slot);
         if ((c && c->identity) || source.isEmpty()) continue;
-        run.fields << TableRun::Field{target, source, mapping.typeTransformations.value(target)};
+        run.fields << TableRun::Field{slot, SourceColumn(source),
+                                      mapping.typeTransformations.value(target)};
+    }
+    for (const auto& [column, value] : mapping.defaultValues) {
+        run.defaults << std::make_pair(run.slot(column), value);
+    }
+    for (const TableRun::Column& c : run.columns) {
+        const QVariant* d = mapping.defaultValues.find(c.name);
+        run.columnDefaults << (d ? std::optional<QVariant>(*d) : std::nullopt);
+    }
+    if (run.targetLower == u"orders") {
+        for (const char* n :
+             {"total", "payment_method", "cash_amount", "card_amount", "order_type", "status"}) {
+            run.slot(QString::fromLatin1(n));
+        }
+    } else if (run.targetLower == u"order_items") {
+        run.slot(QStringLiteral("item_name"));
+    } else if (run.targetLower == u"users") {
+        for (const char* n : {"pin", "username", "role"}) run.slot(QString::fromLatin1(n));
     }
 
-    const QString firstKey = (run.keyColumns.isEmpty() ? QStringLiteral("id") : run.keyColumns[0]);
+    const QString firstKey = keyColumns.isEmpty() ? QStringLiteral("id") : keyColumns[0];
     const QString mapName = run.targetLower + u'.' + firstKey.toLower();
     if (_referenced.contains(mapName)) _keyMaps.insert(mapName, {});
-    for (const QString& k : run.keyColumns) {
+    for (const QString& k : keyColumns) {
         const QString setName = run.targetLower + u'.' + k.toLower();
         if (_referenced.contains(setName)) _keySets.insert(setName, {});
     }
@@ -446,90 +550,102 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
 }
 
 void MigrationService::rowStep(TableRun& run, const Row& source) {
-    const TableMapping& m = *run.mapping;
     const QVariant sourceKey = source.value(run.sourceKey);
-    Row target;
-    target.reserve(static_cast<int>(run.columns.size()));
+    TargetRow target(run.slotNames.size());
     const LogFn logFn = [this](LogLevel l, const QString& msg) { log(l, msg); };
-    for (const TableRun::Field& f : run.fields) {
-        if (!source.contains(f.source)) continue;
-        QVariant v = source.value(f.source);
+    for (TableRun::Field& f : run.fields) {
+        // An exact name only: a field names its source column as the source reports it.
+        const int pos = f.source.find(source);
+        if (pos < 0 || source.nameAt(pos) != f.source.name()) continue;
+        QVariant v = source.valueAt(pos);
         if (!v.isNull() && !f.conversion.isEmpty()) {
-            v = _transformValue(v, f.conversion, f.target, logFn);
+            // A sale's two dates share one text: a conversion that succeeded is reused.
+            const bool date =
+                f.conversion == u"StringToIsoDateTime" && v.typeId() == QMetaType::QString;
+            if (date && !run.lastDateText.isNull() && v.toString() == run.lastDateText) {
+                v = run.lastDateResult;
+            } else {
+                const QString text = v.toString();
+                const qsizetype logged = _log.size();
+                v = _transformValue(v, f.conversion, run.slotNames[f.slot], logFn);
+                if (date && _log.size() == logged) {
+                    run.lastDateText = text;
+                    run.lastDateResult = v.toString();
+                }
+            }
         }
-        target.set(f.target, v);
+        target.set(f.slot, v);
     }
-    for (const auto& [column, value] : m.defaultValues) {
-        if (target.value(column).isNull()) target.set(column, value);
+    for (const auto& [slot, value] : run.defaults) {
+        if (target.get(slot).isNull()) target.set(slot, value);
     }
-    for (const TableRun::Column& c : run.columns) {
-        const QVariant v = target.value(c.name);
+    for (int i = 0; i < run.columns.size(); ++i) {
+        const TableRun::Column& c = run.columns[i];
+        const QVariant v = target.get(i);
         if (c.decimal && !v.isNull()) {
             if (v.typeId() == QMetaType::Double) continue;
             if (const std::optional<double> d = decimalOf(v)) {
-                target.set(c.name, *d);
+                target.set(i, *d);
             } else {
                 log(LogLevel::warning,
                     QStringLiteral("Sanitize warning: Failed to convert \"%1\" to double for "
                                    "column \"%2\". Defaulting to 0.0.")
                         .arg(textOf(v), c.name));
-                target.set(c.name, 0.0);
+                target.set(i, 0.0);
             }
         } else if (c.date && !v.isNull()) {
-            if (const std::optional<QString> iso = isoToUtc(textOf(v))) target.set(c.name, *iso);
+            if (const std::optional<QString> iso = isoToUtc(textOf(v))) target.set(i, *iso);
         } else if (v.isNull() && !c.nullable && !c.identity) {
-            if (const QVariant* d = m.defaultValues.find(c.name)) {
-                target.set(c.name, *d);
-            } else {
-                target.set(c.name, _deduceSanitizedDefaultValue(c.type));
-            }
+            target.set(i, run.columnDefaults[i] ? *run.columnDefaults[i]
+                                                : _deduceSanitizedDefaultValue(c.type));
         }
     }
 
+    auto slot = [&](const char* name) { return run.byName.value(QString::fromLatin1(name)); };
     if (run.targetLower == u"orders") {
-        const double cash = decimalOf(valueOf(source, "CashSplit")).value_or(0);
-        const double card = decimalOf(valueOf(source, "BankSplit")).value_or(0);
-        const QVariant total = target.value(u"total");
+        const double cash = decimalOf(run.cashSplit.value(source)).value_or(0);
+        const double card = decimalOf(run.bankSplit.value(source)).value_or(0);
+        const QVariant total = target.get(slot("total"));
+        const int method = slot("payment_method"), cashAmount = slot("cash_amount"),
+                  cardAmount = slot("card_amount");
         if (cash > 0 && card > 0) {
-            target.set("payment_method", QStringLiteral("Split"));
-            target.set("cash_amount", cash);
-            target.set("card_amount", card);
+            target.set(method, QStringLiteral("Split"));
+            target.set(cashAmount, cash);
+            target.set(cardAmount, card);
         } else {
             const std::optional<MigrationKey> mode =
-                MigrationKey::from(valueOf(source, "ModeAccountID"));
-            const auto method = mode ? _accountMethods.constFind(*mode) : _accountMethods.cend();
-            if (method == _accountMethods.cend()) {
-                target.set("payment_method", QStringLiteral("Cash"));
-                target.set("cash_amount", total);
-                target.set("card_amount", 0.0);
-            } else {
-                target.set("payment_method", method.value());
-                const bool isCash = method.value() == u"Cash";
-                target.set("cash_amount", isCash ? total : QVariant(0.0));
-                target.set("card_amount", isCash ? QVariant(0.0) : total);
-            }
+                MigrationKey::from(run.modeAccount.value(source));
+            const auto known = mode ? _accountMethods.constFind(*mode) : _accountMethods.cend();
+            const QString name =
+                known == _accountMethods.cend() ? QStringLiteral("Cash") : known.value();
+            const bool isCash = name == u"Cash";
+            target.set(method, name);
+            target.set(cashAmount, isCash ? total : QVariant(0.0));
+            target.set(cardAmount, isCash ? QVariant(0.0) : total);
         }
-        const QVariant delivery = valueOf(source, "DeliveryAccountID");
+        const QVariant delivery = run.deliveryAccount.value(source);
         if (!delivery.isNull() && !isNumber(delivery)) {
             throw AppError(
                 QStringLiteral("DeliveryAccountID \"%1\" is not a number").arg(textOf(delivery)));
         }
-        target.set("order_type", !delivery.isNull() && delivery.toDouble() > 0
-                                     ? QStringLiteral("Delivery")
-                                     : QStringLiteral("Takeaway"));
-        if (textOf(target.value(u"status")).toLower() == u"completed") {
-            target.set("status", QStringLiteral("Completed"));
+        target.set(slot("order_type"), !delivery.isNull() && delivery.toDouble() > 0
+                                           ? QStringLiteral("Delivery")
+                                           : QStringLiteral("Takeaway"));
+        const int status = slot("status");
+        if (textOf(target.get(status)).toLower() == u"completed") {
+            target.set(status, QStringLiteral("Completed"));
         }
     } else if (run.targetLower == u"order_items") {
-        if (const std::optional<MigrationKey> pid = MigrationKey::from(valueOf(source, "PID"))) {
+        if (const std::optional<MigrationKey> pid =
+                MigrationKey::from(run.productId.value(source))) {
             const auto name = _productNames.constFind(*pid);
-            if (name != _productNames.cend()) target.set("item_name", name.value());
+            if (name != _productNames.cend()) target.set(slot("item_name"), name.value());
         }
-    } else if (run.targetLower == u"users" && !target.value(u"pin").isNull()) {
+    } else if (run.targetLower == u"users" && !target.get(slot("pin")).isNull()) {
         // A PIN is stored as one typed in the user dialog; sign-in takes 4 to 6 digits.
-        const QString pin = textOf(target.value(u"pin"));
+        const QString pin = textOf(target.get(slot("pin")));
         if (!password_hash::isHash(pin)) {
-            const QString user = textOf(target.value(u"username"));
+            const QString user = textOf(target.get(slot("username")));
             if (!isPin(pin)) {
                 log(LogLevel::warning,
                     QStringLiteral("PIN warning: user \"%1\" has a PIN that is not 4 to 6 digits "
@@ -543,67 +659,31 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
             } else {
                 _pinOwners.insert(pin, user);
             }
-            target.set("pin", DatabaseHelper::protectPin(pin));
+            target.set(slot("pin"), DatabaseHelper::protectPin(pin));
         }
     }
 
-    QSet<QString> kept;
-    if (!referenceStep(run, target, kept)) return;
-
-    for (const Reference& r : run.references) {
-        const QVariant v = target.value(r.column);
-        if (v.isNull() || kept.contains(r.column)) continue;
-        const auto set = _keySets.constFind(r.refKey);
-        if (set == _keySets.cend() || set.value().contains(*MigrationKey::from(v))) continue;
-        QStringList pk;
-        for (const QString& k : run.keyColumns) {
-            const QVariant kv = target.value(k);
-            pk << k + QStringLiteral(": ") + (kv.isNull() ? QStringLiteral("null") : textOf(kv));
-        }
-        log(LogLevel::warning,
-            QStringLiteral("Orphaned Record Warning: Table %1 row with PK (%2) has foreign key "
-                           "[%3 = %4] pointing to non-existent primary key in [%5].")
-                .arg(run.target, pk.join(QStringLiteral(", ")), r.column, textOf(v), r.refTable));
-    }
-
-    const QVariant answer = _target->insertRecord(run.target, target);
-    if (run.targetLower == u"users") {
-        ++_usersWritten;
-        if (textOf(target.value(u"role")) == u"Super Admin") _superAdminWritten = true;
-    }
-    for (const QString& k : run.keyColumns) {
-        QVariant keyValue = target.value(k);
-        if (keyValue.isNull()) keyValue = answer;
-        const std::optional<MigrationKey> key = MigrationKey::from(keyValue);
-        if (!key) continue;
-        const QString name = run.targetLower + u'.' + k.toLower();
-        if (auto set = _keySets.find(name); set != _keySets.end()) set.value().insert(*key);
-        if (const std::optional<MigrationKey> from = MigrationKey::from(sourceKey)) {
-            if (auto map = _keyMaps.find(name); map != _keyMaps.end()) {
-                map.value().insert(*from, keyValue);
-            }
-        }
-    }
-}
-
-bool MigrationService::referenceStep(TableRun& run, Row& target, QSet<QString>& kept) {
-    for (const Reference& r : run.references) {
-        const QVariant v = target.value(r.column);
+    // Reference step: rewrite each reference to the parent's new key, or repair or skip.
+    QList<bool> kept(run.references.size(), false);
+    for (int i = 0; i < run.references.size(); ++i) {
+        const Reference& r = run.references[i];
+        const int s = run.referenceSlots[i];
+        const QVariant v = target.get(s);
         const std::optional<MigrationKey> key = MigrationKey::from(v);
         if (!key) continue;
         const auto map = _keyMaps.constFind(r.refKey);
         if (map != _keyMaps.cend()) {
             const auto hit = map.value().constFind(*key);
             if (hit != map.value().cend()) {
-                target.set(r.column, hit.value());
+                target.set(s, hit.value());
                 continue;
             }
         }
         if (!r.declared) {
             // Nothing enforces this reference; the row stays, without a parent.
-            const bool nullable = run.nullable(r.column);
-            target.set(r.column, nullable ? QVariant() : QVariant(0));
-            kept.insert(r.column);
+            const bool nullable = run.nullable(s);
+            target.set(s, nullable ? QVariant() : QVariant(0));
+            kept[i] = true;
             log(LogLevel::warning,
                 QStringLiteral("Orphan Keep: Table %1 row kept. Reference [%2 = %3] points to "
                                "non-existent parent in %4; stored as %5.")
@@ -613,26 +693,64 @@ bool MigrationService::referenceStep(TableRun& run, Row& target, QSet<QString>& 
         }
         if (r.refTable.toLower() == u"categories") {
             if (const std::optional<qint64> fallback = getOrCreateFallbackCategory()) {
-                target.set(r.column, *fallback);
+                target.set(s, *fallback);
                 continue;
             }
             log(LogLevel::warning,
                 QStringLiteral("Orphan Skip: Row skipped because category reference (%1) is "
                                "invalid.")
                     .arg(textOf(v)));
-            return false;
+            return;
         }
-        if (run.nullable(r.column)) {
-            target.set(r.column, QVariant());
+        if (run.nullable(s)) {
+            target.set(s, QVariant());
             continue;
         }
         log(LogLevel::warning,
             QStringLiteral("Orphan Skip: Table %1 row skipped. Non-nullable foreign key [%2 = %3] "
                            "points to non-existent parent in %4.")
                 .arg(run.target, r.column, textOf(v), r.refTable));
-        return false;
+        return;
     }
-    return true;
+
+    // Orphan check: a reference to a key this run did not write is reported, the row kept.
+    for (int i = 0; i < run.references.size(); ++i) {
+        const Reference& r = run.references[i];
+        const QVariant v = target.get(run.referenceSlots[i]);
+        if (v.isNull() || kept[i]) continue;
+        const auto set = _keySets.constFind(r.refKey);
+        if (set == _keySets.cend() || set.value().contains(*MigrationKey::from(v))) continue;
+        QStringList pk;
+        for (int k : run.keySlots) {
+            const QVariant kv = target.get(k);
+            pk << run.slotNames[k] + QStringLiteral(": ") +
+                      (kv.isNull() ? QStringLiteral("null") : textOf(kv));
+        }
+        log(LogLevel::warning,
+            QStringLiteral("Orphaned Record Warning: Table %1 row with PK (%2) has foreign key "
+                           "[%3 = %4] pointing to non-existent primary key in [%5].")
+                .arg(run.target, pk.join(QStringLiteral(", ")), r.column, textOf(v), r.refTable));
+    }
+
+    const QVariant answer = _target->insertRecord(run.target, target.toRow(run.slotNames));
+    if (run.targetLower == u"users") {
+        ++_usersWritten;
+        if (textOf(target.get(slot("role"))) == u"Super Admin") _superAdminWritten = true;
+    }
+    const std::optional<MigrationKey> from = MigrationKey::from(sourceKey);
+    for (int i = 0; i < run.keySlots.size(); ++i) {
+        QVariant keyValue = target.get(run.keySlots[i]);
+        if (keyValue.isNull()) keyValue = answer;
+        const std::optional<MigrationKey> key = MigrationKey::from(keyValue);
+        if (!key) continue;
+        const QString& name = run.keyNames[i];
+        if (auto set = _keySets.find(name); set != _keySets.end()) set.value().insert(*key);
+        if (from) {
+            if (auto map = _keyMaps.find(name); map != _keyMaps.end()) {
+                map.value().insert(*from, keyValue);
+            }
+        }
+    }
 }
 
 std::optional<qint64> MigrationService::getOrCreateFallbackCategory() {

@@ -72,7 +72,6 @@ private:
     void lookups();
     void migrateTable(int index, const TableMapping& mapping);
     void rowStep(TableRun& run, const Row& source);
-    bool referenceStep(TableRun& run, Row& target, QSet<QString>& keptColumns);
     std::optional<qint64> getOrCreateFallbackCategory();
     void transferSettings();
     void validationSummary();

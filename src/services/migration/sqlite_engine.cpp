@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QSet>
 
 #include "store/sqlite_values.h"
 #include "store/store.h"
@@ -58,7 +59,10 @@ void SqliteEngine::connect() {
         throw StoreError(QStringLiteral("SQLite database file not found: %1").arg(_path));
     }
     sqlite3* raw = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // One thread uses an engine at a time, so the connection needs no mutex of its own.
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(_path.toUtf8().constData(), &raw, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : "out of memory";
@@ -124,13 +128,21 @@ Rows SqliteEngine::run(const QString& sql, const QVariantList& args, int hidden,
     QStringList names;
     const int n = sqlite3_column_count(stmt) - hidden;
     for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    // Of two columns with the same name the last value is kept, as Row::set does.
+    const bool distinct = QSet<QString>(names.begin(), names.end()).size() == names.size();
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) fail({});
         Row row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row.set(names[i], sqlite_values::column(stmt, i));
+        for (int i = 0; i < n; ++i) {
+            if (distinct) {
+                row.append(names[i], sqlite_values::column(stmt, i));
+            } else {
+                row.set(names[i], sqlite_values::column(stmt, i));
+            }
+        }
         if (lastHidden) *lastHidden = sqlite_values::column(stmt, n);
         rows.append(std::move(row));
     }
@@ -183,8 +195,8 @@ qint64 SqliteEngine::getRecordCount(const QString& table, const QString& filter)
     return rows.isEmpty() ? 0 : rows.front().value(u"cnt").toLongLong();
 }
 
-const SqliteEngine::TableInfo& SqliteEngine::tableInfo(const QString& table) {
-    if (auto it = _tables.constFind(table); it != _tables.constEnd()) return it.value();
+SqliteEngine::TableInfo& SqliteEngine::tableInfo(const QString& table) {
+    if (auto it = _tables.find(table); it != _tables.end()) return it.value();
     TableInfo info;
     const Rows cols =
         run(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY pk"), {table});
@@ -259,7 +271,7 @@ Rows SqliteEngine::fetchPage(const QString& table, const QString& filter, int li
 
 QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
     if (record.isEmpty()) return {};
-    const TableInfo& info = tableInfo(table);
+    TableInfo& info = tableInfo(table);
     auto valueOf = [&](const QString& column) -> QVariant {
         for (const auto& [name, value] : record) {
             if (name.compare(column, Qt::CaseInsensitive) == 0) return value;
@@ -268,19 +280,25 @@ QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
     };
     bool hasKey = !info.keyColumns.isEmpty();
     for (const QString& k : info.keyColumns) hasKey = hasKey && !valueOf(k).isNull();
-
-    QString cols, marks, updates;
+    const QStringList names = record.names();
     QVariantList args;
     args.reserve(record.size());
-    for (const auto& [name, value] : record) {
+    for (const auto& [name, value] : record) args << value;
+    // Rows of one table mostly bring the same columns: their statement is built once.
+    if (info.lastInsertHasKey == hasKey && info.lastInsertColumns == names) {
+        run(info.lastInsertSql, args);
+        return insertAnswer(info, valueOf);
+    }
+
+    QString cols, marks, updates;
+    for (const QString& name : names) {
         const QString q = quoteIdentifier(name);
-        if (!args.isEmpty()) {
+        if (!cols.isEmpty()) {
             cols += QStringLiteral(", ");
             marks += QStringLiteral(", ");
         }
         cols += q;
         marks += u'?';
-        args << value;
         if (hasKey && !info.keyColumns.contains(name, Qt::CaseInsensitive)) {
             if (!updates.isEmpty()) updates += QStringLiteral(", ");
             updates += q + QStringLiteral(" = excluded.") + q;
@@ -296,6 +314,14 @@ QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
                                   : QStringLiteral(") DO UPDATE SET ") + updates);
     }
     run(sql, args);
+    info.lastInsertColumns = names;
+    info.lastInsertHasKey = hasKey;
+    info.lastInsertSql = sql;
+    return insertAnswer(info, valueOf);
+}
+
+template <class ValueOf>
+QVariant SqliteEngine::insertAnswer(const TableInfo& info, const ValueOf& valueOf) const {
     if (!info.keyColumns.isEmpty()) {
         const QVariant key = valueOf(info.keyColumns.front());
         if (!key.isNull()) return key;

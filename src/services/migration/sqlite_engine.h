@@ -51,8 +51,14 @@ private:
         QStringList keyColumns;  // primary-key columns in key order
         QString rowidName;       // alias that names the rowid, empty for WITHOUT ROWID
         QString orderBy;         // stable order for OFFSET paging
+        // The statement of the last insert, kept for rows with the same columns.
+        QStringList lastInsertColumns;
+        bool lastInsertHasKey = false;
+        QString lastInsertSql;
     };
-    const TableInfo& tableInfo(const QString& table);
+    TableInfo& tableInfo(const QString& table);
+    template <class ValueOf>
+    QVariant insertAnswer(const TableInfo& info, const ValueOf& valueOf) const;
     sqlite3_stmt* prepare(const QString& sql);
     Rows run(const QString& sql, const QVariantList& args, int hiddenTrailingColumns = 0,
              QVariant* lastHidden = nullptr);

@@ -21,6 +21,11 @@
 #include "services/migration/sqlite_engine.h"
 #include "services/migration/target_preparation.h"
 #include "support.h"
+#ifdef VELKA_BENCH_MSSQL
+#include "services/migration/mssql_engine.h"
+#include "sql_server_double.h"
+#include "tds_fixture.h"
+#endif
 
 namespace {
 
@@ -32,10 +37,11 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
-void generateSource(const QString& path) {
+// `scale` divides every count (1: the full source).
+void generateSource(const QString& path, int scale = 1) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    exec(db, R"(
+    const QString sql = QStringLiteral(R"(
 BEGIN;
 CREATE TABLE TblCategory (id INTEGER PRIMARY KEY, Name TEXT);
 CREATE TABLE TblProducts (id INTEGER PRIMARY KEY, Category INTEGER, Name TEXT, Price REAL,
@@ -52,7 +58,7 @@ CREATE TABLE TblTransactionsDetails (tdid INTEGER PRIMARY KEY, TID INTEGER, PID 
 CREATE TABLE TblUsers (id INTEGER PRIMARY KEY, TName TEXT, TPass TEXT);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
   INSERT INTO TblCategory SELECT i, 'Category ' || i FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < PRODUCTS)
   INSERT INTO TblProducts SELECT i, 1 + i % 40, 'Product ' || i, 1 + (i % 97) * 0.25,
     0.5 + (i % 97) * 0.2, 100, 'Pcs', printf('629%07d', i), i % 17 = 0 FROM n;
 INSERT INTO TblAccounts VALUES (1, 'Main Cash', NULL, NULL, NULL, NULL, 'CASH'),
@@ -60,17 +66,21 @@ INSERT INTO TblAccounts VALUES (1, 'Main Cash', NULL, NULL, NULL, NULL, 'CASH'),
 WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 502)
   INSERT INTO TblAccounts SELECT i, 'Customer ' || i, '050' || i, NULL, 'Ajman', 5000,
     'CUSTOMER' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < SALES)
   INSERT INTO TblTransactions SELECT i, CASE WHEN i % 5 = 0 THEN 3 + i % 500 END, NULL,
     40.0, 0, 1.9, printf('2024-%02d-%02d %02d:%02d:00', 1 + i % 12, 1 + i % 28, i % 24,
     i % 60), 'SALE', CASE WHEN i % 7 = 0 THEN 25 ELSE 0 END,
     CASE WHEN i % 7 = 0 THEN 15 ELSE 0 END, 1 + i % 2, 0 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)
-  INSERT INTO TblTransactionsDetails SELECT i, 1 + (i - 1) / 4, 1 + i % 5000, NULL, 10.0,
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < LINES)
+  INSERT INTO TblTransactionsDetails SELECT i, 1 + (i - 1) / 4, 1 + i % PRODUCTS, NULL, 10.0,
     6.0, 1, 0, 'SALE' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)
   INSERT INTO TblUsers SELECT i, 'user' || i, printf('%04d', 1000 + i) FROM n;
-COMMIT;)");
+COMMIT;)")
+                            .replace("PRODUCTS", QString::number(5000 / scale))
+                            .replace("SALES", QString::number(50000 / scale))
+                            .replace("LINES", QString::number(200000 / scale));
+    exec(db, sql.toUtf8().constData());
     sqlite3_close(db);
 }
 
@@ -182,5 +192,39 @@ int main(int argc, char** argv) {
     bench::metric("migrate_vs_dump_ratio", migrateS / dumpS, "x");
     bench::metric("migrate_vs_insert_select_ratio", migrateS / insertSelectS, "x");
     bench::metric("migrate_peak_rss_mb", static_cast<double>(peakKb - startKb) / 1024.0, "MB");
+
+#ifdef VELKA_BENCH_MSSQL
+    // The same run, a tenth of the size, into the SQL Server schema behind the TDS test
+    // server (TLS on loopback, one round trip per row): a figure of the engine, no target.
+    const QString small = QDir(dir.path()).filePath("small.db");
+    generateSource(small, 10);
+    SqlServerDouble store;
+    tdsfixture::ServerOptions serverOptions;
+    serverOptions.recordWire = false;
+    tdsfixture::TdsServer server(serverOptions, store.handler());
+    store.createStoreSchema();
+    tds::MssqlOptions options;
+    options.extraRootsFile = server.caFile();
+    auto smallSource = std::make_shared<SqliteEngine>(small, SqliteEngine::Access::ReadOnly);
+    auto mssql = std::make_shared<MssqlEngine>("localhost", QString::number(server.port()),
+                                               "velka_pos", "sa", "bench", options);
+    smallSource->connect();
+    mssql->connect();
+    MigrationService toServer(smallSource, mssql, MappingService::automap(*smallSource, *mssql));
+    MigrationProgress serverLast;
+    QObject::connect(&toServer, &MigrationService::progressStream,
+                     [&](const MigrationProgress& p) { serverLast = p; });
+    const double serverS = secondsOf([&] { toServer.execute(); });
+    if (serverLast.error)
+        std::fprintf(stderr, "SQL Server run failed: %s\n", qPrintable(*serverLast.error));
+    qint64 serverRows = 0;
+    for (const char* t :
+         {"categories", "items", "customers", "accounts", "orders", "order_items", "users"}) {
+        serverRows += mssql->getRecordCount(t);
+    }
+    std::printf("SQL Server run: %lld rows in %.3f s\n", static_cast<long long>(serverRows),
+                serverS);
+    bench::metric("migrate_mssql_rows_per_s", static_cast<double>(serverRows) / serverS, "rows/s");
+#endif
     return 0;
 }

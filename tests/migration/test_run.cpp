@@ -386,4 +386,22 @@ TEST_F(RunTest, ValidationSumsMappedMoneyColumnsAndWarnsOfDroppedMappings) {
     EXPECT_EQ(m.back(), "Migration Summary: Total records written: 6, Total warnings raised: 1");
 }
 
+TEST_F(RunTest, CancelDuringTheValidationEndsWithoutError) {
+    execSql(src,
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, price REAL);" + rowsSql("t", 300));
+    execSql(dst, "CREATE TABLE d (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT, price REAL);");
+    prepare = [&] {
+        // The copy reads two pages; the sum check's first page is the third.
+        hook->beforePage = [&](const QString&, int page) {
+            if (page == 2) service->cancel();
+        };
+    };
+    run({map("t", "d", {{"v", "v"}, {"price", "price"}})});
+    EXPECT_EQ(target->getRecordCount("d"), 300);
+    EXPECT_TRUE(recorder->messages().contains("--- Post-Migration Validation Summary ---"));
+    EXPECT_EQ(recorder->messages().back(), "Migration cancelled.");
+    EXPECT_FALSE(recorder->last().error.has_value());
+    EXPECT_FALSE(recorder->last().isRunning);
+}
+
 }  // namespace

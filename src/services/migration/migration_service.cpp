@@ -396,15 +396,15 @@ void MigrationService::execute() {
         for (const TableMapping& m : ordered) order << m.targetTable;
         log(LogLevel::info, QStringLiteral("Topological sorting completed. Migration order: ") +
                                 order.join(QStringLiteral(" -> ")));
-        for (const TableMapping& m : _mappings) {
-            const TableMapping* runs = nullptr;
-            for (const TableMapping& o : ordered) {
-                if (o.targetTable == m.targetTable) runs = &o;
-            }
-            if (runs && !(*runs == m)) {
+        // Only the first mapping into a target table runs; the others are said so.
+        for (qsizetype i = 0; i < _mappings.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (_mappings[j].targetTable != _mappings[i].targetTable) continue;
                 log(LogLevel::warning,
                     QStringLiteral("Mapping %1 -> %2 is not run: the table is filled from %3.")
-                        .arg(m.sourceTable, m.targetTable, runs->sourceTable));
+                        .arg(_mappings[i].sourceTable, _mappings[i].targetTable,
+                             _mappings[j].sourceTable));
+                break;
             }
         }
         // Keys are remembered only for the columns some reference of the run names.

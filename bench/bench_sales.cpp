@@ -16,12 +16,9 @@
 
 namespace {
 
-constexpr int kLines = 5;
+using bench::die;
 
-[[noreturn]] void die(sqlite3* db, const char* what) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
+constexpr int kLines = 5;
 
 // One prepared statement, reset after each run.
 class Stmt {
@@ -55,10 +52,7 @@ private:
 };
 
 sqlite3* openRaw(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        die(db, "open");
+    sqlite3* db = bench::openRaw(path);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     return db;
 }

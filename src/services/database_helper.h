@@ -10,6 +10,7 @@
 
 #include "models/app_error.h"
 #include "models/models.h"
+#include "services/reports/report_data.h"
 #include "store/store.h"
 
 class SqliteStore;
@@ -215,6 +216,32 @@ public:
     Rows getCustomerLedger(qint64 customerId);
     qint64 recordLedgerPayment(qint64 accountId, qint64 customerId, const QString& notes,
                                double amount);
+
+    // ---- Reports: each tab's figures over a half-open period [from, to) ----------------
+    // SQL aggregates where the figure is one; lean rows where the tab lists records. See
+    // reports/report_data.h for what each counts.
+    reports::SalesCollections getSalesCollections(const DateTime& from, const DateTime& to);
+    reports::ItemWiseReport getItemWiseReport(const DateTime& from, const DateTime& to);
+    // Completed orders of the period (of one customer when given), newest first.
+    QList<reports::InvoiceRow> getCompletedInvoices(const DateTime& from, const DateTime& to,
+                                                    std::optional<qint64> customerId);
+    reports::CustomerLedgerReport getCustomerLedgerReport(qint64 customerId, const DateTime& from,
+                                                          const DateTime& to);
+    reports::InvoiceWiseReport getInvoiceWiseReport(const DateTime& from, const DateTime& to);
+    reports::VatReport getVatReport(const DateTime& from, const DateTime& to);
+    reports::ExpensesReport getExpensesReport(const DateTime& from, const DateTime& to);
+    reports::InventoryReport getInventoryReport(const DateTime& from, const DateTime& to);
+    reports::ProfitLossReport getProfitLossReport(const DateTime& from, const DateTime& to);
+    // The position just before `asOf`: what was stored from `asOf` on is undone.
+    reports::BalanceSheetData getBalanceSheet(const DateTime& asOf);
+    reports::DiscountReport getDiscountReport(const DateTime& from, const DateTime& to);
+    reports::ProductMovements getProductMovements(qint64 itemId, const DateTime& from,
+                                                  const DateTime& to);
+    reports::CustomerSummaryReport getCustomerSummaryReport(const DateTime& from,
+                                                            const DateTime& to);
+    reports::PurchaseReport getPurchaseReport(const DateTime& from, const DateTime& to);
+    // Every calendar day from `first` to `last`, newest first; none when first > last.
+    reports::DateWiseReport getDateWiseReport(const QDate& first, const QDate& last);
 
     // ---- Schema (run by the open) -------------------------------------------------------
     static void _createDB(Store& db);

@@ -38,7 +38,7 @@ std::optional<Row> rowById(Store& db, const QString& table, qint64 id) {
 QueryOptions period(const DateTime& start, const DateTime& end) {
     return {.where = QStringLiteral("created_at >= ? AND created_at < ?"),
             .args = {start.toIso(), end.toIso()},
-            .orderBy = QStringLiteral("created_at DESC")};
+            .orderBy = QStringLiteral("created_at DESC, id DESC")};
 }
 
 // The money side of a purchase or an expense.

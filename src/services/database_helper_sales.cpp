@@ -215,7 +215,7 @@ QList<Order> DatabaseHelper::getOrders(const DateTime& start, const DateTime& en
     const Rows orderRows =
         db->query(kOrders, {.where = QStringLiteral("created_at >= ? AND created_at < ?"),
                             .args = {start.toIso(), end.toIso()},
-                            .orderBy = QStringLiteral("created_at DESC")});
+                            .orderBy = QStringLiteral("created_at DESC, id DESC")});
     return _ordersWithLines(*db, orderRows);
 }
 

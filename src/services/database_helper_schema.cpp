@@ -151,6 +151,16 @@ void DatabaseHelper::_repairDB(Store& db) {
         // Covers the grouped outstanding amounts: the read never touches the table.
         {"idx_customer_ledger_customer_type_amount", "customer_ledger", "customer_id,type,amount"},
         {"idx_supplier_payments_supplier_created", "supplier_payments", "supplier_id,created_at"},
+        // The reports' reads by item and by period over all accounts, customers and
+        // suppliers; sales of a period by status and stamp together, so that a day of a
+        // long-lived store does not scan every completed order.
+        {"idx_order_items_item_id", "order_items", "item_id"},
+        {"idx_purchase_items_item_id", "purchase_items", "item_id"},
+        {"idx_wastage_logs_created_at", "wastage_logs", "created_at"},
+        {"idx_account_transactions_created_at", "account_transactions", "created_at"},
+        {"idx_supplier_payments_created_at", "supplier_payments", "created_at"},
+        {"idx_customer_ledger_created_at", "customer_ledger", "created_at"},
+        {"idx_orders_status_created_at", "orders", "status,created_at"},
     };
     for (const auto& ix : kIndexes) {
         const QSet<QString> have = columnsOf(db, QLatin1String(ix[1]));

@@ -18,6 +18,7 @@
 
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "bare_sqlite.h"
 #include "support.h"
 
 using namespace reports;

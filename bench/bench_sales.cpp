@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "services/database_helper.h"
 #include "store/sqlite_store.h"
+#include "bare_sqlite.h"
 #include "support.h"
 
 namespace {

@@ -1,12 +1,9 @@
 #include "support.h"
 
-#include <sqlite3.h>
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/paths.h"
@@ -37,19 +34,6 @@ QString useTemporaryDocuments() {
     QDir().mkpath(docs);
     paths::setDocumentsDirForTesting(docs);
     return docs;
-}
-
-void die(sqlite3* db, const char* what) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-sqlite3* openRaw(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        die(db, "open");
-    return db;
 }
 
 }  // namespace bench

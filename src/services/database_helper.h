@@ -116,7 +116,19 @@ public:
     int deleteAddon(qint64 id);
     qint64 insertItemPacking(const ProductPacking& packing);
     int deleteItemPacking(qint64 id);
+    // Empties the catalogue in one transaction (see _clearMenuData).
     void clearMenuData();
+    // The catalogue import of a workbook's bytes, in one transaction: the workbook is decoded
+    // (on another thread, while the store is read) and checked whole before anything is
+    // written; then the catalogue is emptied when asked and every row stored
+    // (importCatalogueRows). Gives the rows imported. A workbook without a row to import
+    // changes nothing; any failure leaves the store as it was.
+    int importCatalogue(const QByteArray& workbook, bool clearFirst);
+    // Deletes every item, category and add-on through `tx`; packings, quantity tiers,
+    // promotions, purchase lines and wastage entries of the items go with them (the schema's
+    // cascades), and so do customer-group rules limited to a category, which the schema would
+    // otherwise widen to every category.
+    static void _clearMenuData(Store& tx);
     qint64 insertWastageLog(const WastageLog& log);
     QList<WastageLog> getWastageLogs();
     // Indexed lookups of a scanned code over the whole store; an empty code finds nothing.

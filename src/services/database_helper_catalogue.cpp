@@ -1,8 +1,10 @@
 // The catalogue (items, categories, add-ons, packings) and the wastage log.
 #include <QHash>
+#include <future>
 
 #include "database_helper.h"
 #include "models/record_fields.h"
+#include "services/catalogue_import.h"
 
 namespace {
 
@@ -124,10 +126,31 @@ int DatabaseHelper::deleteItemPacking(qint64 id) {
 
 void DatabaseHelper::clearMenuData() {
     auto db = database();
+    db->transaction([](Store& tx) { _clearMenuData(tx); });
+}
+
+void DatabaseHelper::_clearMenuData(Store& tx) {
+    tx.remove(QStringLiteral("customer_group_pricing"), QStringLiteral("category_id IS NOT NULL"));
     // Items first: each refers to its category.
-    db->remove(kItems);
-    db->remove(kCategories);
-    db->remove(kAddons);
+    tx.remove(kItems);
+    tx.remove(kCategories);
+    tx.remove(kAddons);
+}
+
+int DatabaseHelper::importCatalogue(const QByteArray& workbook, bool clearFirst) {
+    // The future's destructor waits for the decoding, whatever happens here.
+    std::future<QList<CatalogueRow>> decoded =
+        std::async(std::launch::async, &readCatalogueWorkbook, workbook);
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        CatalogueSnapshot snapshot;
+        if (!clearFirst) snapshot = readCatalogueSnapshot(tx);
+        const QList<CatalogueRow> rows = decoded.get();  // rethrows the decoding's error
+        if (rows.isEmpty()) return 0;
+        // Emptied, the store holds nothing to match: the empty snapshot is exact.
+        if (clearFirst) _clearMenuData(tx);
+        return importCatalogueRows(tx, snapshot, rows);
+    });
 }
 
 qint64 DatabaseHelper::insertWastageLog(const WastageLog& log) {

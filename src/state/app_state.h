@@ -177,6 +177,15 @@ public:
     QFuture<void> deleteUser(qint64 id);
     QFuture<QString> generateNextBarcode();
 
+    // ---- Catalogue import ----------------------------------------------------------------
+    // Decodes the workbook's first sheet and stores its rows in one transaction (emptying the
+    // catalogue first when asked), then reloads; the future gives the rows imported. A
+    // workbook without a row to import changes nothing; any failure (an XlsxError for a bad
+    // file, an AppError naming a row) fails the future and leaves the store as it was.
+    QFuture<int> importMenuExcel(const QByteArray& bytes, bool clearFirst);
+    // The encoded sample workbook, made off the UI thread.
+    QFuture<QByteArray> getSampleMenuExcel() const;
+
     // ---- Cart ----------------------------------------------------------------------------
     void addToCart(const Item& item, const QList<Addon>& addons = {},
                    const std::optional<ProductPacking>& packing = std::nullopt,

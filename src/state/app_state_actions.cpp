@@ -6,6 +6,8 @@
 
 #include "app_state.h"
 #include "app_state_pins.h"
+#include "services/catalogue_import.h"
+#include "services/xlsx/xlsx_writer.h"
 
 namespace {
 
@@ -344,4 +346,13 @@ QFuture<void> AppState::updateUser(const User& user) {
 
 QFuture<void> AppState::deleteUser(qint64 id) {
     return writeThenReload(this, [id] { DatabaseHelper::instance().deleteUser(id); });
+}
+
+QFuture<int> AppState::importMenuExcel(const QByteArray& bytes, bool clearFirst) {
+    return writeThenReload(
+        this, [this, bytes, clearFirst] { return dbHelper.importCatalogue(bytes, clearFirst); });
+}
+
+QFuture<QByteArray> AppState::getSampleMenuExcel() const {
+    return encodeXlsxInBackground(&writeSampleMenu);
 }

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "openpyxl.h"
+#include "support/openpyxl.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "xlsx_support.h"
 

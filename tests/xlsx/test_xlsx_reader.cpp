@@ -245,8 +245,7 @@ TEST(XlsxReader, RefusesBadFilesWithAReason) {
         {"a part longer than its header says", oversized,
          "The file is damaged or incomplete (xl/workbook.xml)."},
         {"not XML", makeZip({{"xl/workbook.xml", "<workbook><sheets></workbook>"}}),
-         "The workbook part xl/workbook.xml is not valid XML: Opening and ending tag mismatch. "
-         "(line 1)."},
+         "The workbook part xl/workbook.xml is not valid XML: mismatched tag (line 1)."},
         {"a sheet without its part",
          makeZip({{"xl/workbook.xml",
                    QStringLiteral("<workbook xmlns:r=\"%1\"><sheets><sheet name=\"Gone\" "

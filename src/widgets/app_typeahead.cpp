@@ -68,9 +68,10 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
     _list->setUniformItemSizes(true);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    connect(_edit, &QLineEdit::textEdited, this, [this] {
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
         _refreshList();
         if (_edit->hasFocus()) _openList();
+        typedTextEdited(text);
     });
     connect(_edit, &QLineEdit::returnPressed, this, [this] {
         if (isListOpen() && _list->currentRow() >= 0) chooseListed(_list->currentRow());
@@ -127,6 +128,15 @@ void TypeAheadFieldBase::setInitialText(const QString& text) {
     _refreshList();
 }
 
+void TypeAheadFieldBase::setMatchesTypedText(bool on) {
+    _matchesTypedText = on;
+    _refreshList();
+}
+
+void TypeAheadFieldBase::showListIfFocused() {
+    if (_edit->hasFocus()) _openList();
+}
+
 void TypeAheadFieldBase::chooseListed(int row) {
     if (row < 0 || row >= _listed.size()) return;
     const int index = _listed.at(row);
@@ -171,7 +181,7 @@ bool TypeAheadFieldBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TypeAheadFieldBase::_refreshList() {
-    _listed = matchingIndexes(_texts, _edit->text());
+    _listed = matchingIndexes(_texts, _matchesTypedText ? _edit->text() : QString());
     _list->clear();
     for (int i : _listed) _list->addItem(_texts.at(i));
     // The first row is highlighted, so that Enter takes the best match at once.

@@ -39,6 +39,13 @@ protected:
     void setOptionTexts(const QStringList& texts);
     void setInitialText(const QString& text);
     virtual void optionChosen(int index) = 0;
+    // Called after every edit of the text by the user.
+    virtual void typedTextEdited(const QString& /*text*/) {}
+    // Off: every option is listed whatever the text (the options are already a search's
+    // answer for it). On by default.
+    void setMatchesTypedText(bool on);
+    // Opens the list when the field has the focus and something is listed.
+    void showListIfFocused();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -55,6 +62,7 @@ private:
     QListWidget* _list;
     QStringList _texts;
     QList<int> _listed;
+    bool _matchesTypedText = true;
 };
 
 // The searchable picker: a text field whose drop-down lists the options containing the typed

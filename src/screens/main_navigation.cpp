@@ -14,10 +14,15 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "screens/accounts/accounts_screen.h"
+#include "screens/customers/credit_ledger_screen.h"
+#include "screens/expenses/expenses_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/orders/pending_deliveries_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/pos/pos_screen.h"
+#include "screens/purchases/purchases_screen.h"
+#include "screens/purchases/suppliers_screen.h"
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -326,13 +331,15 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     items.append(
         {pick(notEn, QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")),
          Icon::Truck, [shared] { return new PendingDeliveriesScreen(*shared); }});
-    add(pick(ar, QStringLiteral("Credit Ledger"), QStringLiteral("الحسابات الآجلة")), Icon::Groups);
-    add(QStringLiteral("Purchases"), Icon::Basket);
-    add(tr("suppliers"), Icon::Truck);
-    add(tr("expenses"), Icon::Wallet);
+    items.append({pick(ar, QStringLiteral("Credit Ledger"), QStringLiteral("الحسابات الآجلة")),
+                  Icon::Groups, [shared] { return new CreditLedgerScreen(*shared); }});
+    items.append({QStringLiteral("Purchases"), Icon::Basket,
+                  [shared] { return new PurchasesScreen(*shared); }});
+    items.append({tr("suppliers"), Icon::Truck, [shared] { return new SuppliersScreen(*shared); }});
+    items.append({tr("expenses"), Icon::Wallet, [shared] { return new ExpensesScreen(*shared); }});
     add(pick(notEn, QStringLiteral("Wastage / Spoiled"), QStringLiteral("المواد التالفة / الهدر")),
         Icon::Bin);
-    add(tr("accounts"), Icon::Coin);
+    items.append({tr("accounts"), Icon::Coin, [shared] { return new AccountsScreen(*shared); }});
     add(pick(ar, QStringLiteral("Shifts & Cash Drawer"), QStringLiteral("الورديات والصندوق")),
         Icon::Clock);
     const bool superAdmin = state.currentUser && state.currentUser->isSuperAdmin();

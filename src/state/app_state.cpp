@@ -224,6 +224,7 @@ QFuture<void> AppState::refreshData() {
         tieredPricingRules = std::move(l.tieredPricingRules);
         customerGroupPricingRules = std::move(l.customerGroupPricingRules);
         promotions = std::move(l.promotions);
+        ++reloadCount;
         isSearching = false;
         searchResults.clear();
         ++_searchGeneration;

@@ -86,6 +86,9 @@ public:
     // Why the last init failed (the store could not be opened or read); none once an init
     // has succeeded. The window shows it instead of the screens that need the store.
     std::optional<QString> initError;
+    // Bumped each time refreshData installs freshly read lists (not by catalogue pages), so
+    // that a screen reading the store itself knows when the data it shows may have changed.
+    quint64 reloadCount = 0;
 
     // Emits changed().
     void notifyListeners();

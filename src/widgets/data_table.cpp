@@ -66,6 +66,7 @@ public:
     int rows = 0;
     std::function<bool()> canFetch;
     std::function<void()> fetch;
+    std::function<QColor(int)> background;
 
     void setColumns(const QList<TableColumn>& list) {
         beginResetModel();
@@ -118,6 +119,12 @@ public:
                 return c.color ? QVariant(c.color(r)) : QVariant();
             case Qt::DecorationRole:
                 return c.decoration ? QVariant(c.decoration(r)) : QVariant();
+            case Qt::BackgroundRole:
+                if (background) {
+                    const QColor color = background(r);
+                    if (color.isValid()) return QBrush(color);
+                }
+                return {};
             case kSortRole:
                 if (c.sortKey) return c.sortKey(r);
                 if (c.kind == TableColumn::Kind::Switch && c.checked) return c.checked(r);
@@ -290,6 +297,12 @@ DataTable::DataTable(QWidget* parent)
     _view->horizontalHeader()->setHighlightSections(false);
     _view->horizontalHeader()->setSortIndicatorShown(false);
     _view->viewport()->installEventFilter(this);
+    connect(_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = _proxy->mapToSource(index);
+        if (!source.isValid() || source.column() >= _model->columns.size()) return;
+        if (_model->columns.at(source.column()).kind != TableColumn::Kind::Text) return;
+        emit rowClicked(source.row());
+    });
     _empty->setAlignment(Qt::AlignCenter);
     _stack->setContentsMargins(0, 0, 0, 0);
     _stack->addWidget(_view);
@@ -351,6 +364,11 @@ void DataTable::setSortingEnabled(bool enabled) {
 void DataTable::setFetchMore(std::function<bool()> canFetch, std::function<void()> fetch) {
     _model->canFetch = std::move(canFetch);
     _model->fetch = std::move(fetch);
+}
+
+void DataTable::setRowBackground(std::function<QColor(int row)> background) {
+    _model->background = std::move(background);
+    _model->refresh();
 }
 
 int DataTable::sourceRow(int viewRow) const {

@@ -91,6 +91,9 @@ public:
     // Asked when the end of the list comes into sight: `canFetch` says whether more rows
     // exist, `fetch` adds them (with appendRows).
     void setFetchMore(std::function<bool()> canFetch, std::function<void()> fetch);
+    // A colour behind the whole of a row (an invalid colour for none), such as the selected
+    // entry of a list one picks from.
+    void setRowBackground(std::function<QColor(int row)> background);
 
     QTableView* view() const { return _view; }
     // The screen's row shown at place `viewRow`, and back.
@@ -102,6 +105,10 @@ public:
     QRect cellRect(int row, int column) const;
     QRect actionRect(int row, int column, int action) const;
     QRect switchRect(int row, int column) const;
+
+signals:
+    // A click on a text cell of the screen's row `row` (action and switch cells act alone).
+    void rowClicked(int row);
 
 private:
     class Model;

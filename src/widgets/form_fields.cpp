@@ -1,6 +1,7 @@
 #include "form_fields.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "card_dialog.h"
+#include "date_pickers.h"
 #include "icons.h"
 #include "kit.h"
 #include "services/printing/string_formatter.h"
@@ -67,6 +69,29 @@ void TextField::setPlaceholder(const QString& text) {
 
 void TextField::clear() {
     _edit->clear();
+}
+
+ChoiceField::ChoiceField(const QString& caption, const QString& objectName, QWidget* parent)
+    : LabelledField(caption, new QComboBox, parent) {
+    _combo = findChild<QComboBox*>();
+    if (!objectName.isEmpty()) _combo->setObjectName(objectName);
+}
+
+void ChoiceField::setEntries(const QList<std::pair<QString, QVariant>>& entries) {
+    const std::optional<QVariant> chosen = value();
+    const QSignalBlocker quiet(_combo);
+    _combo->clear();
+    for (const auto& [text, v] : entries) _combo->addItem(text, v);
+    setValue(chosen);
+}
+
+std::optional<QVariant> ChoiceField::value() const {
+    if (_combo->currentIndex() < 0) return std::nullopt;
+    return _combo->currentData();
+}
+
+void ChoiceField::setValue(const std::optional<QVariant>& value) {
+    _combo->setCurrentIndex(value ? _combo->findData(*value) : -1);
 }
 
 TextAreaField::TextAreaField(const QString& caption, int lines, const QString& objectName,
@@ -131,37 +156,12 @@ void DateField::setRange(const QDate& first, const QDate& last) {
 
 void DateField::openPicker() {
     if (_picker) return;
-    auto* dialog = new CardDialog(this, true, 380);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    auto* calendar = new QCalendarWidget(dialog->card());
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar->setDateRange(_first, _last);
-    calendar->setSelectedDate(_date);
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
-                               QStringLiteral("datePickerCancel"), dialog->card());
-    auto* ok = Kit::button(QStringLiteral("OK"), Kit::ButtonVariant::Primary,
-                           QStringLiteral("datePickerOk"), dialog->card());
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    dialog->cardLayout()->addWidget(calendar);
-    dialog->cardLayout()->addLayout(row);
     QPointer<DateField> self(this);
-    auto choose = [self, dialog, calendar] {
-        const QDate day = calendar->selectedDate();
-        dialog->accept();
+    _picker = pickDay(this, _date, _first, _last, [self](const QDate& day) {
         if (!self) return;
         self->setDate(day);
         emit self->picked(day);
-    };
-    connect(ok, &QPushButton::clicked, dialog, choose);
-    connect(calendar, &QCalendarWidget::activated, dialog, choose);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    _picker = dialog;
-    dialog->open();
+    });
 }
 
 QCalendarWidget* DateField::pickerCalendar() const {

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -69,6 +70,25 @@ public:
     // The shortest text that reads back as the same number, ".0" after whole numbers;
     // nullopt empties the field.
     void setValue(std::optional<double> value);
+};
+
+// A drop-down of entries, each a shown text and the value it stands for. No entry may be
+// chosen (index -1): a stored value that is not offered shows as none until the user picks.
+// Connect to combo()'s currentIndexChanged for each change.
+class ChoiceField : public LabelledField {
+public:
+    explicit ChoiceField(const QString& caption, const QString& objectName = {},
+                         QWidget* parent = nullptr);
+    QComboBox* combo() const { return _combo; }
+    // Replaces the entries; the chosen value stays chosen while it is still offered.
+    void setEntries(const QList<std::pair<QString, QVariant>>& entries);
+    // The chosen entry's value, nullopt when none is chosen.
+    std::optional<QVariant> value() const;
+    // Chooses the entry with `value`; none when no entry has it (or for nullopt).
+    void setValue(const std::optional<QVariant>& value);
+
+private:
+    QComboBox* _combo;
 };
 
 // A day shown as "yyyy-MM-dd" on a button with a calendar icon; the button opens a calendar

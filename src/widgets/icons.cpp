@@ -415,6 +415,40 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             p.drawRoundedRect(QRectF(3.5, 13.5, 7, 7), 1.5, 1.5);
             circle(17, 17, 3.5);
             break;
+        case Icon::Bank:
+            // A roof over three columns on a base.
+            path.moveTo(3, 9);
+            path.lineTo(12, 3.5);
+            path.lineTo(21, 9);
+            path.closeSubpath();
+            p.drawPath(path);
+            for (qreal x : {6.0, 12.0, 18.0}) line(x, 11.5, x, 17.5);
+            line(3, 20.5, 21, 20.5);
+            break;
+        case Icon::Warning:
+            path.moveTo(12, 3);
+            path.lineTo(22, 20.5);
+            path.lineTo(2, 20.5);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(12, 9.5, 12, 14.5);
+            fillDot(12, 17.5, 1.2);
+            break;
+        case Icon::CheckCircle:
+            circle(12, 12, 9);
+            p.drawPolyline(QPolygonF({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}}));
+            break;
+        case Icon::EventMarked:
+            p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
+            line(3, 10, 21, 10);
+            line(8, 3, 8, 7);
+            line(16, 3, 16, 7);
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(13, 13.5, 5, 5), 1, 1);
+            p.restore();
+            break;
     }
 }
 

@@ -50,6 +50,10 @@ enum class Icon {
     Layers,
     Barcode,
     Category,
+    Bank,
+    Warning,
+    CheckCircle,
+    EventMarked,
 };
 
 namespace Icons {

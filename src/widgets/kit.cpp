@@ -63,6 +63,16 @@ QLabel* label(const QString& text, TextRole role, const QString& objectName, QWi
     return l;
 }
 
+void setTone(QLabel* label, Tone tone) {
+    const char* name = tone == Tone::Positive   ? "positive"
+                       : tone == Tone::Negative ? "negative"
+                       : tone == Tone::Warning  ? "warning"
+                                                : "";
+    if (label->property("tone").toString() == QLatin1String(name)) return;
+    label->setProperty("tone", QString::fromLatin1(name));
+    repolish(label);
+}
+
 void setTextRole(QLabel* label, TextRole role) {
     label->setProperty("textRole", QString::fromLatin1(roleName(role)));
     repolish(label);

@@ -33,6 +33,16 @@ enum class ButtonVariant {
     Danger,     // deletions
 };
 
+// A colour that carries meaning (an amount owed, paid, due), on top of the text role; the
+// theme styles each by the label's "tone" property.
+enum class Tone {
+    None,
+    Positive,  // green: settled, money in
+    Negative,  // red: owed, money out
+    Warning,   // amber: due
+};
+void setTone(QLabel* label, Tone tone);
+
 QLabel* label(const QString& text, TextRole role, const QString& objectName = {},
               QWidget* parent = nullptr);
 void setTextRole(QLabel* label, TextRole role);

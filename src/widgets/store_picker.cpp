@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "kit.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -42,7 +43,7 @@ StorePicker::StorePicker(AppState& state, const QString& labelText, Config confi
     _delay->setInterval(kSearchDelayMs);
     connect(_delay, &QTimer::timeout, this, [this] { _search(lineEdit()->text()); });
     _error->setObjectName(QStringLiteral("storePickerError"));
-    _error->setProperty("textRole", QStringLiteral("error"));
+    Kit::setTextRole(_error, Kit::TextRole::Error);
     _error->setWordWrap(true);
     _error->hide();
     layout()->addWidget(_error);

@@ -120,6 +120,23 @@ QLabel[textRole="bold"] { font-weight: bold; }
 QLabel[textRole="muted"] { font-size: 10pt; color: rgba(255, 255, 255, 150); }
 QLabel[textRole="error"] { color: %4; font-weight: bold; }
 QLabel[textRole="empty"] { font-size: 13pt; color: rgba(255, 255, 255, 130); }
+QLabel[tone="positive"] { color: #2ECC71; }
+QLabel[tone="negative"] { color: #E74C3C; }
+QLabel[tone="warning"] { color: #F1C40F; }
+QPlainTextEdit#statementText {
+    background-color: white;
+    color: black;
+    border: 1px solid #CBD5E1;
+    border-radius: 4px;
+    font-family: "Courier";
+    font-size: 13pt;
+}
+QLabel#statementPreviewTitle { color: #1E293B; }
+QFrame#financeBox {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+}
 
 QPushButton[variant="primary"] { background-color: %3; font-weight: bold; }
 QPushButton[variant="primary"]:hover { background-color: %5; }

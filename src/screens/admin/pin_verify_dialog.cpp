@@ -107,3 +107,36 @@ QFuture<bool> verifySupervisorPin(QWidget* caller) {
     dialog->open();
     return promise->future();
 }
+
+QFuture<void> afterSupervisorPin(QWidget* caller, std::function<QFuture<void>()> action,
+                                 std::function<void()> refused) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    onFinished(verifySupervisorPin(caller), caller,
+               [caller, promise, action = std::move(action),
+                refused = std::move(refused)](const QFuture<bool>& check) {
+                   bool accepted = false;
+                   try {
+                       accepted = check.result();
+                   } catch (...) {
+                   }
+                   // A refusal (of the PIN, or of the input by the action) ends cancelled,
+                   // as an action that refuses does.
+                   if (!accepted) {
+                       if (refused) refused();
+                       promise->future().cancel();
+                       promise->finish();
+                       return;
+                   }
+                   onFinished(action(), caller, [promise](QFuture<void> done) {
+                       try {
+                           done.waitForFinished();
+                           if (done.isCanceled()) promise->future().cancel();
+                       } catch (...) {
+                           promise->setException(std::current_exception());
+                       }
+                       promise->finish();
+                   });
+               });
+    return promise->future();
+}

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 
 #include "widgets/card_dialog.h"
 
@@ -20,6 +21,14 @@ SupervisorCheck checkSupervisorPin(const QString& pin);
 // only when a PIN of a "Super Admin" or "Manager" user, or the configured super administrator
 // PIN, was typed; false when the dialog was cancelled.
 QFuture<bool> verifySupervisorPin(QWidget* caller);
+
+// Asks for the supervisor PIN, then runs `action` when it was accepted, or `refused` when
+// not. The future ends when the action's future does, with its failure, or cancelled after a
+// refusal (of the PIN, or of the input by an action that returns a cancelled future), so a
+// BusyButton or FormDialog waits through the check and the write it guards. Nothing runs
+// once `caller` is gone.
+QFuture<void> afterSupervisorPin(QWidget* caller, std::function<QFuture<void>()> action,
+                                 std::function<void()> refused = {});
 
 // The dialog of verifySupervisorPin: the title, the PIN dots, the error line and the keypad.
 // Only an accepted PIN or "Cancel" closes it.

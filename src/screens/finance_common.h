@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+#include "models/account.h"
+#include "models/date_time.h"
+
+class NumberField;
+class QWidget;
+
+// Small pieces shared by the purchase, supplier, expense, account and credit screens.
+namespace finance {
+
+// The colours the finance lists paint their rows and amounts in (labels take Kit tones).
+inline const QColor kSelectedRow{0xE7, 0x4C, 0x3C};
+inline const QColor kRow{0x2C, 0x3E, 0x50};
+inline const QColor kRed{0xE7, 0x4C, 0x3C};
+inline const QColor kGreen{0x2E, 0xCC, 0x71};
+inline const QColor kAmber{0xF1, 0xC4, 0x0F};
+
+// Money compared as the cents it is shown in, so that "Full" (the total in two decimals)
+// always passes and 0.1 + 0.2 is not above 0.3.
+qint64 cents(double amount);
+// 0 to `total`, in cents.
+bool paidWithinTotal(double paid, double total);
+
+// The refusals the purchase and expense forms share.
+extern const QString kMandatoryFields;  // "Please fill all mandatory fields / ..."
+extern const QString kPaidRange;        // the amount paid outside 0 to the total
+// The amount paid as typed in `paid`: empty is 0; other text must read as a number from 0 to
+// `total` (in cents), else nullopt.
+std::optional<double> paidWithin(const NumberField* paid, double total);
+
+// The payment modes as drop-down entries worth "Cash", "Card", "Bank" (and "Credit"): shown
+// bilingual ("Cash / نقداً") on the forms, plain ("Cash") in the edit dialogs.
+QList<std::pair<QString, QVariant>> paymentModeEntries(bool bilingual, bool withCredit = false);
+
+// "name (balance in plain number form AED)", as the paying-account pickers show an account.
+QString accountOption(const Account& account);
+// The accounts as drop-down entries shown by `text`, each worth its id (qlonglong).
+QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& accounts,
+                                                   QString (*text)(const Account&));
+QString accountName(const Account& account);
+
+QString dateText(const DateTime& t);      // "yyyy-MM-dd"
+QString dateTimeText(const DateTime& t);  // "yyyy-MM-dd HH:mm"
+// A stored created_at text as "yyyy-MM-dd HH:mm" (the text itself when it does not parse).
+QString dateTimeText(const QString& iso);
+
+// The record with `id` in `list`, or nullopt.
+template <class T>
+std::optional<T> findById(const QList<T>& list, std::optional<qint64> id) {
+    if (!id) return std::nullopt;
+    for (const T& r : list) {
+        if (r.id == id) return r;
+    }
+    return std::nullopt;
+}
+
+// The period a log reads from the store for a picked range: from `start` to one day after
+// `end`, so that a range of whole days includes its last day.
+std::pair<DateTime, DateTime> logPeriod(const DateTime& start, const DateTime& end);
+
+}  // namespace finance

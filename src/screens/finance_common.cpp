@@ -58,10 +58,6 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
     return out;
 }
 
-QString dateText(const DateTime& t) {
-    return t.toQDateTime().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QString dateTimeText(const DateTime& t) {
     return t.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
@@ -69,10 +65,6 @@ QString dateTimeText(const DateTime& t) {
 QString dateTimeText(const QString& iso) {
     const auto t = DateTime::parse(iso);
     return t ? dateTimeText(*t) : iso;
-}
-
-std::pair<DateTime, DateTime> logPeriod(const DateTime& start, const DateTime& end) {
-    return {start, end.addDays(1)};
 }
 
 }  // namespace finance

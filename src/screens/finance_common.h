@@ -47,7 +47,6 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
                                                    QString (*text)(const Account&));
 QString accountName(const Account& account);
 
-QString dateText(const DateTime& t);      // "yyyy-MM-dd"
 QString dateTimeText(const DateTime& t);  // "yyyy-MM-dd HH:mm"
 // A stored created_at text as "yyyy-MM-dd HH:mm" (the text itself when it does not parse).
 QString dateTimeText(const QString& iso);
@@ -61,9 +60,5 @@ std::optional<T> findById(const QList<T>& list, std::optional<qint64> id) {
     }
     return std::nullopt;
 }
-
-// The period a log reads from the store for a picked range: from `start` to one day after
-// `end`, so that a range of whole days includes its last day.
-std::pair<DateTime, DateTime> logPeriod(const DateTime& start, const DateTime& end);
 
 }  // namespace finance

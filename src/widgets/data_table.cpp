@@ -158,6 +158,9 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // The style sheet's item rule would leave a row's own colour out: it is painted here.
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>()) p->fillRect(option.rect, background.value<QBrush>());
         const TableColumn* c = column(index);
         if (!c || c->kind == TableColumn::Kind::Text) {
             QStyledItemDelegate::paint(p, option, index);

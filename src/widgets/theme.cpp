@@ -132,6 +132,7 @@ QPlainTextEdit#statementText {
     font-size: 13pt;
 }
 QLabel#statementPreviewTitle { color: #1E293B; }
+QPushButton#statementClose { color: #1E293B; border: 1px solid #94A3B8; }
 QFrame#financeBox {
     background-color: rgba(255, 255, 255, 10);
     border: 1px solid rgba(255, 255, 255, 25);

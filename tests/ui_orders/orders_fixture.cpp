@@ -1,5 +1,6 @@
 #include "orders_fixture.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "screens/admin/pin_verify_dialog.h"
@@ -27,6 +28,7 @@ OrdersUiTest::OrdersUiTest() : ps(StandInPowerShell::install()) {
 }
 
 OrdersUiTest::~OrdersUiTest() {
+    qApp->setLayoutDirection(Qt::LeftToRight);
     window.reset();
     // Let started print jobs and deferred deletions end before the stand-in goes.
     pumpEvents(50);
@@ -37,6 +39,14 @@ void OrdersUiTest::place(QWidget* screen) {
     window->layout()->addWidget(screen);
     screen->show();
     QTest::qWait(20);
+}
+
+void OrdersUiTest::setLanguage(const QString& language) {
+    configure([&](AppConfig& c) { c.language = language; });
+    const Qt::LayoutDirection d = language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+    qApp->setLayoutDirection(d);
+    window->setLayoutDirection(d);
+    s.notifyListeners();
 }
 
 Item OrdersUiTest::item(const QString& barcode) {

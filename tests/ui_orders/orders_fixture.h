@@ -47,6 +47,9 @@ protected:
     }
     // Puts `screen` into the window, shown.
     void place(QWidget* screen);
+    // Stores `language` in the configuration and turns the window (and the application, for
+    // dialogs) to its direction; the test's end turns the application back left to right.
+    void setLanguage(const QString& language);
 
     Item item(const QString& barcode);
     // A sale stored without the cart (an invoice of another day), `id` when given.

@@ -13,17 +13,8 @@ namespace {
 
 class ScreenshotsTest : public OrdersUiTest {
 protected:
-    ~ScreenshotsTest() override { qApp->setLayoutDirection(Qt::LeftToRight); }
-
     void save(const QString& name, QWidget* overlay = nullptr) {
         saveScreenshot(window.get(), name, overlay);
-    }
-    void setLanguage(const QString& language) {
-        configure([&](AppConfig& c) { c.language = language; });
-        const Qt::LayoutDirection d = language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
-        qApp->setLayoutDirection(d);
-        window->setLayoutDirection(d);
-        s.notifyListeners();
     }
     Order withCustomer(Order o, int customerIndex) {
         const Customer c = s.customers.at(customerIndex);

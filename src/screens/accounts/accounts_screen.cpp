@@ -65,8 +65,10 @@ AccountsScreen::AccountsScreen(AppState& state, QWidget* parent)
     auto* column = new QVBoxLayout(accounts);
     column->setContentsMargins(16, 16, 16, 16);
     auto* head = new QHBoxLayout;
-    head->addWidget(
-        Kit::label(QStringLiteral("Accounts Ledger / الحسابات المالية"), Kit::TextRole::Title), 1);
+    auto* title =
+        Kit::label(QStringLiteral("Accounts Ledger / الحسابات المالية"), Kit::TextRole::Title);
+    title->setWordWrap(true);
+    head->addWidget(title, 1);
     connect(_dateButton, &QToolButton::clicked, this, &AccountsScreen::pickClosingDate);
     connect(_clearButton, &QToolButton::clicked, this, &AccountsScreen::clearClosingDate);
     head->addWidget(_dateButton);
@@ -278,6 +280,7 @@ void AccountsScreen::clearClosingDate() {
 }
 
 void AccountsScreen::_loadHistoryForDate(const QDate& date) {
+    _closingDate = date;
     _isLoading = true;
     _closing.reset();
     _redraw();

@@ -99,7 +99,10 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
         return SF::money(_outstanding.value(_listed.at(r).id.value_or(0), 0.0));
     });
     owed.bold = true;
-    owed.color = [](int) { return finance::kRed; };
+    // Red, lighter on the blue of the selected row.
+    owed.color = [this](int r) {
+        return _listed.at(r).id == _selectedId ? QColor(0xFF, 0xCD, 0xD2) : finance::kRed;
+    };
     _list->setColumns({who, owed});
     _list->setRowBackground([this](int r) {
         return _listed.at(r).id == _selectedId ? Theme::primary() : Theme::surface();

@@ -80,16 +80,19 @@ QString ExpensesScreen::editCategoryName(qint64 id) {
 ExpensesScreen::ExpensesScreen(AppState& state, QWidget* parent)
     : QWidget(parent),
       _state(state),
-      _startDate(DateTime::now().addDays(-7)),
-      _endDate(DateTime::now()),
-      _expenseDate(DateTime::now()) {
+      _expenseDate(DateTime::now()),
+      _logData(
+          this, state,
+          [](const DateTime& from, const DateTime& to) {
+              return DatabaseHelper::instance().getExpenses(from, to);
+          },
+          [this] { _showLog(); }, QStringLiteral("Error loading expenses: ")) {
     setObjectName(QStringLiteral("ExpensesScreen"));
     _sections = new TwoSectionLayout(_buildFormSection(), _buildLogSection(), 5, 6, this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(_sections);
     connect(&_state, &AppState::changed, this, &ExpensesScreen::_redraw);
-    _seenReload = _state.reloadCount;
     _redraw();
 }
 
@@ -98,9 +101,11 @@ QWidget* ExpensesScreen::_buildFormSection() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(
+    auto* heading =
         Kit::label(QStringLiteral("Log Petty Cash / Operational Expense / تسجيل المصروفات"),
-                   Kit::TextRole::Heading));
+                   Kit::TextRole::Heading);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
     _category = new AppTypeAheadField<ExpenseCategory>(
         _expenseCategories, QStringLiteral("Category * / تصنيف المصروف"),
         [](const ExpenseCategory& c) { return c.name; },
@@ -146,6 +151,7 @@ QWidget* ExpensesScreen::_buildFormSection() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(form);
     return scroll;
 }
@@ -180,7 +186,7 @@ QWidget* ExpensesScreen::_buildLogSection() {
     _log->setEmptyText(QStringLiteral("No expenses logged / لا يوجد مصروفات مسجلة"));
     _log->setRowHeight(88);
     TableColumn details = TableColumn::textColumn(QStringLiteral("Expense"), 260, [this](int r) {
-        const Expense& e = _logged.at(r);
+        const Expense& e = _logData.records().at(r);
         const std::optional<Account> account = finance::findById(_state.accounts, e.account_id);
         QString text = e.title + u'\n' + QStringLiteral("Cat: ") +
                        shortCategoryName(e.category_id) + QStringLiteral(" | Account: ") +
@@ -191,12 +197,12 @@ QWidget* ExpensesScreen::_buildLogSection() {
         return text;
     });
     TableColumn paid = TableColumn::numberColumn(QStringLiteral("Paid"), 110, [this](int r) {
-        return u'-' + SF::money(_logged.at(r).amount_paid);
+        return u'-' + SF::money(_logData.records().at(r).amount_paid);
     });
     paid.bold = true;
     paid.color = [](int) { return finance::kRed; };
     TableColumn due = TableColumn::numberColumn(QStringLiteral("Due"), 110, [this](int r) {
-        const Expense& e = _logged.at(r);
+        const Expense& e = _logData.records().at(r);
         return finance::cents(e.due_amount) > 0 ? QStringLiteral("Due: ") + SF::money(e.due_amount)
                                                 : QString();
     });
@@ -206,9 +212,9 @@ QWidget* ExpensesScreen::_buildLogSection() {
     actions.width = 2 * DataTable::kActionSize + 16;
     actions.actions = {
         {Icon::Edit, QStringLiteral("Edit"), Qt::white,
-         [this](int r) { _showEditExpenseDialog(_logged.at(r)); }},
+         [this](int r) { _showEditExpenseDialog(_logData.records().at(r)); }},
         {Icon::Bin, QStringLiteral("Delete"), finance::kRed,
-         [this](int r) { _deleteExpense(_logged.at(r).id.value_or(0)); }},
+         [this](int r) { _deleteExpense(_logData.records().at(r).id.value_or(0)); }},
     };
     _log->setColumns({details, paid, due, actions});
     column->addWidget(_log, 1);
@@ -217,7 +223,7 @@ QWidget* ExpensesScreen::_buildLogSection() {
 
 void ExpensesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_stale) reloadLog();
+    _logData.ownerShown();
 }
 
 void ExpensesScreen::_redraw() {
@@ -231,57 +237,27 @@ void ExpensesScreen::_redraw() {
     if (!_account->lineEdit()->hasFocus()) {
         _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
     }
-    _period->setText(finance::dateText(_startDate) + QStringLiteral(" ~ ") +
-                     finance::dateText(_endDate));
+    _period->setText(_logData.periodText());
     _paidTotal->setText(SF::money(_totalPaid));
-    if (_state.reloadCount != _seenReload) {
-        _seenReload = _state.reloadCount;
-        _stale = true;
-    }
-    if (_stale && isVisible()) reloadLog();
+    _logData.stateChanged();
     _log->refreshRows();
     Theme::alignLabelsToStart(this);
 }
 
 void ExpensesScreen::setPeriod(const QDate& first, const QDate& last) {
-    _startDate = DateTime::fromDate(first);
-    _endDate = DateTime::fromDate(last);
+    _logData.setPeriod(first, last);
     _redraw();
-    reloadLog();
 }
 
 void ExpensesScreen::_selectDateRange() {
-    pickDateRange(this, _startDate.date(), _endDate.date(),
-                  [this](const QDate& first, const QDate& last) { setPeriod(first, last); });
-}
-
-void ExpensesScreen::reloadLog() {
-    _stale = false;
-    const auto [from, to] = finance::logPeriod(_startDate, _endDate);
-    const quint64 read = ++_logRead;
-    _logLoading = true;
-    onFinished(_state.onStoreWorker([from = from, to = to] {
-        return DatabaseHelper::instance().getExpenses(from, to);
-    }),
-               this, [this, read](const QFuture<QList<Expense>>& done) {
-                   if (read != _logRead) return;
-                   _logLoading = false;
-                   try {
-                       _logged = done.result();
-                   } catch (const std::exception& e) {
-                       MessageBar::show(
-                           this, QStringLiteral("Error loading expenses: ") + Kit::errorText(e));
-                       return;
-                   }
-                   _showLog();
-               });
+    _logData.pick();
 }
 
 void ExpensesScreen::_showLog() {
     _totalPaid = 0.0;
-    for (const Expense& e : _logged) _totalPaid += e.amount_paid;
+    for (const Expense& e : _logData.records()) _totalPaid += e.amount_paid;
     _paidTotal->setText(SF::money(_totalPaid));
-    _log->resetRows(static_cast<int>(_logged.size()));
+    _log->resetRows(static_cast<int>(_logData.records().size()));
 }
 
 void ExpensesScreen::_resetForm() {

@@ -8,6 +8,7 @@
 #include "models/account.h"
 #include "models/date_time.h"
 #include "models/expense.h"
+#include "screens/period_log.h"
 #include "widgets/app_typeahead.h"
 
 class AppState;
@@ -43,11 +44,11 @@ public:
     explicit ExpensesScreen(AppState& state, QWidget* parent = nullptr);
 
     // The log: the period's expenses newest first, and their paid total.
-    const QList<Expense>& loggedExpenses() const { return _logged; }
+    const QList<Expense>& loggedExpenses() const { return _logData.records(); }
     double totalPaid() const { return _totalPaid; }
-    const DateTime& periodStart() const { return _startDate; }
-    const DateTime& periodEnd() const { return _endDate; }
-    bool isLogLoading() const { return _logLoading; }
+    const DateTime& periodStart() const { return _logData.start(); }
+    const DateTime& periodEnd() const { return _logData.end(); }
+    bool isLogLoading() const { return _logData.isLoading(); }
     std::optional<qint64> selectedCategoryId() const { return _selectedCategoryId; }
     std::optional<qint64> selectedAccountId() const { return _selectedAccountId; }
     const DateTime& expenseDate() const { return _expenseDate; }
@@ -68,8 +69,6 @@ public:
     QFuture<void> _saveExpense();
     void _deleteExpense(qint64 expenseId);
     FormDialog* _showEditExpenseDialog(const Expense& expense);
-    // Reads the log's period from the store.
-    void reloadLog();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,18 +81,12 @@ private:
     void _showLog();
 
     AppState& _state;
-    DateTime _startDate;
-    DateTime _endDate;
     std::optional<qint64> _selectedCategoryId;
     std::optional<qint64> _selectedAccountId;
     QString _paymentMode = QStringLiteral("Cash");
     DateTime _expenseDate;
-    QList<Expense> _logged;
+    PeriodLog<Expense> _logData;
     double _totalPaid = 0.0;
-    bool _logLoading = false;
-    quint64 _logRead = 0;
-    quint64 _seenReload = 0;
-    bool _stale = true;
 
     TwoSectionLayout* _sections = nullptr;
     AppTypeAheadField<ExpenseCategory>* _category = nullptr;

@@ -64,8 +64,16 @@ PurchasesScreen::PurchasesScreen(AppState& state, QWidget* parent)
     : QWidget(parent),
       _state(state),
       _purchaseDate(DateTime::now()),
-      _startDate(DateTime::now().addDays(-7)),
-      _endDate(DateTime::now()) {
+      _logData(
+          this, state,
+          [](const DateTime& from, const DateTime& to) {
+              return DatabaseHelper::instance().getPurchases(from, to);
+          },
+          [this] {
+              _log->resetRows(static_cast<int>(_logData.records().size()));
+              _showOpenPurchase();
+          },
+          QStringLiteral("Error loading purchases: ")) {
     setObjectName(QStringLiteral("PurchasesScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +83,6 @@ PurchasesScreen::PurchasesScreen(AppState& state, QWidget* parent)
     _sections = new TwoSectionLayout(_buildFormSection(), _buildLogSection(), 6, 5, this);
     root->addWidget(_sections, 1);
     connect(&_state, &AppState::changed, this, &PurchasesScreen::_redraw);
-    _seenReload = _state.reloadCount;
     _redraw();
 }
 
@@ -183,6 +190,7 @@ QWidget* PurchasesScreen::_buildFormSection() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(fields);
     outer->addWidget(scroll, 1);
     _save = new BusyButton(QStringLiteral("Save Purchase / حفظ الفاتورة"),
@@ -442,7 +450,7 @@ QWidget* PurchasesScreen::_buildLogSection() {
     _log->setEmptyText(QStringLiteral("No purchases logged / لا يوجد فواتير شراء"));
     _log->setRowHeight(72);
     TableColumn what = TableColumn::textColumn(QStringLiteral("Purchase"), 240, [this](int r) {
-        const Purchase& p = _logged.at(r);
+        const Purchase& p = _logData.records().at(r);
         QString text = p.supplier_name.value_or(QStringLiteral("General Supplier")) + u'\n' +
                        finance::dateTimeText(p.created_at) + QStringLiteral(" | Paid: ") +
                        SF::plainNumber(p.amount_paid) + QStringLiteral(" | Due: ") +
@@ -451,14 +459,15 @@ QWidget* PurchasesScreen::_buildLogSection() {
         return text;
     });
     TableColumn total = TableColumn::numberColumn(QStringLiteral("Total"), 120, [this](int r) {
-        return SF::money(_logged.at(r).total_amount);
+        return SF::money(_logData.records().at(r).total_amount);
     });
     total.bold = true;
     _log->setColumns({what, total});
-    _log->setRowBackground(
-        [this](int r) { return _logged.at(r).id == _openPurchaseId ? finance::kRow : QColor(); });
+    _log->setRowBackground([this](int r) {
+        return _logData.records().at(r).id == _openPurchaseId ? finance::kRow : QColor();
+    });
     connect(_log, &DataTable::rowClicked, this,
-            [this](int r) { openPurchase(_logged.at(r).id.value_or(0)); });
+            [this](int r) { openPurchase(_logData.records().at(r).id.value_or(0)); });
     column->addWidget(_log, 1);
 
     // The lines and buttons of the purchase opened in the log.
@@ -474,7 +483,8 @@ QWidget* PurchasesScreen::_buildLogSection() {
     auto* edit = Kit::button(QStringLiteral("Edit Details / تعديل الفاتورة"),
                              Kit::ButtonVariant::Secondary, QStringLiteral("editPurchase"));
     connect(edit, &QPushButton::clicked, this, [this] {
-        if (const auto p = finance::findById(_logged, _openPurchaseId)) _showEditPurchaseDialog(*p);
+        if (const auto p = finance::findById(_logData.records(), _openPurchaseId))
+            _showEditPurchaseDialog(*p);
     });
     auto* remove = Kit::button(QStringLiteral("Delete Purchase / حذف"), Kit::ButtonVariant::Danger,
                                QStringLiteral("deletePurchase"));
@@ -491,7 +501,7 @@ QWidget* PurchasesScreen::_buildLogSection() {
 
 void PurchasesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_stale) reloadLog();
+    _logData.ownerShown();
 }
 
 void PurchasesScreen::_redraw() {
@@ -513,49 +523,18 @@ void PurchasesScreen::_redraw() {
     if (!_account->lineEdit()->hasFocus()) {
         _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
     }
-    _period->setText(finance::dateText(_startDate) + QStringLiteral(" ~ ") +
-                     finance::dateText(_endDate));
-    if (_state.reloadCount != _seenReload) {
-        _seenReload = _state.reloadCount;
-        _stale = true;
-    }
-    if (_stale && isVisible()) reloadLog();
+    _period->setText(_logData.periodText());
+    _logData.stateChanged();
     Theme::alignLabelsToStart(this);
 }
 
 void PurchasesScreen::setPeriod(const QDate& first, const QDate& last) {
-    _startDate = DateTime::fromDate(first);
-    _endDate = DateTime::fromDate(last);
+    _logData.setPeriod(first, last);
     _redraw();
-    reloadLog();
 }
 
 void PurchasesScreen::_selectDateRange() {
-    pickDateRange(this, _startDate.date(), _endDate.date(),
-                  [this](const QDate& first, const QDate& last) { setPeriod(first, last); });
-}
-
-void PurchasesScreen::reloadLog() {
-    _stale = false;
-    const auto [from, to] = finance::logPeriod(_startDate, _endDate);
-    const quint64 read = ++_logRead;
-    _logLoading = true;
-    onFinished(_state.onStoreWorker([from = from, to = to] {
-        return DatabaseHelper::instance().getPurchases(from, to);
-    }),
-               this, [this, read](const QFuture<QList<Purchase>>& done) {
-                   if (read != _logRead) return;
-                   _logLoading = false;
-                   try {
-                       _logged = done.result();
-                   } catch (const std::exception& e) {
-                       MessageBar::show(
-                           this, QStringLiteral("Error loading purchases: ") + Kit::errorText(e));
-                       return;
-                   }
-                   _log->resetRows(static_cast<int>(_logged.size()));
-                   _showOpenPurchase();
-               });
+    _logData.pick();
 }
 
 void PurchasesScreen::openPurchase(qint64 id) {
@@ -565,7 +544,7 @@ void PurchasesScreen::openPurchase(qint64 id) {
 }
 
 void PurchasesScreen::_showOpenPurchase() {
-    const std::optional<Purchase> p = finance::findById(_logged, _openPurchaseId);
+    const std::optional<Purchase> p = finance::findById(_logData.records(), _openPurchaseId);
     if (!p) _openPurchaseId.reset();
     _openBox->setVisible(p.has_value());
     if (!p) return;

@@ -10,6 +10,7 @@
 #include "models/purchase.h"
 #include "models/row.h"
 #include "models/supplier.h"
+#include "screens/period_log.h"
 #include "widgets/app_typeahead.h"
 
 class BusyButton;
@@ -77,10 +78,10 @@ public:
     FormDialog* _showNewItemDialog();
 
     // The log.
-    const QList<Purchase>& loggedPurchases() const { return _logged; }
-    const DateTime& periodStart() const { return _startDate; }
-    const DateTime& periodEnd() const { return _endDate; }
-    bool isLogLoading() const { return _logLoading; }
+    const QList<Purchase>& loggedPurchases() const { return _logData.records(); }
+    const DateTime& periodStart() const { return _logData.start(); }
+    const DateTime& periodEnd() const { return _logData.end(); }
+    bool isLogLoading() const { return _logData.isLoading(); }
     DataTable* logTable() const { return _log; }
     // The purchase whose lines and buttons show below the log (a tap on its row).
     std::optional<qint64> openPurchaseId() const { return _openPurchaseId; }
@@ -88,7 +89,6 @@ public:
     void openPurchase(qint64 id);
     void setPeriod(const QDate& first, const QDate& last);
     void _selectDateRange();
-    void reloadLog();
     FormDialog* _showEditPurchaseDialog(const Purchase& purchase);
     void _deletePurchase(qint64 purchaseId);
 
@@ -111,14 +111,8 @@ private:
     QString _paymentMethod = QStringLiteral("Cash");
     QList<PurchaseItemRow> _itemRows;
     // Log.
-    DateTime _startDate;
-    DateTime _endDate;
-    QList<Purchase> _logged;
+    PeriodLog<Purchase> _logData;
     std::optional<qint64> _openPurchaseId;
-    bool _logLoading = false;
-    quint64 _logRead = 0;
-    quint64 _seenReload = 0;
-    bool _stale = true;
 
     TwoSectionLayout* _sections = nullptr;
     QLabel* _title = nullptr;

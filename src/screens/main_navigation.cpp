@@ -17,6 +17,7 @@
 #include "screens/accounts/accounts_screen.h"
 #include "screens/customers/credit_ledger_screen.h"
 #include "screens/expenses/expenses_screen.h"
+#include "screens/inventory/upload_menu_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/orders/pending_deliveries_screen.h"
 #include "screens/placeholder_screen.h"
@@ -348,8 +349,9 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
         add(pick(ar, QStringLiteral("Pricing Rules & Promos"),
                  QStringLiteral("العروض وقواعد الأسعار")),
             Icon::Tag);
-        add(pick(ar, QStringLiteral("Import Products (Excel)"), QStringLiteral("استيراد المنتجات")),
-            Icon::Upload);
+        items.append({pick(ar, QStringLiteral("Import Products (Excel)"),
+                           QStringLiteral("استيراد المنتجات")),
+                      Icon::Upload, [shared] { return new UploadMenuScreen(*shared); }});
     }
     if (superAdmin) add(QStringLiteral("User Control"), Icon::People);
     return items;

@@ -449,6 +449,41 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             p.drawRoundedRect(QRectF(13, 13.5, 5, 5), 1, 1);
             p.restore();
             break;
+        case Icon::Download:
+            line(12, 3, 12, 15);
+            line(7.5, 10.5, 12, 15);
+            line(16.5, 10.5, 12, 15);
+            path.moveTo(4, 15.5);
+            path.lineTo(4, 20.5);
+            path.lineTo(20, 20.5);
+            path.lineTo(20, 15.5);
+            p.drawPath(path);
+            break;
+        case Icon::FolderOpen:
+            path.moveTo(2.5, 5.5);
+            path.lineTo(9, 5.5);
+            path.lineTo(11, 8);
+            path.lineTo(21.5, 8);
+            path.lineTo(21.5, 19);
+            path.lineTo(2.5, 19);
+            path.closeSubpath();
+            p.drawPath(path);
+            line(2.5, 11, 21.5, 11);
+            break;
+        case Icon::Document:
+            path.moveTo(14, 2.5);
+            path.lineTo(5, 2.5);
+            path.lineTo(5, 21.5);
+            path.lineTo(19, 21.5);
+            path.lineTo(19, 7.5);
+            path.closeSubpath();
+            path.moveTo(14, 2.5);
+            path.lineTo(14, 7.5);
+            path.lineTo(19, 7.5);
+            p.drawPath(path);
+            line(8.5, 12, 15.5, 12);
+            line(8.5, 16, 15.5, 16);
+            break;
     }
 }
 

@@ -54,6 +54,9 @@ enum class Icon {
     Warning,
     CheckCircle,
     EventMarked,
+    Download,
+    FolderOpen,
+    Document,
 };
 
 namespace Icons {

@@ -191,8 +191,15 @@ QTabBar::tab:hover { color: white; }
 #innerPageBar { background-color: %2; }
 QLabel#loadingText { color: rgba(255, 255, 255, 150); font-size: 14pt; }
 QLabel#startupFailure { color: #FCA5A5; font-size: 12pt; }
+#uploadFormatCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
+QLabel#uploadFormatText { font-size: 12pt; color: rgba(255, 255, 255, 200); }
+QLabel#uploadStatus { font-size: 12pt; font-weight: bold; }
+QLabel#uploadStatus[ok="true"] { color: %7; }
+QLabel#uploadStatus[ok="false"] { color: %4; }
+QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
 )")
-        .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)));
+        .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),
+             css(secondary()));
 }
 
 }  // namespace

@@ -31,9 +31,15 @@ CardDialog::CardDialog(QWidget* anyWidgetInWindow, bool dismissible, int cardWid
     _layout->setContentsMargins(24, 24, 24, 24);
     _layout->setSpacing(12);
 
+    // Centred by stretches, not by an alignment flag: a layout gives an aligned widget its
+    // size hint and ignores its height for the fixed width, which cut wrapped texts short.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(_card);
+    row->addStretch();
     auto* outer = new QVBoxLayout(this);
     outer->addStretch();
-    outer->addWidget(_card, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 
     _cover();

@@ -178,6 +178,11 @@ TEST_F(UploadScreenTest, EmptyingFirstAsksNamingWhatGoes) {
          {"packings", "quantity tiers", "promotions", "purchase lines", "wastage"}) {
         EXPECT_TRUE(question.contains(QString::fromLatin1(what))) << what;
     }
+    // The card grows with its wrapped text instead of cutting it short.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(confirm));
+    auto* body = confirm->findChild<QLabel*>("confirmText");
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
     confirm->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<ConfirmDialog*>() == nullptr; }));
     EXPECT_FALSE(screen->isProcessing());
@@ -188,6 +193,7 @@ TEST_F(UploadScreenTest, EmptyingFirstAsksNamingWhatGoes) {
     confirm = window.findChild<ConfirmDialog*>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<ConfirmDialog*>() == nullptr; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Success"); }, 20000));
     EXPECT_EQ(count("items"), 3);
     EXPECT_TRUE(screen->clearFirst());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -150,7 +151,7 @@ UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
         Kit::button({}, Kit::ButtonVariant::Secondary, QStringLiteral("uploadBrowseButton"));
     _browseButton->setIcon(Icons::icon(Icon::FolderOpen, Qt::white));
     connect(_browseButton, &QPushButton::clicked, this, &UploadMenuScreen::_pickExcelFile);
-    col->addWidget(_browseButton);
+    col->addWidget(_browseButton, 0, Qt::AlignLeading);
 
     _clearFirst = new QCheckBox(column);
     _clearFirst->setObjectName(QStringLiteral("uploadClearFirst"));
@@ -268,8 +269,9 @@ void UploadMenuScreen::_processExcel() {
             "عن ذلك."),
         QStringLiteral("Delete and Import / حذف واستيراد"), QStringLiteral("Cancel / إلغاء"),
         [this] {
+            // The dialog closes at once; the page shows the import's progress and outcome.
             _import();
-            return QFuture<void>();
+            return QtFuture::makeReadyFuture();
         });
 }
 

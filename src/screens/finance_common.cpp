@@ -58,6 +58,12 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
     return out;
 }
 
+QString leftToRight(const QString& text) {
+    // Left-to-right embedding ... pop directional formatting (the text layout of this Qt
+    // version does not honour the isolates).
+    return QChar(0x202A) + text + QChar(0x202C);
+}
+
 QString dateTimeText(const DateTime& t) {
     return t.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }

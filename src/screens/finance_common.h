@@ -47,6 +47,10 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
                                                    QString (*text)(const Account&));
 QString accountName(const Account& account);
 
+// `text` kept left to right inside a right-to-left sentence (a phone number, an amount with
+// its currency after an Arabic caption), where it would otherwise come out reordered.
+QString leftToRight(const QString& text);
+
 QString dateTimeText(const DateTime& t);  // "yyyy-MM-dd HH:mm"
 // A stored created_at text as "yyyy-MM-dd HH:mm" (the text itself when it does not parse).
 QString dateTimeText(const QString& iso);

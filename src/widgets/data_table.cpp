@@ -163,7 +163,22 @@ public:
         if (background.canConvert<QBrush>()) p->fillRect(option.rect, background.value<QBrush>());
         const TableColumn* c = column(index);
         if (!c || c->kind == TableColumn::Kind::Text) {
-            QStyledItemDelegate::paint(p, option, index);
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            // A cell's text reads in its own direction: under right-to-left, "12.00 AED" or a
+            // phone number would otherwise come out reordered ("AED 12.00"). The cell keeps the
+            // side the view's direction puts it on.
+            const Qt::LayoutDirection own =
+                cell.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            if (own != cell.direction && cell.icon.isNull()) {
+                cell.displayAlignment =
+                    QStyle::visualAlignment(cell.direction, cell.displayAlignment) |
+                    Qt::AlignAbsolute;
+                cell.direction = own;
+            }
+            const QWidget* view = option.widget;
+            (view ? view->style() : QApplication::style())
+                ->drawControl(QStyle::CE_ItemViewItem, &cell, p, view);
             return;
         }
         // The cell's own background and border, as the text cells have them.

@@ -1,6 +1,5 @@
 #include "store_picker.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
@@ -70,13 +69,14 @@ void StorePicker::optionChosen(int index) {
 }
 
 void StorePicker::typedTextEdited(const QString&) {
+    ++_generation;  // what is on its way answers a text that is no longer there
     _delay->start();
 }
 
 bool StorePicker::eventFilter(QObject* watched, QEvent* event) {
     // The first look at the list offers the start of the catalogue before anything is typed.
     if (watched == lineEdit() && event->type() == QEvent::FocusIn && !_searchedOnce) {
-        _delay->start(0);
+        searchNow();
     }
     return TypeAheadFieldBase::eventFilter(watched, event);
 }

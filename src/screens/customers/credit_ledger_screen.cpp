@@ -92,8 +92,9 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
     TableColumn who = TableColumn::textColumn(QStringLiteral("Customer"), 200, [this](int r) {
         const Customer& c = _listed.at(r);
         return c.name + u'\n' + _pick(QStringLiteral("Limit"), QStringLiteral("الحد الائتماني")) +
-               QStringLiteral(": ") + SF::fixed(c.credit_limit, 0) + QStringLiteral(" AED | ") +
-               c.customer_group;
+               QStringLiteral(": ") +
+               finance::leftToRight(SF::fixed(c.credit_limit, 0) + QStringLiteral(" AED | ") +
+                                    c.customer_group);
     });
     TableColumn owed = TableColumn::numberColumn(QStringLiteral("Outstanding"), 120, [this](int r) {
         return SF::money(_outstanding.value(_listed.at(r).id.value_or(0), 0.0));
@@ -239,7 +240,8 @@ void CreditLedgerScreen::_redraw() {
     if (_selected) {
         _name->setText(_selected->name);
         _phone->setText(_pick(QStringLiteral("Phone"), QStringLiteral("الهاتف")) +
-                        QStringLiteral(": ") + _selected->phone.value_or(QStringLiteral("N/A")));
+                        QStringLiteral(": ") +
+                        finance::leftToRight(_selected->phone.value_or(QStringLiteral("N/A"))));
         _group->setText(_pick(QStringLiteral("Group"), QStringLiteral("الفئة")) +
                         QStringLiteral(": ") + _selected->customer_group);
         _owedAmount->setText(SF::money(_balances.isEmpty() ? 0.0 : _balances.back()));

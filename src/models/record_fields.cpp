@@ -13,20 +13,7 @@ namespace {
 }
 
 bool isInteger(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Bool:
-            return true;
-        default:
-            return false;
-    }
+    return isIntegerValue(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool isReal(const QVariant& v) {

@@ -64,3 +64,19 @@ QString rowToDebugString(const Row& row) {
     }
     return "{" + parts.join(", ") + "}";
 }
+
+bool isIntegerValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+    }
+}

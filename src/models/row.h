@@ -49,5 +49,8 @@ private:
 
 using Rows = QList<Row>;
 
+// Whether a value holds one of Qt's integer types (a boolean is not one).
+bool isIntegerValue(const QVariant& value);
+
 // Debug text of a row ("{a: 1, b: null}"), for test failure messages.
 QString rowToDebugString(const Row& row);

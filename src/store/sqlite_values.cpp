@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "models/row.h"
+
 namespace sqlite_values {
 
 QVariant column(sqlite3_stmt* stmt, int i) {
@@ -28,18 +30,10 @@ QVariant column(sqlite3_stmt* stmt, int i) {
 
 int bind(sqlite3_stmt* stmt, int idx, const QVariant& v) {
     if (v.isNull()) return sqlite3_bind_null(stmt, idx);
+    if (isIntegerValue(v)) return sqlite3_bind_int64(stmt, idx, v.toLongLong());
     switch (v.typeId()) {
         case QMetaType::Bool:
             return sqlite3_bind_int64(stmt, idx, v.toBool() ? 1 : 0);
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            return sqlite3_bind_int64(stmt, idx, v.toLongLong());
         case QMetaType::Double:
         case QMetaType::Float:
             return sqlite3_bind_double(stmt, idx, v.toDouble());

@@ -4,32 +4,28 @@
 #include <cmath>
 #include <limits>
 
+#include "models/row.h"
+
 std::optional<MigrationKey> MigrationKey::from(const QVariant& v) {
     if (v.isNull()) return std::nullopt;
     MigrationKey k;
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
+    if (v.typeId() == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong();
+        if (u <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
             k._kind = Kind::Integer;
-            k._int = v.toLongLong();
-            return k;
-        case QMetaType::ULongLong: {
-            const qulonglong u = v.toULongLong();
-            if (u <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
-                k._kind = Kind::Integer;
-                k._int = static_cast<qint64>(u);
-            } else {
-                k._kind = Kind::Real;
-                k._real = static_cast<double>(u);
-            }
-            return k;
+            k._int = static_cast<qint64>(u);
+        } else {
+            k._kind = Kind::Real;
+            k._real = static_cast<double>(u);
         }
+        return k;
+    }
+    if (isIntegerValue(v) || v.typeId() == QMetaType::Bool) {
+        k._kind = Kind::Integer;
+        k._int = v.toLongLong();
+        return k;
+    }
+    switch (v.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();

@@ -154,6 +154,21 @@ TEST_F(UploadScreenTest, FailuresKeepThePickedFileAndChangeNothing) {
     EXPECT_EQ(screen->pickedFilePath(), text);
     EXPECT_EQ(storeSnapshot(*DatabaseHelper::instance().database()), before);
 
+    // A file too large for a workbook is refused before it is read (a sparse file here).
+    const QString huge = env.file("huge.xlsx");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(64ll * 1024 * 1024 + 1));
+    }
+    pick(huge);
+    find<QCheckBox>("uploadClearFirst")->setChecked(false);
+    importNow();
+    EXPECT_EQ(status(),
+              "Failed to parse Excel: The file is larger than 64 MiB, too large for a "
+              "workbook of this kind. / فشل في قراءة ملف الإكسل");
+    EXPECT_EQ(storeSnapshot(*DatabaseHelper::instance().database()), before);
+
     // A dialog that cannot be shown says so.
     dialogs->answerError("no display");
     press("uploadBrowseButton");

@@ -15,7 +15,6 @@
 
 #include "platform/file_dialogs.h"
 #include "screens/pos/pos_ui.h"
-#include "services/xlsx/xlsx_error.h"
 #include "services/xlsx/xlsx_reader.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -38,12 +37,7 @@ QByteArray readWorkbookFile(const QString& path) {
         throw AppError(QStringLiteral("Selected file does not exist / الملف المختار غير موجود"));
     }
     // Refused before reading: a file picked by mistake may be huge.
-    const qint64 limit = XlsxReadLimits().maxInputBytes;
-    if (info.size() > limit) {
-        throw XlsxError(
-            QStringLiteral("The file is larger than %1 MiB, too large for a workbook of this kind.")
-                .arg(limit / (1024 * 1024)));
-    }
+    XlsxReader::checkInputSize(info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw AppError(QStringLiteral("Could not read the file: %1").arg(file.errorString()));

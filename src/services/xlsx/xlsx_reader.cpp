@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -191,7 +192,7 @@ QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& r
 // The joined text runs of string items (si, is), phonetic runs left out.
 class StringItem {
 public:
-    // Call for every element start and end inside an item; true while text is collected.
+    // Called for every element start and end inside an item.
     void start(const char* name) {
         if (std::strcmp(name, "rPh") == 0) {
             ++_skip;
@@ -306,11 +307,7 @@ struct XlsxReader::Impl {
 XlsxReader::XlsxReader(const QByteArray& bytes, const Limits& limits)
     : _d(std::make_unique<Impl>()) {
     _d->limits = limits;
-    if (bytes.size() > limits.maxInputBytes) {
-        throw XlsxError(QStringLiteral("The file is larger than %1 MiB, too large for a workbook "
-                                       "of this kind.")
-                            .arg(limits.maxInputBytes / (1024 * 1024)));
-    }
+    checkInputSize(bytes.size(), limits);
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         // Office keeps password-protected workbooks, and the old .xls format, in this container.
         throw XlsxError(
@@ -324,6 +321,14 @@ XlsxReader::XlsxReader(const QByteArray& bytes, const Limits& limits)
 }
 
 XlsxReader::~XlsxReader() = default;
+
+void XlsxReader::checkInputSize(qint64 bytes, const Limits& limits) {
+    if (bytes > limits.maxInputBytes) {
+        throw XlsxError(QStringLiteral("The file is larger than %1 MiB, too large for a workbook "
+                                       "of this kind.")
+                            .arg(limits.maxInputBytes / (1024 * 1024)));
+    }
+}
 
 void XlsxReader::Impl::openWorkbook() {
     const qint64 max = limits.maxPartBytes;

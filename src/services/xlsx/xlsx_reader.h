@@ -71,6 +71,10 @@ public:
     XlsxReader(const XlsxReader&) = delete;
     XlsxReader& operator=(const XlsxReader&) = delete;
 
+    // Throws the XlsxError the reader raises for input of `bytes` over the limit, so that a
+    // caller can refuse a file before reading it.
+    static void checkInputSize(qint64 bytes, const Limits& limits = Limits());
+
     QStringList sheetNames() const;
     // The rows of sheet `index` (0-based, in workbook order). Throws XlsxError.
     XlsxSheet readSheet(int index);

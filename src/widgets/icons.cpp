@@ -23,6 +23,19 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
     };
     auto circle = [&](qreal x, qreal y, qreal r) { p.drawEllipse(QPointF(x, y), r, r); };
     QPainterPath path;
+    // A sheet of paper with its top right corner folded.
+    auto page = [&] {
+        path.moveTo(14, 2.5);
+        path.lineTo(6, 2.5);
+        path.lineTo(6, 21.5);
+        path.lineTo(19, 21.5);
+        path.lineTo(19, 7.5);
+        path.closeSubpath();
+        path.moveTo(14, 2.5);
+        path.lineTo(14, 7.5);
+        path.lineTo(19, 7.5);
+        p.drawPath(path);
+    };
 
     switch (icon) {
         case Icon::Cart:
@@ -172,16 +185,7 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             circle(16.5, 7.5, 1.6);
             break;
         case Icon::Upload:
-            path.moveTo(14, 2.5);
-            path.lineTo(6, 2.5);
-            path.lineTo(6, 21.5);
-            path.lineTo(19, 21.5);
-            path.lineTo(19, 7.5);
-            path.closeSubpath();
-            path.moveTo(14, 2.5);
-            path.lineTo(14, 7.5);
-            path.lineTo(19, 7.5);
-            p.drawPath(path);
+            page();
             line(12.5, 18, 12.5, 11);
             line(9.5, 14, 12.5, 11);
             line(15.5, 14, 12.5, 11);
@@ -471,18 +475,9 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             line(2.5, 11, 21.5, 11);
             break;
         case Icon::Document:
-            path.moveTo(14, 2.5);
-            path.lineTo(5, 2.5);
-            path.lineTo(5, 21.5);
-            path.lineTo(19, 21.5);
-            path.lineTo(19, 7.5);
-            path.closeSubpath();
-            path.moveTo(14, 2.5);
-            path.lineTo(14, 7.5);
-            path.lineTo(19, 7.5);
-            p.drawPath(path);
-            line(8.5, 12, 15.5, 12);
-            line(8.5, 16, 15.5, 16);
+            page();
+            line(9, 12, 16, 12);
+            line(9, 16, 16, 16);
             break;
     }
 }

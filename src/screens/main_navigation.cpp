@@ -24,6 +24,8 @@
 #include "screens/pos/pos_screen.h"
 #include "screens/purchases/purchases_screen.h"
 #include "screens/purchases/suppliers_screen.h"
+#include "screens/reports/eod_screen.h"
+#include "screens/reports/reports_center_screen.h"
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -322,11 +324,12 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
                   Icon::Cart, [shared] { return new PosScreen(*shared); }});
     add(pick(ar, QStringLiteral("Items & Categories"), QStringLiteral("المنتجات والتصنيفات")),
         Icon::Inventory);
-    add(pick(ar, QStringLiteral("Closing Day / Shift Close"),
-             QStringLiteral("إغلاق اليوم / الوردية")),
-        Icon::Sun);
-    add(pick(ar, QStringLiteral("Reports / Transactions"), QStringLiteral("التقارير والمعاملات")),
-        Icon::Analytics);
+    items.append({pick(ar, QStringLiteral("Closing Day / Shift Close"),
+                       QStringLiteral("إغلاق اليوم / الوردية")),
+                  Icon::Sun, [shared] { return new EodScreen(*shared); }});
+    items.append(
+        {pick(ar, QStringLiteral("Reports / Transactions"), QStringLiteral("التقارير والمعاملات")),
+         Icon::Analytics, [shared] { return new ReportsCenterScreen(*shared); }});
     add(tr("settings"), Icon::Settings);
     items.append({tr("orders"), Icon::Receipt, [shared] { return new OrdersScreen(*shared); }});
     items.append(

@@ -77,15 +77,15 @@ const QHash<QString, Table>& tables() {
              {QStringLiteral("receipt_printer"), QStringLiteral("طابعة الإيصالات")},
              {QStringLiteral("kot_printer"), QStringLiteral("طابعة المطبخ")},
              {QStringLiteral("x_report"), QStringLiteral("طباعة تقرير X")},
-             {QStringLiteral("item_report"), QStringLiteral("طباعة تقرير مبيعات الأصناف")},
+             {QStringLiteral("item_report"), QStringLiteral("طباعة تقرير الأصناف اليومي")},
              {QStringLiteral("expected"), QStringLiteral("النقد المتوقع")},
-             {QStringLiteral("actual"), QStringLiteral("النقد الفعلي المعدود")},
-             {QStringLiteral("difference"), QStringLiteral("الفرق / العجز أو الزيادة")},
+             {QStringLiteral("actual"), QStringLiteral("النقد الفعلي بالدرج")},
+             {QStringLiteral("difference"), QStringLiteral("الفارق / العجز")},
              {QStringLiteral("close_day"), QStringLiteral("إغلاق اليوم (تقرير Z)")},
              {QStringLiteral("confirm_close"),
-              QStringLiteral("هل أنت متأكد من إغلاق يوم العمل؟ سيتم إقفال جلسة اليوم وطباعة "
-                             "تقرير Z وتصفير صناديق النقد الحالية والعودة إلى شاشة تسجيل "
-                             "الدخول.")},
+              QStringLiteral("هل أنت متأكد من رغبتك في إغلاق اليوم المالي؟ سيتم تثبيت مبيعات "
+                             "اليوم، طباعة تقرير Z، تصفير المبيعات الجارية بالدرج، والعودة لصفحة "
+                             "تسجيل الدخول.")},
          }},
     };
     return all;

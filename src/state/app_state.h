@@ -119,6 +119,8 @@ public:
     void setNavigationIndex(int index);
     QFuture<void> startShift(double startingCash);
     QFuture<void> closeShift(double endingCash);
+    // Stores the day's closing (its difference in cents), prints the Z report and signs out.
+    // Refused while a close runs.
     QFuture<void> performCloseDay(const QString& notes, double expectedCash, double countedCash);
     QFuture<void> factoryReset();
     QFuture<bool> restoreDatabase(const QString& path);
@@ -300,6 +302,7 @@ private:
     // need not be among the loaded pages.
     QHash<qint64, Item> _cartItems;
     bool _checkoutInProgress = false;
+    bool _closingDay = false;
 };
 
 // Row maps of items to records (run off the UI thread).

@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <utility>
 
 #include "app_state.h"
@@ -199,6 +200,11 @@ QFuture<void> AppState::closeShift(double endingCash) {
 
 QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCash,
                                         double countedCash) {
+    // A second confirmation while one runs would store a second closing of the same day.
+    if (_closingDay) {
+        return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(
+            AppError(QStringLiteral("The day is already being closed / جاري إغلاق اليوم"))));
+    }
     const DateTime now = DateTime::now();
     // The day of the Z report, so that the closing and its printout count the same records.
     const auto today = [day = now.date()](const DateTime& t) { return day_reports::inDay(t, day); };
@@ -216,13 +222,15 @@ QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCas
         if (today(e.created_at)) spent += e.amount_paid;
     }
 
-    DailyClosing closing(now, sales, bought, spent, expectedCash, countedCash,
-                         countedCash - expectedCash);
+    // The drawer is counted in cents: a difference below half a cent is none.
+    const double difference = std::llround((countedCash - expectedCash) * 100.0) / 100.0;
+    DailyClosing closing(now, sales, bought, spent, expectedCash, countedCash, difference);
     closing.notes = notes;
     closing.main_cash_balance = balanceOfFirst(accounts, QStringLiteral("Main Cash"));
     closing.petty_cash_balance = balanceOfFirst(accounts, QStringLiteral("Petty Cash"));
     closing.bank_balance = balanceOfFirst(accounts, QStringLiteral("Bank"));
 
+    _closingDay = true;
     return onStoreWorker([built = std::move(closing)] {
                DailyClosing closing = built;
                DatabaseHelper& db = DatabaseHelper::instance();
@@ -236,7 +244,11 @@ QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCas
                   logout();
                   return refreshData();
               })
-        .unwrap();
+        .unwrap()
+        .then(this, [this](QFuture<void> done) {
+            _closingDay = false;
+            done.waitForFinished();
+        });
 }
 
 QFuture<void> AppState::factoryReset() {

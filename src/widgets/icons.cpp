@@ -479,6 +479,14 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             line(9, 12, 16, 12);
             line(9, 16, 16, 16);
             break;
+        case Icon::TrendUp:
+            p.drawPolyline(QPolygonF({{3, 17}, {9, 11}, {13, 15}, {21, 7}}));
+            p.drawPolyline(QPolygonF({{15, 7}, {21, 7}, {21, 13}}));
+            break;
+        case Icon::TrendDown:
+            p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
+            p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
+            break;
     }
 }
 

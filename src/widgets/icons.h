@@ -57,6 +57,8 @@ enum class Icon {
     Download,
     FolderOpen,
     Document,
+    TrendUp,
+    TrendDown,
 };
 
 namespace Icons {

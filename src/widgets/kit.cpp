@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -63,14 +64,25 @@ QLabel* label(const QString& text, TextRole role, const QString& objectName, QWi
     return l;
 }
 
+const char* toneName(Tone tone) {
+    static const char* const kNames[] = {"",       "positive", "negative", "warning", "info",
+                                         "violet", "orange",   "yellow",   "dim"};
+    return kNames[static_cast<int>(tone)];
+}
+
 void setTone(QLabel* label, Tone tone) {
-    const char* name = tone == Tone::Positive   ? "positive"
-                       : tone == Tone::Negative ? "negative"
-                       : tone == Tone::Warning  ? "warning"
-                                                : "";
+    const char* name = toneName(tone);
     if (label->property("tone").toString() == QLatin1String(name)) return;
     label->setProperty("tone", QString::fromLatin1(name));
     repolish(label);
+}
+
+void setBoxTone(QFrame* box, Tone tone) {
+    const QString name =
+        tone == Tone::None ? QStringLiteral("none") : QString::fromLatin1(toneName(tone));
+    if (box->property("boxTone").toString() == name) return;
+    box->setProperty("boxTone", name);
+    repolish(box);
 }
 
 void setTextRole(QLabel* label, TextRole role) {

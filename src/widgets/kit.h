@@ -4,6 +4,7 @@
 #include <exception>
 
 class AppState;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -37,11 +38,18 @@ enum class ButtonVariant {
 // theme styles each by the label's "tone" property.
 enum class Tone {
     None,
-    Positive,  // green: settled, money in
-    Negative,  // red: owed, money out
+    Positive,  // green: settled, money in, a surplus, a profit
+    Negative,  // red: owed, money out, a deficit, a loss
     Warning,   // amber: due
+    Info,      // blue
+    Violet,
+    Orange,
+    Yellow,
+    Dim,  // grey
 };
 void setTone(QLabel* label, Tone tone);
+// A box (a plain QFrame) filled and bordered in the tone; None is the neutral box.
+void setBoxTone(QFrame* box, Tone tone);
 
 QLabel* label(const QString& text, TextRole role, const QString& objectName = {},
               QWidget* parent = nullptr);

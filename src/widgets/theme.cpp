@@ -188,6 +188,27 @@ QTabBar::tab {
 QTabBar::tab:selected { color: white; font-weight: bold; border-bottom: 2px solid %3; }
 QTabBar::tab:hover { color: white; }
 #sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
+QLabel#summaryValue { font-size: 15pt; }
+QLabel[tone="info"] { color: #60A5FA; }
+QLabel[tone="violet"] { color: #A78BFA; }
+QLabel[tone="orange"] { color: #FB923C; }
+QLabel[tone="yellow"] { color: #FACC15; }
+QLabel[tone="dim"] { color: rgba(255, 255, 255, 150); }
+QLabel#statementTitle[rowKind="header"] { font-size: 13pt; font-weight: bold; color: #F59E0B; }
+QLabel#statementTitle[rowKind="detail"] { font-size: 12pt; color: #CBD5E1; }
+QLabel#statementAmount[rowKind="detail"] { font-size: 12pt; }
+QLabel#statementTitle[rowKind="highlight"], QLabel#statementAmount[rowKind="highlight"] {
+    font-size: 12pt; font-weight: bold;
+}
+QLabel#statementTitle[rowKind="boldHighlight"] { font-size: 13pt; font-weight: bold; }
+QLabel#statementAmount[rowKind="boldHighlight"] { font-size: 14pt; font-weight: bold; }
+.QFrame[boxTone] { border-radius: 10px; border: 1px solid rgba(255, 255, 255, 40); }
+.QFrame[boxTone="none"] { background-color: rgba(255, 255, 255, 10); }
+.QFrame[boxTone="positive"] { background-color: rgba(16, 185, 129, 38); border-color: rgba(16, 185, 129, 140); }
+.QFrame[boxTone="negative"] { background-color: rgba(239, 68, 68, 38); border-color: rgba(239, 68, 68, 140); }
+.QFrame[boxTone="warning"] { background-color: rgba(245, 158, 11, 38); border-color: rgba(245, 158, 11, 140); }
+.QFrame[boxTone="info"] { background-color: rgba(59, 130, 246, 38); border-color: rgba(59, 130, 246, 140); }
+#reportPanel { background-color: rgba(255, 255, 255, 6); border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
 #innerPageBar { background-color: %2; }
 QLabel#loadingText { color: rgba(255, 255, 255, 150); font-size: 14pt; }
 QLabel#startupFailure { color: #FCA5A5; font-size: 12pt; }

@@ -68,6 +68,22 @@ TEST(Localization, KnownEnglishTexts) {
     for (const Case& c : cases) EXPECT_EQ(tr(c.key, "en"), c.text) << c.key;
 }
 
+TEST(Localization, CloseOfDayArabicTexts) {
+    const std::pair<const char*, QString> cases[] = {
+        {"expected", QStringLiteral("النقد المتوقع")},
+        {"actual", QStringLiteral("النقد الفعلي بالدرج")},
+        {"difference", QStringLiteral("الفارق / العجز")},
+        {"x_report", QStringLiteral("طباعة تقرير X")},
+        {"item_report", QStringLiteral("طباعة تقرير الأصناف اليومي")},
+        {"close_day", QStringLiteral("إغلاق اليوم (تقرير Z)")},
+        {"confirm_close",
+         QStringLiteral("هل أنت متأكد من رغبتك في إغلاق اليوم المالي؟ سيتم تثبيت مبيعات اليوم، "
+                        "طباعة تقرير Z، تصفير المبيعات الجارية بالدرج، والعودة لصفحة تسجيل "
+                        "الدخول.")},
+    };
+    for (const auto& [key, text] : cases) EXPECT_EQ(tr(key, "ar"), text) << key;
+}
+
 TEST(Localization, EveryKeyHasATextInBothLanguages) {
     for (const char* key : kKeys) {
         const QString en = tr(key, "en");

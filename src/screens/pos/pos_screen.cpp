@@ -28,6 +28,7 @@
 #include "product_option_dialog.h"
 #include "quick_add_dialog.h"
 #include "screens/placeholder_screen.h"
+#include "screens/reports/eod_screen.h"
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -295,8 +296,9 @@ QWidget* PosScreen::_buildCartPanel() {
                             QStringLiteral("إدارة المنتجات والتصنيفات")));
     });
     connect(_closeDay, &QPushButton::clicked, this, [this] {
-        _openPage(pos::pick(_state, QStringLiteral("Closing Day / Shift Close"),
-                            QStringLiteral("إغلاق اليوم والوردية")));
+        _pages->open(pos::pick(_state, QStringLiteral("Closing Day / Shift Close"),
+                               QStringLiteral("إغلاق اليوم والوردية")),
+                     new EodScreen(_state));
     });
     _barcode = new QLineEdit(_cartPanel);
     _barcode->setObjectName(QStringLiteral("posBarcodeField"));

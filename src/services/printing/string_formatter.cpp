@@ -196,3 +196,11 @@ QString StringFormatter::keepColumnsInOrder(const QString& text) {
     }
     return out;
 }
+
+QString StringFormatter::shortDateTime(const DateTime& t) {
+    return t.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString StringFormatter::date(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}

@@ -46,4 +46,7 @@ public:
     static QString money(double value) { return twoDecimals(value) + QStringLiteral(" AED"); }
     // "yyyy-MM-dd HH:mm:ss.zzz", three more digits when the microseconds are not 0.
     static QString dateTimeWithFraction(const DateTime& t);
+    // "yyyy-MM-dd HH:mm" and "yyyy-MM-dd", the forms screens and reports show.
+    static QString shortDateTime(const DateTime& t);
+    static QString date(const QDate& d);
 };

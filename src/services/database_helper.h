@@ -24,6 +24,17 @@ struct PackingMatch {
     bool operator==(const PackingMatch&) const = default;
 };
 
+// The rows that the schema deletes with an item.
+struct ItemDependents {
+    int packings = 0;
+    int tiers = 0;
+    int promotions = 0;
+    int purchaseLines = 0;
+    int wastageEntries = 0;
+
+    bool operator==(const ItemDependents&) const = default;
+};
+
 // What the store search of the pickers found: items first, then packings.
 struct CatalogueMatches {
     QList<Item> items;
@@ -131,6 +142,23 @@ public:
     static void _clearMenuData(Store& tx);
     qint64 insertWastageLog(const WastageLog& log);
     QList<WastageLog> getWastageLogs();
+
+    // Checked writes of the catalogue screens. Each runs in one transaction and refuses with
+    // an AppError whose message the screen shows: a barcode that another item or packing
+    // holds (naming the holder), a record deleted meanwhile, a category still in use, a
+    // wastage above the stock stored at that moment.
+    qint64 insertItemChecked(const Item& item);
+    // Writes only `columns` (names of `items`; "id" is never written).
+    int updateItemColumns(qint64 id, const Row& columns);
+    int updateCategoryColumns(qint64 id, const Row& columns);
+    int updateAddonColumns(qint64 id, const Row& columns);
+    qint64 insertItemPackingChecked(const ProductPacking& packing);
+    // Deletes the category and, with it, the customer-group rules limited to it (the schema
+    // would otherwise null their category, which means every category).
+    void deleteCategoryWithRules(qint64 id);
+    qint64 insertWastageLogChecked(const WastageLog& log);
+    // What goes with an item when it is deleted (the schema's cascades).
+    ItemDependents countItemDependents(qint64 id);
     // Indexed lookups of a scanned code over the whole store; an empty code finds nothing.
     std::optional<Item> findItemByBarcode(const QString& barcode);
     std::optional<ProductPacking> findPackingByBarcode(const QString& barcode);

@@ -239,3 +239,182 @@ CatalogueMatches DatabaseHelper::searchCatalogue(const QString& text, int limit,
     }
     return found;
 }
+
+// ---- Checked writes of the catalogue screens ---------------------------------------------
+
+namespace {
+
+const QString kWastage = QStringLiteral("wastage_logs");
+
+int countOf(Store& db, const QString& sql, const Args& args) {
+    const Rows rows = db.rawQuery(sql, args);
+    return rows.isEmpty() ? 0 : static_cast<int>(rows.front().value(u"n").toLongLong());
+}
+
+// Refuses `barcode` when an item or packing other than the given ones holds it. Barcodes are
+// compared as stored; an empty one is never held (several items may have none).
+void ensureBarcodeFree(Store& db, const QString& barcode, std::optional<qint64> exceptItem,
+                       std::optional<qint64> exceptPacking) {
+    if (barcode.isEmpty()) return;
+    auto holder = [&](const QString& table, std::optional<qint64> except, QStringList columns) {
+        QueryOptions o{.where = QStringLiteral("barcode = ?"), .args = {barcode}};
+        if (except) {
+            o.where += QStringLiteral(" AND id <> ?");
+            o.args << *except;
+        }
+        o.columns = std::move(columns);
+        return db.first(table, o);
+    };
+    if (const auto item = holder(kItems, exceptItem, {QStringLiteral("name")})) {
+        throw AppError(QStringLiteral("Barcode \"%1\" already belongs to the item \"%2\" / "
+                                      "الباركود \"%1\" مستخدم للصنف \"%2\"")
+                           .arg(barcode, item->value(u"name").toString()));
+    }
+    if (const auto packing =
+            holder(kPackings, exceptPacking, {QStringLiteral("name"), QStringLiteral("item_id")})) {
+        const auto item = db.first(kItems, {.where = kById,
+                                            .args = {packing->value(u"item_id")},
+                                            .columns = {QStringLiteral("name")}});
+        throw AppError(QStringLiteral("Barcode \"%1\" already belongs to the packing \"%2\" of "
+                                      "\"%3\" / الباركود \"%1\" مستخدم لتعبئة \"%2\" من \"%3\"")
+                           .arg(barcode, packing->value(u"name").toString(),
+                                item ? item->value(u"name").toString() : QString()));
+    }
+}
+
+// `columns` limited to the named table's own, so that no other name reaches the statement.
+Row ownColumns(const Row& columns, const Row& recordColumns, const QString& table) {
+    Row out;
+    for (const auto& [name, value] : columns) {
+        if (name == u"id") continue;
+        if (!recordColumns.contains(name)) {
+            throw AppError(QStringLiteral("%1 has no column %2").arg(table, name));
+        }
+        out.set(name, value);
+    }
+    return out;
+}
+
+const QString kItemGone = QStringLiteral(
+    "This item no longer exists; it was deleted meanwhile / هذا الصنف لم يعد موجوداً");
+
+}  // namespace
+
+qint64 DatabaseHelper::insertItemChecked(const Item& item) {
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        if (item.barcode) ensureBarcodeFree(tx, *item.barcode, std::nullopt, std::nullopt);
+        return tx.insert(kItems, item.toMap());
+    });
+}
+
+int DatabaseHelper::updateItemColumns(qint64 id, const Row& columns) {
+    const Row values = ownColumns(columns, Item().toMap(), kItems);
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        if (values.contains(u"barcode") && !values.value(u"barcode").isNull()) {
+            ensureBarcodeFree(tx, values.value(u"barcode").toString(), id, std::nullopt);
+        }
+        if (values.isEmpty()) {
+            if (!tx.first(kItems, {.where = kById, .args = {id}})) throw AppError(kItemGone);
+            return 0;
+        }
+        const int changed = tx.update(kItems, values, kById, {id});
+        if (changed == 0) throw AppError(kItemGone);
+        return changed;
+    });
+}
+
+int DatabaseHelper::updateCategoryColumns(qint64 id, const Row& columns) {
+    const Row values = ownColumns(columns, Category().toMap(), kCategories);
+    auto db = database();
+    const int changed = values.isEmpty() ? 1 : db->update(kCategories, values, kById, {id});
+    if (changed == 0) {
+        throw AppError(
+            QStringLiteral("This category no longer exists; it was deleted meanwhile / هذا التصنيف "
+                           "لم يعد موجوداً"));
+    }
+    return changed;
+}
+
+int DatabaseHelper::updateAddonColumns(qint64 id, const Row& columns) {
+    const Row values = ownColumns(columns, Addon().toMap(), kAddons);
+    auto db = database();
+    const int changed = values.isEmpty() ? 1 : db->update(kAddons, values, kById, {id});
+    if (changed == 0) {
+        throw AppError(QStringLiteral(
+            "This add-on no longer exists; it was deleted meanwhile / هذه الإضافة لم تعد موجودة"));
+    }
+    return changed;
+}
+
+qint64 DatabaseHelper::insertItemPackingChecked(const ProductPacking& packing) {
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        if (!tx.first(kItems, {.where = kById, .args = {packing.item_id}})) {
+            throw AppError(kItemGone);
+        }
+        ensureBarcodeFree(tx, packing.barcode, std::nullopt, std::nullopt);
+        return tx.insert(kPackings, packing.toMap());
+    });
+}
+
+void DatabaseHelper::deleteCategoryWithRules(qint64 id) {
+    auto db = database();
+    db->transaction([&](Store& tx) {
+        const auto category = tx.first(kCategories, {.where = kById, .args = {id}});
+        if (!category) return;
+        const int inUse = countOf(
+            tx, QStringLiteral("SELECT COUNT(*) AS n FROM items WHERE category_id = ?"), {id});
+        if (inUse > 0) {
+            const QString name = category->value(u"name").toString();
+            throw AppError(
+                QStringLiteral("The category \"%1\" still holds %2 item(s). Move them to another "
+                               "category or delete them first. / التصنيف \"%1\" يحتوي على %2 "
+                               "صنف؛ انقلها أو احذفها أولاً")
+                    .arg(name)
+                    .arg(inUse));
+        }
+        tx.remove(QStringLiteral("customer_group_pricing"), QStringLiteral("category_id = ?"),
+                  {id});
+        tx.remove(kCategories, kById, {id});
+    });
+}
+
+qint64 DatabaseHelper::insertWastageLogChecked(const WastageLog& log) {
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        const auto item = tx.first(
+            kItems, {.where = kById, .args = {log.item_id}, .columns = {QStringLiteral("stock")}});
+        if (!item) throw AppError(kItemGone);
+        // The stock as stored now: sales and purchases since the screen loaded count.
+        if (log.quantity > fields::realOr(*item, u"stock", 0.0)) {
+            throw AppError(
+                QStringLiteral("Wasted quantity exceeds current stock level! / الكمية التالفة تفوق "
+                               "المخزون الحالي"));
+        }
+        const qint64 id = tx.insert(kWastage, log.toMap());
+        tx.rawUpdate(QStringLiteral("UPDATE items SET stock = stock - ? WHERE id = ?"),
+                     {log.quantity, log.item_id});
+        return id;
+    });
+}
+
+ItemDependents DatabaseHelper::countItemDependents(qint64 id) {
+    auto db = database();
+    ItemDependents d;
+    const Args args{id};
+    d.packings = countOf(
+        *db, QStringLiteral("SELECT COUNT(*) AS n FROM product_packings WHERE item_id = ?"), args);
+    d.tiers = countOf(
+        *db, QStringLiteral("SELECT COUNT(*) AS n FROM tiered_pricing WHERE item_id = ?"), args);
+    d.promotions = countOf(*db,
+                           QStringLiteral("SELECT COUNT(*) AS n FROM promotions WHERE item_id_buy "
+                                          "= ? OR item_id_get = ?"),
+                           {id, id});
+    d.purchaseLines = countOf(
+        *db, QStringLiteral("SELECT COUNT(*) AS n FROM purchase_items WHERE item_id = ?"), args);
+    d.wastageEntries = countOf(
+        *db, QStringLiteral("SELECT COUNT(*) AS n FROM wastage_logs WHERE item_id = ?"), args);
+    return d;
+}

@@ -103,6 +103,9 @@ public:
     QFuture<void> refreshData();
     QFuture<void> performSearch(const QString& query, std::optional<qint64> categoryId);
     void showMoreItems();
+    // Changes with every reload of the catalogue; between two changes `items` only grows at
+    // its end (the pre-fetch pages), so a screen may filter just the new rows.
+    quint64 catalogueGeneration() const { return _catalogueGeneration; }
 
     // ---- Sign-in, configuration and day actions -----------------------------------------
     QFuture<void> completeSignup(const QString& shopName, const QString& address,
@@ -127,15 +130,23 @@ public:
     QFuture<std::optional<QString>> pickDirectory();
 
     // ---- Write actions -------------------------------------------------------------------
+    // Numbers a blank barcode; refuses a barcode another item or packing holds.
     QFuture<void> addMenuItem(const Item& item);
     QFuture<void> editMenuItem(const Item& item);
+    // Writes only the given columns (what an editor changed), so that what sales, purchases
+    // and wastage did to the other columns since the record was loaded stays.
+    QFuture<void> editMenuItemColumns(qint64 id, const Row& columns);
+    QFuture<void> editMenuCategoryColumns(qint64 id, const Row& columns);
+    QFuture<void> editMenuAddonColumns(qint64 id, const Row& columns);
     QFuture<void> deleteMenuItem(qint64 id);
     QFuture<void> addMenuCategory(const Category& category);
     QFuture<void> editMenuCategory(const Category& category);
+    // Refuses a category that items still use; deletes the customer-group rules limited to it.
     QFuture<void> deleteMenuCategory(qint64 id);
     QFuture<void> addMenuAddon(const Addon& addon);
     QFuture<void> editMenuAddon(const Addon& addon);
     QFuture<void> deleteMenuAddon(qint64 id);
+    // Numbers a blank barcode; refuses a barcode another item or packing holds.
     QFuture<void> addProductPacking(const ProductPacking& packing);
     QFuture<void> deleteProductPacking(qint64 id);
     QFuture<void> addTieredPricingRule(const TieredPriceRule& rule);
@@ -161,6 +172,9 @@ public:
                                   const QString& paymentMethod, std::optional<qint64> supplierId,
                                   double amount, double amountPaid, const QString& title);
     QFuture<void> logWastage(const WastageLog& log);
+    // logWastage that refuses, in the write's transaction, more than the stored stock and an
+    // item deleted meanwhile.
+    QFuture<void> logWastageChecked(const WastageLog& log);
     QFuture<void> transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
                                 double amount);
     QFuture<void> makeLedgerPayment(qint64 customerId, qint64 accountId, const QString& notes,
@@ -180,6 +194,7 @@ public:
     QFuture<void> addUser(const User& user);
     QFuture<void> updateUser(const User& user);
     QFuture<void> deleteUser(qint64 id);
+    // One above the highest numeric item barcode, skipping numbers that packings hold.
     QFuture<QString> generateNextBarcode();
 
     // ---- Catalogue import ----------------------------------------------------------------
@@ -253,6 +268,8 @@ public:
     QFuture<QStringList> discoverUsbPrinters();
     // Labels of `item` on the label printer; an item without a barcode fails the job.
     QFuture<PrintOutcome> printBarcodeLabels(const Item& item, int copies);
+    // Whether a label job would go anywhere (a label or receipt printer is set).
+    bool hasLabelPrinter() const;
 
     // Runs `work` on the store worker. Public so that screens that read the store directly
     // (reports, ledgers, the invoice history) keep their reads off the UI thread too. An

@@ -1,6 +1,7 @@
 // The write actions of the catalogue, pricing rules, parties, purchases, expenses, wastage,
 // accounts, customer credit and users; and the numbering of new item barcodes.
 #include <QDebug>
+#include <QSet>
 #include <limits>
 #include <type_traits>
 
@@ -69,18 +70,33 @@ std::optional<qint64> barcodeNumber(const QString& text) {
     return -qint64(value);
 }
 
-QString nextBarcode(const QList<Item>& items) {
+// One above the highest numeric item barcode (at least 100001), stepping over the numbers
+// that packings hold: the scanner looks items up first, so an item given a packing's number
+// would hide that packing, and a second packing numbered in a row would collide.
+QString nextBarcode(const QList<Item>& items, const QList<ProductPacking>& packings) {
     qint64 highest = 100000;
     for (const Item& item : items) {
         if (!item.barcode || item.barcode->isEmpty()) continue;
         const std::optional<qint64> n = barcodeNumber(*item.barcode);
         if (n && *n > highest) highest = *n;
     }
-    if (highest == std::numeric_limits<qint64>::max()) {
-        // A wrapped number would collide with codes already given out.
-        throw AppError(QStringLiteral("No barcode number is left above %1").arg(highest));
+    QSet<qint64> held;
+    for (const ProductPacking& p : packings) {
+        if (const std::optional<qint64> n = barcodeNumber(p.barcode)) held.insert(*n);
     }
-    return QString::number(highest + 1);
+    qint64 next = highest;
+    do {
+        if (next == std::numeric_limits<qint64>::max()) {
+            // A wrapped number would collide with codes already given out.
+            throw AppError(QStringLiteral("No barcode number is left above %1").arg(highest));
+        }
+        ++next;
+    } while (held.contains(next));
+    return QString::number(next);
+}
+
+QString nextBarcode(DatabaseHelper& db) {
+    return nextBarcode(db.getItems(), db.getItemPackings());
 }
 
 }  // namespace
@@ -93,11 +109,24 @@ QFuture<void> AppState::addMenuItem(const Item& item) {
         Item item = given;
         // Numbered on the store worker right before the insert, so two adds in a row do not
         // both take the same number.
-        if (!item.barcode || item.barcode->trimmed().isEmpty()) {
-            item.barcode = nextBarcode(db.getItems());
-        }
-        db.insertItem(item);
+        if (!item.barcode || item.barcode->trimmed().isEmpty()) item.barcode = nextBarcode(db);
+        db.insertItemChecked(item);
     });
+}
+
+QFuture<void> AppState::editMenuItemColumns(qint64 id, const Row& columns) {
+    return writeThenReload(
+        this, [id, columns] { DatabaseHelper::instance().updateItemColumns(id, columns); });
+}
+
+QFuture<void> AppState::editMenuCategoryColumns(qint64 id, const Row& columns) {
+    return writeThenReload(
+        this, [id, columns] { DatabaseHelper::instance().updateCategoryColumns(id, columns); });
+}
+
+QFuture<void> AppState::editMenuAddonColumns(qint64 id, const Row& columns) {
+    return writeThenReload(
+        this, [id, columns] { DatabaseHelper::instance().updateAddonColumns(id, columns); });
 }
 
 QFuture<void> AppState::editMenuItem(const Item& item) {
@@ -119,7 +148,7 @@ QFuture<void> AppState::editMenuCategory(const Category& category) {
 }
 
 QFuture<void> AppState::deleteMenuCategory(qint64 id) {
-    return writeThenReload(this, [id] { DatabaseHelper::instance().deleteCategory(id); });
+    return writeThenReload(this, [id] { DatabaseHelper::instance().deleteCategoryWithRules(id); });
 }
 
 QFuture<void> AppState::addMenuAddon(const Addon& addon) {
@@ -135,8 +164,13 @@ QFuture<void> AppState::deleteMenuAddon(qint64 id) {
 }
 
 QFuture<void> AppState::addProductPacking(const ProductPacking& packing) {
-    return writeThenReload(this,
-                           [packing] { DatabaseHelper::instance().insertItemPacking(packing); });
+    return writeThenReload(this, [given = packing] {
+        DatabaseHelper& db = DatabaseHelper::instance();
+        ProductPacking packing = given;
+        // Numbered right before the insert, like a new item.
+        if (packing.barcode.trimmed().isEmpty()) packing.barcode = nextBarcode(db);
+        db.insertItemPackingChecked(packing);
+    });
 }
 
 QFuture<void> AppState::deleteProductPacking(qint64 id) {
@@ -144,7 +178,7 @@ QFuture<void> AppState::deleteProductPacking(qint64 id) {
 }
 
 QFuture<QString> AppState::generateNextBarcode() {
-    return onStoreWorker([] { return nextBarcode(DatabaseHelper::instance().getItems()); });
+    return onStoreWorker([] { return nextBarcode(DatabaseHelper::instance()); });
 }
 
 // ---- Pricing rules --------------------------------------------------------------------------
@@ -259,6 +293,11 @@ QFuture<void> AppState::quickAddExpense(qint64 accountId, qint64 categoryId, con
 
 QFuture<void> AppState::logWastage(const WastageLog& log) {
     return writeThenReload(this, [log] { DatabaseHelper::instance().insertWastageLog(log); });
+}
+
+QFuture<void> AppState::logWastageChecked(const WastageLog& log) {
+    return writeThenReload(this,
+                           [log] { DatabaseHelper::instance().insertWastageLogChecked(log); });
 }
 
 QFuture<void> AppState::transferFunds(qint64 fromAccountId, const QString& notes,

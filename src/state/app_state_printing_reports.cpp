@@ -33,6 +33,10 @@ QFuture<PrintOutcome> AppState::printBarcodeLabels(const Item& item, int copies)
     return _reported(_printService->printBarcodeLabels(item, copies, config));
 }
 
+bool AppState::hasLabelPrinter() const {
+    return PrintService::hasLabelPrinter(config);
+}
+
 QFuture<QStringList> AppState::discoverUsbPrinters() {
     return _printService->discoverUsbPrinters();
 }

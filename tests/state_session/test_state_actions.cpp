@@ -76,6 +76,31 @@ TEST(Barcodes, PackingsDoNotCountAndTheTopIsRefused) {
     EXPECT_THROW(await(s.generateNextBarcode()), AppError);
 }
 
+TEST(Barcodes, NumbersHeldByPackingsAreSkipped) {
+    TempEnv env;
+    catalogueWith({text("100020")});
+    const qint64 itemId = store().getItems().first().id.value();
+    AppState s;
+    await(s.refreshData());
+    // Two packings numbered in a row, then an item: three numbers, none shared.
+    await(s.addProductPacking(ProductPacking(itemId, "Box", "", 12.0, 10.0, 6.0)));
+    await(s.addProductPacking(ProductPacking(itemId, "Crate", "  ", 24.0, 18.0, 11.0)));
+    Item next(1, "Next", 2.0, 1.0);
+    await(s.addMenuItem(next));
+    QStringList packingCodes;
+    for (const ProductPacking& p : store().getItemPackings()) packingCodes << p.barcode;
+    EXPECT_EQ(packingCodes, QStringList({"100021", "100022"}));
+    EXPECT_EQ(store().getItems().last().barcode, "100023");
+    // The scanner finds each under its own code.
+    EXPECT_EQ(store().findPackingByBarcode("100022")->name, "Crate");
+    EXPECT_FALSE(store().findItemByBarcode("100022").has_value());
+
+    // A packing holding the very next number pushes it on.
+    store().insertItemPacking(ProductPacking(itemId, "Pallet", "100024", 100.0, 70.0, 40.0));
+    store().insertItemPacking(ProductPacking(itemId, "Tray", "0x186A1", 6.0, 5.0, 3.0));
+    EXPECT_EQ(await(s.generateNextBarcode()), "100025");
+}
+
 TEST(WriteActions, AddMenuItemNumbersBlankBarcodes) {
     TempEnv env;
     catalogueWith({});

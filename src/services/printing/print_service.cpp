@@ -273,6 +273,10 @@ QFuture<PrintOutcome> PrintService::simulatePrintSupplierVoucher(
         receiptPrinter(config), config);
 }
 
+bool PrintService::hasLabelPrinter(const std::optional<AppConfig>& config) {
+    return routePrinterAddress(labelPrinter(config)).kind != PrinterTarget::None;
+}
+
 QFuture<PrintOutcome> PrintService::printBarcodeLabels(const Item& item, int copies,
                                                        const std::optional<AppConfig>& config) {
     const PrinterTarget target = routePrinterAddress(labelPrinter(config));

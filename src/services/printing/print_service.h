@@ -110,6 +110,8 @@ public:
     // physically: <error>"; nothing is printed then.
     QFuture<PrintOutcome> printBarcodeLabels(const Item& item, int copies,
                                              const std::optional<AppConfig>& config);
+    // Whether printBarcodeLabels has a printer to send to.
+    static bool hasLabelPrinter(const std::optional<AppConfig>& config);
     // The label picture as PNG. The future fails with AppError when the item has no
     // barcode that can be printed or the picture cannot be made.
     QFuture<QByteArray> _generatePngBytesFromBarcodeLabel(const Item& item,

@@ -54,3 +54,10 @@ Row Item::toMap() const {
     r.set(QStringLiteral("is_weighted"), flag(is_weighted));
     return r;
 }
+
+const QStringList& Item::units() {
+    static const QStringList all{QStringLiteral("Pcs"),    QStringLiteral("Kg"),
+                                 QStringLiteral("Box"),    QStringLiteral("Pack"),
+                                 QStringLiteral("Bottle"), QStringLiteral("Bag")};
+    return all;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -40,6 +41,9 @@ struct Item {
 
     static Item fromMap(const Row& row);
     Row toMap() const;
+
+    // The units an item is counted in, in the order the forms offer them.
+    static const QStringList& units();
 
     bool operator==(const Item&) const = default;
 };

@@ -17,7 +17,9 @@
 #include "screens/accounts/accounts_screen.h"
 #include "screens/customers/credit_ledger_screen.h"
 #include "screens/expenses/expenses_screen.h"
+#include "screens/inventory/menu_management.h"
 #include "screens/inventory/upload_menu_screen.h"
+#include "screens/inventory/wastage_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/orders/pending_deliveries_screen.h"
 #include "screens/placeholder_screen.h"
@@ -322,8 +324,9 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     AppState* shared = &state;
     items.append({pick(ar, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
                   Icon::Cart, [shared] { return new PosScreen(*shared); }});
-    add(pick(ar, QStringLiteral("Items & Categories"), QStringLiteral("المنتجات والتصنيفات")),
-        Icon::Inventory);
+    items.append(
+        {pick(ar, QStringLiteral("Items & Categories"), QStringLiteral("المنتجات والتصنيفات")),
+         Icon::Inventory, [shared] { return new MenuManagement(*shared); }});
     items.append({pick(ar, QStringLiteral("Closing Day / Shift Close"),
                        QStringLiteral("إغلاق اليوم / الوردية")),
                   Icon::Sun, [shared] { return new EodScreen(*shared); }});
@@ -341,8 +344,9 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
                   [shared] { return new PurchasesScreen(*shared); }});
     items.append({tr("suppliers"), Icon::Truck, [shared] { return new SuppliersScreen(*shared); }});
     items.append({tr("expenses"), Icon::Wallet, [shared] { return new ExpensesScreen(*shared); }});
-    add(pick(notEn, QStringLiteral("Wastage / Spoiled"), QStringLiteral("المواد التالفة / الهدر")),
-        Icon::Bin);
+    items.append(
+        {pick(notEn, QStringLiteral("Wastage / Spoiled"), QStringLiteral("المواد التالفة / الهدر")),
+         Icon::Bin, [shared] { return new WastageScreen(*shared); }});
     items.append({tr("accounts"), Icon::Coin, [shared] { return new AccountsScreen(*shared); }});
     add(pick(ar, QStringLiteral("Shifts & Cash Drawer"), QStringLiteral("الورديات والصندوق")),
         Icon::Clock);

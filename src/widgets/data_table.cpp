@@ -416,21 +416,28 @@ QRect DataTable::switchRect(int row, int column) const {
 void DataTable::_fitColumns() {
     const auto& columns = _model->columns;
     if (columns.isEmpty()) return;
+    // A column is never narrower than its heading.
+    QHeaderView* header = _view->horizontalHeader();
+    QFont headerFont = header->font();
+    headerFont.setBold(true);
+    const QFontMetrics fm(headerFont);
+    QList<int> widths;
     int least = 0;
     int textLeast = 0;
     for (const TableColumn& c : columns) {
-        least += c.width;
-        if (c.kind == TableColumn::Kind::Text) textLeast += c.width;
+        const int w = qMax(c.width, fm.horizontalAdvance(c.title) + 24);
+        widths << w;
+        least += w;
+        if (c.kind == TableColumn::Kind::Text) textLeast += w;
     }
     // Text columns share the room left over, so the table fills its width.
     const int extra = qMax(0, _view->viewport()->width() - least);
     for (int i = 0; i < columns.size(); ++i) {
-        const TableColumn& c = columns.at(i);
-        int w = c.width;
-        if (c.kind == TableColumn::Kind::Text && textLeast > 0) {
-            w += extra * c.width / textLeast;
+        int w = widths.at(i);
+        if (columns.at(i).kind == TableColumn::Kind::Text && textLeast > 0) {
+            w += extra * widths.at(i) / textLeast;
         }
-        _view->horizontalHeader()->resizeSection(i, w);
+        header->resizeSection(i, w);
     }
 }
 

@@ -39,6 +39,8 @@ LabelledField::LabelledField(const QString& caption, QWidget* editor, QWidget* p
     editor->setParent(this);
     column->addWidget(editor);
     _caption->setBuddy(editor);
+    // As tall as caption and editor: a form's spare height goes below its fields.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void LabelledField::setCaption(const QString& text) {

@@ -90,6 +90,12 @@ void setTextRole(QLabel* label, TextRole role) {
     repolish(label);
 }
 
+void restyle(QWidget* widget, const char* property, const QString& value) {
+    if (widget->property(property).toString() == value) return;
+    widget->setProperty(property, value);
+    repolish(widget);
+}
+
 QPushButton* button(const QString& text, ButtonVariant variant, const QString& objectName,
                     QWidget* parent) {
     auto* b = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), parent);

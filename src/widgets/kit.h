@@ -50,6 +50,9 @@ enum class Tone {
 void setTone(QLabel* label, Tone tone);
 // A box (a plain QFrame) filled and bordered in the tone; None is the neutral box.
 void setBoxTone(QFrame* box, Tone tone);
+// Sets a property the theme selects on (a screen's own states, such as the margin's level of
+// the item editor) and restyles the widget.
+void restyle(QWidget* widget, const char* property, const QString& value);
 
 QLabel* label(const QString& text, TextRole role, const QString& objectName = {},
               QWidget* parent = nullptr);

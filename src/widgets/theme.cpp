@@ -138,6 +138,9 @@ QFrame#financeBox {
     border: 1px solid rgba(255, 255, 255, 25);
     border-radius: 12px;
 }
+QLabel#itemMargin[level="good"] { color: #10B981; }
+QLabel#itemMargin[level="warning"] { color: #F59E0B; }
+QLabel#itemMargin[level="bad"] { color: %4; }
 
 QPushButton[variant="primary"] { background-color: %3; font-weight: bold; }
 QPushButton[variant="primary"]:hover { background-color: %5; }
@@ -178,6 +181,7 @@ QHeaderView::section {
 QTableCornerButton::section { background-color: %2; border: none; }
 
 QTabWidget::pane { border: none; }
+QTabBar { qproperty-drawBase: 0; }
 QTabBar::tab {
     background: transparent;
     color: rgba(255, 255, 255, 150);
@@ -218,6 +222,8 @@ QLabel#uploadStatus { font-size: 12pt; font-weight: bold; }
 QLabel#uploadStatus[ok="true"] { color: %7; }
 QLabel#uploadStatus[ok="false"] { color: %4; }
 QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
+#wastageLogList { background-color: transparent; border: none; }
+#listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),
              css(secondary()));

@@ -27,6 +27,7 @@
 #include "product_grid.h"
 #include "product_option_dialog.h"
 #include "quick_add_dialog.h"
+#include "screens/inventory/menu_management.h"
 #include "screens/placeholder_screen.h"
 #include "screens/reports/eod_screen.h"
 #include "services/localization.h"
@@ -293,7 +294,8 @@ QWidget* PosScreen::_buildCartPanel() {
     _closeDay->setMinimumHeight(40);
     connect(_editItems, &QPushButton::clicked, this, [this] {
         _openPage(pos::pick(_state, QStringLiteral("Items & Categories"),
-                            QStringLiteral("إدارة المنتجات والتصنيفات")));
+                            QStringLiteral("إدارة المنتجات والتصنيفات")),
+                  new MenuManagement(_state));
     });
     connect(_closeDay, &QPushButton::clicked, this, [this] {
         _pages->open(pos::pick(_state, QStringLiteral("Closing Day / Shift Close"),
@@ -974,8 +976,8 @@ void PosScreen::_showRedeemDialog(const Customer& customer) {
     showRedeemDialog(this, _state, customer);
 }
 
-void PosScreen::_openPage(const QString& title) {
-    _pages->open(title, new PlaceholderScreen(title));
+void PosScreen::_openPage(const QString& title, QWidget* body) {
+    _pages->open(title, body ? body : new PlaceholderScreen(title));
 }
 
 // ---- Inline editors ---------------------------------------------------------------------

@@ -96,7 +96,9 @@ private:
     void _chooseCategory(std::optional<qint64> id);
     void _applyVoucher();
     void _pay();
-    void _openPage(const QString& title);
+    // A page over the sales screen titled `title`, showing `body` (the section's placeholder
+    // when none is given).
+    void _openPage(const QString& title, QWidget* body = nullptr);
     template <class D>
     D* _track(D* dialog);
 

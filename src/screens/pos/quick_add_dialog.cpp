@@ -18,9 +18,6 @@
 
 namespace {
 
-const QString kUnits[] = {QStringLiteral("Pcs"),  QStringLiteral("Kg"),     QStringLiteral("Box"),
-                          QStringLiteral("Pack"), QStringLiteral("Bottle"), QStringLiteral("Bag")};
-
 QLineEdit* field(const QString& objectName, QWidget* parent, bool number) {
     auto* f = new QLineEdit(parent);
     f->setObjectName(objectName);
@@ -86,7 +83,7 @@ QuickAddDialog::QuickAddDialog(AppState& state, QWidget* anyWidgetInWindow, cons
     _stock->setText(QStringLiteral("10.0"));
     grid->addWidget(labelled(tr("Current Stock *", "المخزون الحالي *"), _stock, card()), 1, 0);
     _unit->setObjectName(QStringLiteral("quickAddUnit"));
-    for (const QString& u : kUnits) _unit->addItem(u, u);
+    for (const QString& u : Item::units()) _unit->addItem(u, u);
     _unit->setCurrentIndex(_unit->findData(weighed ? QStringLiteral("Kg") : QStringLiteral("Pcs")));
     grid->addWidget(labelled(tr("Unit", "الوحدة"), _unit, card()), 1, 1);
     cardLayout()->addLayout(grid);

@@ -1,0 +1,77 @@
+#include "label_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "services/printing/label_renderer.h"
+#include "state/app_state.h"
+#include "widgets/form_fields.h"
+#include "widgets/kit.h"
+#include "widgets/message_bar.h"
+#include "widgets/theme.h"
+
+std::optional<qint64> PrintLabelDialog::copiesOf(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch()) return 1;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item)
+    : InventoryDialog(anyWidgetInWindow, QStringLiteral("labelDialog"),
+                      QStringLiteral("Print Barcode Labels"), 420),
+      _state(state),
+      _item(item),
+      _quantity(new TextField(QStringLiteral("Label Quantity"), QStringLiteral("labelQuantity"))) {
+    addContent(Kit::label(QStringLiteral("Item: ") + item.name, Kit::TextRole::Plain,
+                          QStringLiteral("labelItem")));
+    addContent(
+        Kit::label(QStringLiteral("Barcode: ") + item.barcode.value_or(QStringLiteral("N/A")),
+                   Kit::TextRole::Plain, QStringLiteral("labelBarcode")));
+    _quantity->setText(QStringLiteral("1"));
+    _quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* spaced = new QVBoxLayout;
+    spaced->addSpacing(8);
+    spaced->addWidget(_quantity);
+    addContent(spaced);
+
+    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
+                               QStringLiteral("labelCancel"));
+    auto* print = Kit::button(QStringLiteral("Print"), Kit::ButtonVariant::Primary,
+                              QStringLiteral("labelPrint"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(print, &QPushButton::clicked, this, &PrintLabelDialog::_print);
+    connect(_quantity->edit(), &QLineEdit::returnPressed, print, &QPushButton::click);
+    buttonRow()->addWidget(cancel);
+    buttonRow()->addWidget(print);
+}
+
+void PrintLabelDialog::_print() {
+    const std::optional<qint64> copies = copiesOf(_quantity->text());
+    if (!copies || *copies < 1 || *copies > kMaxCopies) {
+        setError(QStringLiteral("Enter a label quantity from 1 to %1.").arg(kMaxCopies));
+        return;
+    }
+    try {
+        static_cast<void>(label_renderer::barcodeText(_item));
+    } catch (const std::exception& e) {
+        setError(Kit::errorText(e) + QStringLiteral(": its label cannot be printed."));
+        return;
+    }
+    if (!_state.hasLabelPrinter()) {
+        setError(QStringLiteral("No label printer is set: choose one in the settings."));
+        return;
+    }
+    // The job runs on its own; a printer failure is logged, never shown here.
+    _state.printBarcodeLabels(_item, static_cast<int>(*copies));
+    QWidget* window = parentWidget();
+    closeDialog();
+    MessageBar::show(window, QStringLiteral("Barcode label(s) print command sent!"),
+                     Theme::secondary());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "inventory_ui.h"
+#include "models/item.h"
+
+class AppState;
+class TextField;
+
+// How many price labels of an item to print. A count that is not a whole number prints one
+// label; a count below 1 or above 999, an item without a barcode that can be printed, and a
+// configuration without a label printer are refused in the dialog, and nothing is sent.
+class PrintLabelDialog : public inventory::InventoryDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxCopies = 999;
+
+    PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item);
+
+    // The count the text asks for: a whole number as written (blanks around ignored), 1 for
+    // text that is no whole number; nullopt for a whole number beyond the 64-bit range.
+    static std::optional<qint64> copiesOf(const QString& text);
+
+private:
+    void _print();
+
+    AppState& _state;
+    Item _item;
+    TextField* _quantity;
+};

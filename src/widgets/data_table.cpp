@@ -55,6 +55,7 @@ TableColumn TableColumn::numberColumn(const QString& title, int width,
     TableColumn c = textColumn(title, width, std::move(text));
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.sortKey = std::move(sortKey);
+    c.leftToRight = true;
     return c;
 }
 
@@ -221,6 +222,20 @@ public:
         p->restore();
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const TableColumn* c = column(index);
+        if (!c || !c->leftToRight || option->direction == Qt::LeftToRight) return;
+        // The alignment as the table's direction places it, then the text laid out left to
+        // right, so "7.50 AED" does not read "AED 7.50".
+        option->displayAlignment =
+            QStyle::visualAlignment(option->direction, option->displayAlignment) |
+            Qt::AlignAbsolute;
+        option->direction = Qt::LeftToRight;
+    }
+
+public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override {
         const TableColumn* c = column(index);

@@ -42,6 +42,9 @@ struct TableColumn {
     std::function<QColor(int row)> color;
     std::function<QPixmap(int row)> decoration;
     std::function<QVariant(int row)> sortKey;
+    // Read left to right in both directions ("7.50 AED", "12.0 Pcs"), though aligned to the
+    // end edge of the table's direction as the other cells are.
+    bool leftToRight = false;
 
     // Actions: buttons in this order.
     QList<TableAction> actions;
@@ -53,6 +56,7 @@ struct TableColumn {
 
     static TableColumn textColumn(const QString& title, int width,
                                   std::function<QString(int)> text);
+    // Aligned to the end edge and read left to right.
     static TableColumn numberColumn(const QString& title, int width,
                                     std::function<QString(int)> text,
                                     std::function<QVariant(int)> sortKey = {});

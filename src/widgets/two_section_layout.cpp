@@ -18,6 +18,9 @@ TwoSectionLayout::TwoSectionLayout(QWidget* first, QWidget* second, int firstStr
       _splitLayout(new QHBoxLayout(_split)),
       _divider(new QFrame(_split)),
       _tabs(new QTabWidget(this)) {
+    // Side by side never holds the frame wide: below the break the tabs take over.
+    _split->setMinimumSize(1, 1);
+    _split->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _splitLayout->setContentsMargins(0, 0, 0, 0);
     _splitLayout->setSpacing(0);
     _divider->setObjectName(QStringLiteral("sectionDivider"));

@@ -20,7 +20,7 @@ BusyButton* addCancelAndSave(inventory::InventoryDialog* dialog, const QString& 
                                prefix + QStringLiteral("Cancel"));
     auto* saveButton = new BusyButton(QStringLiteral("Save"), Kit::ButtonVariant::Primary,
                                       prefix + QStringLiteral("Save"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &inventory::InventoryDialog::cancel);
     dialog->buttonRow()->addWidget(cancel);
     dialog->buttonRow()->addWidget(saveButton);
     dialog->addWriteButton(saveButton);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "state/future_utils.h"
 #include "widgets/busy_button.h"
@@ -75,11 +76,17 @@ void InventoryDialog::addContent(QLayout* content) {
     cardLayout()->insertLayout(_contentAt++, content);
 }
 
+bool InventoryDialog::_writing() const {
+    return std::any_of(_writes.cbegin(), _writes.cend(),
+                       [](const BusyButton* b) { return b->isBusy(); });
+}
+
 void InventoryDialog::reject() {
-    for (BusyButton* b : std::as_const(_writes)) {
-        if (b->isBusy()) return;
-    }
-    CardDialog::reject();
+    if (!_writing()) CardDialog::reject();
+}
+
+void InventoryDialog::cancel() {
+    if (!_writing()) done(QDialog::Rejected);
 }
 
 void InventoryDialog::closeDialog() {

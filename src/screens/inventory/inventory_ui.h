@@ -45,11 +45,16 @@ public:
     // Adds the content above the error line.
     void addContent(QWidget* content);
     void addContent(QLayout* content);
+    // Escape or a click beside the card: closes a dismissible dialog, unless a write runs.
     void reject() override;
+    // Cancel and Close: close any dialog, unless a write runs.
+    void cancel();
     // Closes now if it is still open (after its write, say).
     void closeDialog();
 
 private:
+    bool _writing() const;
+
     QLabel* _title;
     QLabel* _error;
     QHBoxLayout* _buttons;

@@ -208,7 +208,7 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
 
     auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
                                QStringLiteral("itemCancel"));
-    connect(cancel, &QPushButton::clicked, this, &ItemDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &ItemDialog::cancel);
     buttonRow()->addWidget(cancel);
     buttonRow()->addWidget(_save);
     addWriteButton(_save);

@@ -45,7 +45,7 @@ PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, 
                                QStringLiteral("labelCancel"));
     auto* print = Kit::button(QStringLiteral("Print"), Kit::ButtonVariant::Primary,
                               QStringLiteral("labelPrint"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &PrintLabelDialog::cancel);
     connect(print, &QPushButton::clicked, this, &PrintLabelDialog::_print);
     connect(_quantity->edit(), &QLineEdit::returnPressed, print, &QPushButton::click);
     buttonRow()->addWidget(cancel);

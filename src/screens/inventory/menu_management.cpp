@@ -107,10 +107,11 @@ MenuManagement::MenuManagement(AppState& state, QWidget* parent)
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
     auto* titleBar = new QHBoxLayout;
-    titleBar->addWidget(Kit::label(QStringLiteral("Products & Add-ons Control / التحكم بالمنتجات "
-                                                  "والإضافات"),
-                                   Kit::TextRole::Title, QStringLiteral("catalogueTitle")),
-                        1);
+    auto* title = Kit::label(QStringLiteral("Products & Add-ons Control / التحكم بالمنتجات "
+                                            "والإضافات"),
+                             Kit::TextRole::Title, QStringLiteral("catalogueTitle"));
+    title->setWordWrap(true);  // a narrow window breaks the title rather than growing
+    titleBar->addWidget(title, 1);
     _import->setIcon(Icons::icon(Icon::Upload, Qt::white));
     connect(_import, &QPushButton::clicked, this, &MenuManagement::_openImportPage);
     titleBar->addWidget(_import);
@@ -472,10 +473,18 @@ void MenuManagement::resetView() {
     _refreshItems();
 }
 
+void MenuManagement::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Bilingual captions start at the start edge of the language, not of their first letter.
+    if (event->type() == QEvent::LayoutDirectionChange) Theme::alignLabelsToStart(this);
+}
+
 void MenuManagement::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Shown again by the navigation (not by the window system): a new visit.
-    if (!event->spontaneous()) resetView();
+    if (event->spontaneous()) return;
+    resetView();
+    Theme::alignLabelsToStart(this);
 }
 
 // ---- Row actions ----------------------------------------------------------------------------

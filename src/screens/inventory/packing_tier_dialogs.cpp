@@ -111,7 +111,7 @@ QFrame* divider() {
 
 QPushButton* closeButton(inventory::InventoryDialog* dialog, const QString& text) {
     auto* close = Kit::button(text, Kit::ButtonVariant::Secondary, QStringLiteral("dialogClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QPushButton::clicked, dialog, &inventory::InventoryDialog::cancel);
     dialog->buttonRow()->addWidget(close);
     return close;
 }

@@ -81,7 +81,11 @@ public:
         p->setFont(bold);
         p->setPen(kLossRed);
         const QString quantity = index.data(Qt::UserRole + 1).toString();
+        // Figures and dates read left to right in both languages ("-2.0 Pcs"); names in
+        // their own direction.
+        p->setLayoutDirection(Qt::LeftToRight);
         p->drawText(row, end | Qt::AlignVCenter, quantity);
+        p->setLayoutDirection(Qt::LayoutDirectionAuto);
         const int quantityWidth = QFontMetrics(bold).horizontalAdvance(quantity) + 12;
         p->setPen(Qt::white);
         const QRect titleRect =
@@ -93,9 +97,11 @@ public:
         row.translate(0, line + 4);
         p->setFont(option.font);
         p->setPen(QColor(255, 255, 255, 150));
+        p->setLayoutDirection(Qt::LeftToRight);
         p->drawText(row, start | Qt::AlignVCenter, index.data(Qt::UserRole + 2).toString());
         p->setPen(kLossAmber);
         p->drawText(row, end | Qt::AlignVCenter, index.data(Qt::UserRole + 3).toString());
+        p->setLayoutDirection(Qt::LayoutDirectionAuto);
 
         const QString reason = index.data(Qt::UserRole + 4).toString();
         if (!reason.isEmpty()) {
@@ -168,6 +174,7 @@ WastageScreen::WastageScreen(AppState& state, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 12, 16, 12);
     root->setSpacing(10);
+    _title->setWordWrap(true);
     root->addWidget(_title);
     _sections = new TwoSectionLayout(_buildFormSection(), _buildLogSection(), 5, 6);
     root->addWidget(_sections, 1);
@@ -284,9 +291,17 @@ void WastageScreen::resetForm() {
     _date->setDate(QDate::currentDate());
 }
 
+void WastageScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Bilingual captions start at the start edge of the language, not of their first letter.
+    if (event->type() == QEvent::LayoutDirectionChange) Theme::alignLabelsToStart(this);
+}
+
 void WastageScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && !_log->isBusy()) resetForm();
+    if (event->spontaneous()) return;
+    if (!_log->isBusy()) resetForm();
+    Theme::alignLabelsToStart(this);
 }
 
 void WastageScreen::_saveWastage() {

@@ -39,7 +39,7 @@ TEST_F(InventoryTest, APackingAndATierMadeInTheCatalogueWorkAtTheTill) {
     click(pos, "posEditItems");
     auto* catalogue = inv::visible<MenuManagement>(pos);
     ASSERT_NE(catalogue, nullptr);
-    EXPECT_EQ(inv::visible<QLabel>(pos, "posPageTitle")->text(), "Items & Categories");
+    EXPECT_EQ(inv::visible<QLabel>(pos, "innerPageTitle")->text(), "Items & Categories");
 
     catalogue->_showPackingDialog(*storedItem(juice));
     auto* packing = qobject_cast<PackingDialog*>(waitForDialog("packingDialog"));
@@ -63,7 +63,7 @@ TEST_F(InventoryTest, APackingAndATierMadeInTheCatalogueWorkAtTheTill) {
     click(tiers, "dialogClose");
     ASSERT_TRUE(waitClosed("tierDialog"));
 
-    click(pos, "posPageBack");
+    click(pos, "innerPageBack");
     ASSERT_EQ(pos->openPage(), nullptr);
 
     // The packing's code gives a packing line at its own price.

@@ -339,9 +339,9 @@ TEST_F(InventoryTest, ImportIsOfferedToManagersAndOpensItsPage) {
     click(m->importButton());
     ASSERT_NE(m->importPage(), nullptr);
     EXPECT_TRUE(m->importPage()->isVisible());
-    EXPECT_EQ(inv::visible<QLabel>(m, "catalogueImportTitle")->text(),
+    EXPECT_EQ(inv::visible<QLabel>(m, "innerPageTitle")->text(),
               "Import Products / استيراد الأصناف");
-    click(m, "catalogueImportBack");
+    click(m, "innerPageBack");
     QTest::qWait(0);
     EXPECT_EQ(m->importPage(), nullptr);
     EXPECT_TRUE(m->tabs()->isVisible());

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,6 +30,7 @@
 #include "widgets/data_table.h"
 #include "widgets/hex_color.h"
 #include "widgets/icons.h"
+#include "widgets/inner_pages.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
@@ -84,8 +84,8 @@ QWidget* addButtonRow(QPushButton* button) {
 MenuManagement::MenuManagement(AppState& state, QWidget* parent)
     : QWidget(parent),
       _state(state),
-      _pages(new QStackedWidget(this)),
       _main(new QWidget),
+      _pages(new InnerPages(_main, this)),
       _import(
           Kit::button(QString(), Kit::ButtonVariant::Secondary, QStringLiteral("catalogueImport"))),
       _tabs(new QTabWidget),
@@ -101,7 +101,6 @@ MenuManagement::MenuManagement(AppState& state, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(_pages);
-    _pages->addWidget(_main);
 
     auto* column = new QVBoxLayout(_main);
     column->setContentsMargins(16, 12, 16, 12);
@@ -361,7 +360,7 @@ void MenuManagement::_refreshTexts() {
     const bool mayImport = _state.currentUser &&
                            (_state.currentUser->isSuperAdmin() || _state.currentUser->isManager());
     _import->setVisible(mayImport);
-    if (!mayImport && _importPage) _closeImportPage();
+    if (!mayImport) _pages->leave();
     const QString language = _state.language();
     if (language == _language) return;
     _language = language;
@@ -454,7 +453,7 @@ void MenuManagement::_refreshAddons() {
 }
 
 void MenuManagement::resetView() {
-    _closeImportPage();
+    _pages->leave();
     itemDisplayLimit = kPageSize;
     itemCategoryFilter.reset();
     for (QLineEdit* field : {_itemSearch, _categorySearch}) {
@@ -587,33 +586,12 @@ void MenuManagement::_showPrintLabelDialog(const Item& item) {
 
 // ---- Import page ---------------------------------------------------------------------------
 
-void MenuManagement::_openImportPage() {
-    _closeImportPage();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("catalogueImportPage"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 8, 0);
-    auto* back = Kit::iconButton(Icon::ArrowBack, QString(), QStringLiteral("catalogueImportBack"));
-    back->setIcon(Icons::icon(Icon::ArrowBack, Qt::white, isRightToLeft()));
-    connect(back, &QToolButton::clicked, this, &MenuManagement::_closeImportPage);
-    bar->addWidget(back);
-    bar->addWidget(Kit::label(Kit::pick(_state, QStringLiteral("Import Products / استيراد الأصناف"),
-                                        QStringLiteral("استيراد الأصناف")),
-                              Kit::TextRole::Heading, QStringLiteral("catalogueImportTitle")),
-                   1);
-    column->addLayout(bar);
-    column->addWidget(importProductsBody(_state), 1);
-    _pages->addWidget(page);
-    _pages->setCurrentWidget(page);
-    _importPage = page;
+QWidget* MenuManagement::importPage() const {
+    return _pages->page();
 }
 
-void MenuManagement::_closeImportPage() {
-    if (!_importPage) return;
-    _pages->setCurrentWidget(_main);
-    _pages->removeWidget(_importPage);
-    _importPage->deleteLater();
-    _importPage = nullptr;
+void MenuManagement::_openImportPage() {
+    _pages->open(Kit::pick(_state, QStringLiteral("Import Products / استيراد الأصناف"),
+                           QStringLiteral("استيراد الأصناف")),
+                 importProductsBody(_state));
 }

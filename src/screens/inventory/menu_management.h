@@ -14,7 +14,7 @@ class DataTable;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class InnerPages;
 class QTabWidget;
 
 // The catalogue screen: categories, items and add-ons in three tabs, each a table with its
@@ -60,7 +60,7 @@ public:
     const Item& shownItem(int row) const { return _shownItems.at(row); }
     int shownItemCount() const { return static_cast<int>(_shownItems.size()); }
     // The page pushed by "Import Products", or nullptr.
-    QWidget* importPage() const { return _importPage; }
+    QWidget* importPage() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,13 +79,11 @@ private:
     void _deleteItem(const Item& item);
     void _deleteCategory(const Category& category);
     void _openImportPage();
-    void _closeImportPage();
 
     AppState& _state;
     CatalogueFilter _filter;
-    QStackedWidget* _pages;
     QWidget* _main;
-    QWidget* _importPage = nullptr;
+    InnerPages* _pages;
     QPushButton* _import;
     QTabWidget* _tabs;
     QLineEdit* _itemSearch;

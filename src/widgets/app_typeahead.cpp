@@ -1,21 +1,51 @@
 #include "app_typeahead.h"
 
+#include <QAbstractListModel>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "icons.h"
+#include "kit.h"
 
 namespace {
 constexpr int kPanelWidth = 320;
 constexpr int kPanelMaxHeight = 250;
 }  // namespace
+
+// The listed options: rows over the indexes of the matches, so a list of a hundred thousand
+// options costs no more than the rows in sight.
+class TypeAheadFieldBase::ListModel : public QAbstractListModel {
+public:
+    explicit ListModel(TypeAheadFieldBase* field) : QAbstractListModel(field), _field(field) {}
+
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void appended(int from, int to) {
+        beginInsertRows({}, from, to);
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(_field->_listed.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= _field->_listed.size()) {
+            return {};
+        }
+        return _field->_texts.at(_field->_listed.at(index.row()));
+    }
+
+private:
+    TypeAheadFieldBase* _field;
+};
 
 TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent)
     : QWidget(parent),
@@ -25,23 +55,18 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
       // A frameless tool-tip window: it floats over dialogs without being clipped by them and
       // never takes the focus away from the field.
       _panel(new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)),
-      _list(new QListWidget(_panel)) {
+      _list(new QListView(_panel)),
+      _model(new ListModel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    _label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 170); font-size: 13pt;"));
+    Kit::setTextRole(_label, Kit::TextRole::Caption);
     layout->addWidget(_label);
 
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("TypeAheadBox"));
-    box->setStyleSheet(
-        QStringLiteral("#TypeAheadBox { background-color: rgba(255, 255, 255, 13); border: 1px "
-                       "solid rgba(255, 255, 255, 50); border-radius: 8px; }"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 2, 4, 2);
-    _edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; padding: 6px 0; font-size: 13pt; "
-        "color: white; }"));
     row->addWidget(_edit, 1);
     _arrow->setIcon(Icons::icon(Icon::DropDown, Qt::white));
     _arrow->setIconSize(QSize(22, 22));
@@ -52,20 +77,13 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
 
     _panel->setObjectName(QStringLiteral("TypeAheadPanel"));
     _panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    _panel->setStyleSheet(QStringLiteral(
-        "#TypeAheadPanel { background-color: #263238; border: 1px solid rgba(255, 255, 255, 30); "
-        "border-radius: 8px; }"
-        "QListWidget { background: transparent; border: none; color: white; font-size: 13pt; "
-        "outline: none; }"
-        "QListWidget::item { padding: 12px 16px; border-bottom: 1px solid rgba(255, 255, 255, "
-        "25); }"
-        "QListWidget::item:selected, QListWidget::item:hover { background: rgba(255, 255, 255, "
-        "25); }"));
     auto* panelLayout = new QVBoxLayout(_panel);
     panelLayout->setContentsMargins(0, 4, 0, 4);
     panelLayout->addWidget(_list);
+    _list->setModel(_model);
     _list->setFocusPolicy(Qt::NoFocus);
     _list->setUniformItemSizes(true);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -74,10 +92,11 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
         typedTextEdited(text);
     });
     connect(_edit, &QLineEdit::returnPressed, this, [this] {
-        if (isListOpen() && _list->currentRow() >= 0) chooseListed(_list->currentRow());
+        const int row = _list->currentIndex().row();
+        if (isListOpen() && row >= 0) chooseListed(row);
     });
-    connect(_list, &QListWidget::itemPressed, this,
-            [this](QListWidgetItem* item) { chooseListed(_list->row(item)); });
+    connect(_list, &QListView::pressed, this,
+            [this](const QModelIndex& index) { chooseListed(index.row()); });
     connect(_arrow, &QToolButton::clicked, this, [this] {
         if (_edit->hasFocus()) {
             _edit->clearFocus();
@@ -108,19 +127,46 @@ QStringList TypeAheadFieldBase::listedTexts() const {
     return out;
 }
 
+namespace {
+
+void appendMatches(QList<int>& out, const QStringList& lowered, int from, const QString& needle) {
+    for (int i = from; i < lowered.size(); ++i) {
+        if (needle.isEmpty() || lowered.at(i).contains(needle)) out << i;
+    }
+}
+
+QStringList lowerCased(const QStringList& texts) {
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts) out << t.toLower();
+    return out;
+}
+
+}  // namespace
+
 QList<int> TypeAheadFieldBase::matchingIndexes(const QStringList& displayTexts,
                                                const QString& text) {
     QList<int> out;
-    const QString needle = text.toLower();
-    for (int i = 0; i < displayTexts.size(); ++i) {
-        if (needle.isEmpty() || displayTexts.at(i).toLower().contains(needle)) out << i;
-    }
+    appendMatches(out, lowerCased(displayTexts), 0, text.toLower());
     return out;
 }
 
 void TypeAheadFieldBase::setOptionTexts(const QStringList& texts) {
     _texts = texts;
+    _lowered = lowerCased(texts);
     _refreshList();
+}
+
+void TypeAheadFieldBase::appendOptionTexts(const QStringList& texts) {
+    if (texts.isEmpty()) return;
+    const int from = static_cast<int>(_texts.size());
+    _texts += texts;
+    _lowered += lowerCased(texts);
+    const int before = static_cast<int>(_listed.size());
+    appendMatches(_listed, _lowered, from, _needle());
+    if (_listed.size() == before) return;
+    _model->appended(before, static_cast<int>(_listed.size()) - 1);
+    _showListed();
 }
 
 void TypeAheadFieldBase::setInitialText(const QString& text) {
@@ -162,9 +208,9 @@ bool TypeAheadFieldBase::eventFilter(QObject* watched, QEvent* event) {
                 if (!isListOpen() || _listed.isEmpty()) break;
                 if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
                     const int step = key->key() == Qt::Key_Down ? 1 : -1;
-                    const int row =
-                        qBound(0, _list->currentRow() + step, static_cast<int>(_listed.size()) - 1);
-                    _list->setCurrentRow(row);
+                    const int row = qBound(0, _list->currentIndex().row() + step,
+                                           static_cast<int>(_listed.size()) - 1);
+                    _list->setCurrentIndex(_model->index(row));
                     return true;
                 }
                 if (key->key() == Qt::Key_Escape) {
@@ -180,12 +226,23 @@ bool TypeAheadFieldBase::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QString TypeAheadFieldBase::_needle() const {
+    return _matchesTypedText ? _edit->text().toLower() : QString();
+}
+
 void TypeAheadFieldBase::_refreshList() {
-    _listed = matchingIndexes(_texts, _matchesTypedText ? _edit->text() : QString());
-    _list->clear();
-    for (int i : _listed) _list->addItem(_texts.at(i));
+    _listed.clear();
+    appendMatches(_listed, _lowered, 0, _needle());
+    _model->reset();
     // The first row is highlighted, so that Enter takes the best match at once.
-    if (!_listed.isEmpty()) _list->setCurrentRow(0);
+    if (!_listed.isEmpty()) _list->setCurrentIndex(_model->index(0));
+    _showListed();
+}
+
+void TypeAheadFieldBase::_showListed() {
+    if (_list->currentIndex().row() < 0 && !_listed.isEmpty()) {
+        _list->setCurrentIndex(_model->index(0));
+    }
     if (isListOpen()) {
         if (_listed.isEmpty()) {
             _panel->hide();

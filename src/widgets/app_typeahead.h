@@ -11,7 +11,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QToolButton;
 
 // The untyped part of AppTypeAheadField: the text field, the arrow button and the list panel
@@ -37,6 +37,8 @@ public:
 protected:
     TypeAheadFieldBase(const QString& labelText, QWidget* parent);
     void setOptionTexts(const QStringList& texts);
+    // Options added at the end: only they are matched against the present text.
+    void appendOptionTexts(const QStringList& texts);
     void setInitialText(const QString& text);
     virtual void optionChosen(int index) = 0;
     // Called after every edit of the text by the user.
@@ -50,7 +52,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ListModel;
+    // The lower-cased text the options are matched against (none: every option).
+    QString _needle() const;
     void _refreshList();
+    void _showListed();
     void _openList();
     void _closeList();
     void _placeList();
@@ -59,8 +65,11 @@ private:
     QLineEdit* _edit;
     QToolButton* _arrow;
     QFrame* _panel;
-    QListWidget* _list;
+    QListView* _list;
+    ListModel* _model;
     QStringList _texts;
+    // The texts lower-cased once, for matching as the user types.
+    QStringList _lowered;
     QList<int> _listed;
     bool _matchesTypedText = true;
 };
@@ -89,6 +98,14 @@ public:
     void setItems(QList<T> newItems) {
         items = std::move(newItems);
         _refreshTexts();
+    }
+    // Options added at the end of the list (a page loaded later); those listed stay.
+    void appendItems(const QList<T>& more) {
+        QStringList texts;
+        texts.reserve(more.size());
+        for (const T& item : more) texts << displayStringForOption(item);
+        items += more;
+        appendOptionTexts(texts);
     }
 
     QList<T> items;

@@ -223,6 +223,26 @@ QLabel#uploadStatus[ok="true"] { color: %7; }
 QLabel#uploadStatus[ok="false"] { color: %4; }
 QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
 #wastageLogList { background-color: transparent; border: none; }
+#TypeAheadBox {
+    background-color: rgba(255, 255, 255, 13);
+    border: 1px solid rgba(255, 255, 255, 50);
+    border-radius: 8px;
+}
+#TypeAheadBox QLineEdit {
+    background: transparent; border: none; padding: 6px 0; font-size: 13pt; color: white;
+}
+#TypeAheadPanel {
+    background-color: #263238; border: 1px solid rgba(255, 255, 255, 30); border-radius: 8px;
+}
+#TypeAheadPanel QListView {
+    background: transparent; border: none; color: white; font-size: 13pt; outline: none;
+}
+#TypeAheadPanel QListView::item {
+    padding: 12px 16px; border-bottom: 1px solid rgba(255, 255, 255, 25);
+}
+#TypeAheadPanel QListView::item:selected, #TypeAheadPanel QListView::item:hover {
+    background: rgba(255, 255, 255, 25);
+}
 #listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),

@@ -190,3 +190,11 @@ TEST_F(WastageTest, OnePressLogsOneEntry) {
     EXPECT_EQ(count("wastage_logs"), 1);
     EXPECT_EQ(stock(kMilk), 49.0);
 }
+
+TEST_F(WastageTest, ItemsOfLaterPagesJoinThePicker) {
+    for (int i = 1; i <= 120; ++i) addItem(QStringLiteral("Bulk Jar %1").arg(i), 3, 1);
+    reload();  // the first 50 items, then pages of 100 until all are loaded
+    ASSERT_EQ(s->items.size(), 131);
+    pick("bulk jar 120", "Bulk Jar 120 (Current Stock: 10.0 Pcs)");
+    EXPECT_EQ(w->selectedItemId, s->items.last().id);
+}

@@ -229,6 +229,38 @@ TEST(AppTypeAheadField, ChoosingCallsOnSelectedOnly) {
     EXPECT_EQ(chosen.size(), 3);
 }
 
+TEST(AppTypeAheadField, OptionsAddedLaterAreListedAfterTheOthers) {
+    shell::applyTheme();
+    QWidget host;
+    host.resize(500, 400);
+    QList<int> chosen;
+    QList<Option> first;
+    for (int i = 0; i < 3; ++i) first << Option{i, QStringLiteral("Milk %1").arg(i)};
+    auto* field = new AppTypeAheadField<Option>(
+        first, QStringLiteral("Item"), [](const Option& o) { return o.name; },
+        [&](const Option& o) { chosen << o.id; }, std::nullopt, &host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("MILK"));
+    EXPECT_EQ(field->listedTexts().size(), 3);
+    // A page of options arrives: the matching ones join the list at its end, in order.
+    field->appendItems({{3, QStringLiteral("Bread")},
+                        {4, QStringLiteral("Oat milk")},
+                        {5, QStringLiteral("Milk Powder")}});
+    EXPECT_EQ(field->listedTexts(),
+              (QStringList{"Milk 0", "Milk 1", "Milk 2", "Oat milk", "Milk Powder"}));
+    EXPECT_EQ(field->items.size(), 6);
+    field->chooseListed(3);
+    EXPECT_EQ(chosen, QList<int>{4});
+    // A hundred thousand options are listed without one widget each.
+    QList<Option> many;
+    for (int i = 0; i < 100000; ++i) many << Option{i, QStringLiteral("Product %1").arg(i)};
+    field->setItems(many);
+    field->lineEdit()->clear();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("product 9999"));
+    EXPECT_EQ(field->listedTexts().size(), 11);  // 9999 and 99990..99999
+}
+
 TEST(MessageBar, ShowsAtTheFootOfTheMainWindow) {
     shell::applyTheme();
     QWidget window;

@@ -259,11 +259,14 @@ void WastageScreen::_onStateChanged() {
     _refreshTexts();
     // The picker's options: rebuilt for a new list, extended for a page added at its end.
     const quint64 generation = _state.catalogueGeneration();
-    if (generation != _pickerGeneration || _state.items.size() != _pickerCount) {
-        _pickerGeneration = generation;
-        _pickerCount = _state.items.size();
+    const qsizetype count = _state.items.size();
+    if (generation == _pickerGeneration && count > _pickerCount) {
+        _picker->appendItems(_state.items.mid(_pickerCount));
+    } else if (generation != _pickerGeneration || count != _pickerCount) {
         _picker->setItems(_state.items);
     }
+    _pickerGeneration = generation;
+    _pickerCount = count;
     _logModel->setLogs(_state.wastageLogs);
     auto* stack = static_cast<QStackedLayout*>(_logList->parentWidget()->layout());
     stack->setCurrentWidget(_state.wastageLogs.isEmpty() ? static_cast<QWidget*>(_logEmpty)

@@ -72,6 +72,22 @@ TEST(CatalogueFilter, AppendedPagesAreFilteredLikeTheWholeList) {
         early.setQuery(QStringLiteral("item 249"), std::nullopt, 30);
         EXPECT_TRUE(early.shown().isEmpty());
     }
+    // A match never runs from one field into the next.
+    Item two(1, QStringLiteral("Tea Bags"), 1.0, 0.5);
+    two.sku = QStringLiteral("GT-01");
+    two.barcode = QStringLiteral("5000");
+    CatalogueFilter fields;
+    const QList<Item> one{two};
+    fields.sync(one, 1);
+    for (const char* text : {"bagsgt", "gs\x01gt", "01500"}) {
+        fields.setQuery(QString::fromLatin1(text), std::nullopt, 30);
+        EXPECT_TRUE(fields.shown().isEmpty()) << text;
+    }
+    for (const char* text : {"tea b", "gt-0", "500"}) {
+        fields.setQuery(QString::fromLatin1(text), std::nullopt, 30);
+        EXPECT_EQ(fields.shown(), QList<int>{0}) << text;
+    }
+
     // A reload (new generation) starts again from the new list.
     CatalogueFilter f;
     f.sync(items, 1);

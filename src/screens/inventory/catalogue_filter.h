@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "models/item.h"
 
@@ -10,9 +11,10 @@
 // (all when none) whose name, SKU or barcode contains the search text, ignoring case (the
 // text as typed, blanks included); the first `limit` of them, and whether more match.
 //
-// Work stays small on a long list: the lower-cased texts are kept per item, a search stops at
-// the first match past the limit, and when the list has only grown at its end (a pre-fetch
-// page, same generation) only the new items are looked at.
+// Work stays small on a long list: the lower-cased texts of all items are kept in one text
+// that a search runs through at once, a search stops at the first match past the limit, and
+// when the list has only grown at its end (a pre-fetch page, same generation) only the new
+// items are added and looked at.
 class CatalogueFilter {
 public:
     // The list the state holds now; `generation` changes whenever it is not the old list with
@@ -27,18 +29,18 @@ public:
     bool hasMore() const { return _matches.size() > _limit; }
 
 private:
-    struct Texts {
-        QString name;
-        QString sku;
-        QString barcode;
-    };
     void _scan();
-    bool _keeps(int index) const;
+    bool _inCategory(int index) const;
+    // The item whose texts hold position `at` of the joined text.
+    int _itemAt(qsizetype at) const;
 
     const QList<Item>* _items = nullptr;
     quint64 _generation = 0;
     bool _synced = false;
-    QList<Texts> _texts;
+    // Each item's lower-cased name, SKU and barcode, each ended by a separator no typed text
+    // holds, one item after the other; _starts[i] is where item i begins.
+    QString _joined;
+    std::vector<qsizetype> _starts;
     QString _needle;
     std::optional<qint64> _category;
     int _limit = 30;

@@ -196,6 +196,8 @@ QWidget* WastageScreen::_buildFormSection() {
         _state.items, QStringLiteral("Select Retail Item * / الصنف"), &WastageScreen::optionText,
         [this](const Item& item) { selectedItemId = item.id; });
     _picker->setObjectName(QStringLiteral("wastageItem"));
+    _pickerGeneration = _state.catalogueGeneration();
+    _pickerCount = _state.items.size();
     // Typing over a chosen item undoes the choice: what the field says is what is chosen.
     connect(_picker->lineEdit(), &QLineEdit::textEdited, this, [this] { selectedItemId.reset(); });
     column->addWidget(_picker);

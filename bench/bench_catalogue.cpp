@@ -19,6 +19,7 @@
 #include "services/database_helper.h"
 #include "state/app_state.h"
 #include "support.h"
+#include "ui_support.h"
 #include "widgets/app_typeahead.h"
 #include "widgets/data_table.h"
 
@@ -26,20 +27,11 @@ namespace {
 
 constexpr int kItems = 100000;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point a) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double worst(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-}
+using bench::Clock;
+using bench::median;
+using bench::msSince;
+using bench::spinUntil;
+using bench::worst;
 
 QString nameOf(int i) {
     return QStringLiteral("Product %1 %2")
@@ -62,23 +54,9 @@ void fillStore() {
     });
 }
 
-template <class Done>
-bool spinUntil(Done done, int timeoutMs = 30000) {
-    const auto start = Clock::now();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (msSince(start) > timeoutMs) return false;
-    }
-    return true;
-}
-
 // One typed character, as the keyboard sends it.
 void key(QWidget* w, QChar c) {
-    const int k = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A;
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(w, &release);
+    bench::sendKey(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, QString(c));
 }
 
 // Each keystroke of each word, from the key to the frame that shows its result.

@@ -16,25 +16,17 @@
 #include "services/database_helper.h"
 #include "state/app_state.h"
 #include "support.h"
+#include "ui_support.h"
 
 namespace {
 
 constexpr int kItems = 100000;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point a) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double worst(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-}
+using bench::Clock;
+using bench::median;
+using bench::msSince;
+using bench::spinUntil;
+using bench::worst;
 
 QString barcodeOf(int i) {
     return QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0'));
@@ -61,21 +53,8 @@ void fillStore() {
     });
 }
 
-template <class Done>
-bool spinUntil(Done done, int timeoutMs = 30000) {
-    const auto start = Clock::now();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (msSince(start) > timeoutMs) return false;
-    }
-    return true;
-}
-
 void key(QWidget* w, int k, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &release);
+    bench::sendKey(w, k, text);
 }
 
 void typeText(QWidget* w, const QString& text) {

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -34,6 +35,28 @@ QString useTemporaryDocuments() {
     QDir().mkpath(docs);
     paths::setDocumentsDirForTesting(docs);
     return docs;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto start = Clock::now();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (msSince(start) > timeoutMs) return false;
+    }
+    return true;
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 // Small timing helpers shared by the benchmark programs.
 namespace bench {
@@ -13,5 +14,13 @@ double medianMs(int runs, const std::function<void()>& fn);
 void metric(const char* name, double value, const char* unit);
 // A fresh temporary documents folder for the store of one benchmark.
 QString useTemporaryDocuments();
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start);
+// Median and largest of a set of figures.
+double median(std::vector<double> values);
+double worst(const std::vector<double>& values);
+// Runs the event loop until `done` holds; false after `timeoutMs`.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
 }  // namespace bench

@@ -325,27 +325,31 @@ int DatabaseHelper::updateItemColumns(qint64 id, const Row& columns) {
     });
 }
 
+namespace {
+
+// Writes `values` to the row `id` of a table whose record has no checks of its own; a row
+// gone meanwhile is said with `gone`.
+int updateOwnColumns(Store& db, const QString& table, qint64 id, const Row& values,
+                     const QString& gone) {
+    const int changed = values.isEmpty() ? 1 : db.update(table, values, kById, {id});
+    if (changed == 0) throw AppError(gone);
+    return changed;
+}
+
+}  // namespace
+
 int DatabaseHelper::updateCategoryColumns(qint64 id, const Row& columns) {
     const Row values = ownColumns(columns, Category().toMap(), kCategories);
-    auto db = database();
-    const int changed = values.isEmpty() ? 1 : db->update(kCategories, values, kById, {id});
-    if (changed == 0) {
-        throw AppError(
-            QStringLiteral("This category no longer exists; it was deleted meanwhile / هذا التصنيف "
-                           "لم يعد موجوداً"));
-    }
-    return changed;
+    return updateOwnColumns(*database(), kCategories, id, values,
+                            QStringLiteral("This category no longer exists; it was deleted "
+                                           "meanwhile / هذا التصنيف لم يعد موجوداً"));
 }
 
 int DatabaseHelper::updateAddonColumns(qint64 id, const Row& columns) {
     const Row values = ownColumns(columns, Addon().toMap(), kAddons);
-    auto db = database();
-    const int changed = values.isEmpty() ? 1 : db->update(kAddons, values, kById, {id});
-    if (changed == 0) {
-        throw AppError(QStringLiteral(
-            "This add-on no longer exists; it was deleted meanwhile / هذه الإضافة لم تعد موجودة"));
-    }
-    return changed;
+    return updateOwnColumns(*database(), kAddons, id, values,
+                            QStringLiteral("This add-on no longer exists; it was deleted "
+                                           "meanwhile / هذه الإضافة لم تعد موجودة"));
 }
 
 qint64 DatabaseHelper::insertItemPackingChecked(const ProductPacking& packing) {

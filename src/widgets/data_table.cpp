@@ -59,6 +59,27 @@ TableColumn TableColumn::numberColumn(const QString& title, int width,
     return c;
 }
 
+TableColumn TableColumn::actionsColumn(const QString& title, QList<TableAction> actions) {
+    TableColumn c;
+    c.title = title;
+    c.kind = Kind::Actions;
+    c.width = static_cast<int>(actions.size()) * DataTable::kActionSize + 2 * kPad + 4;
+    c.actions = std::move(actions);
+    return c;
+}
+
+TableColumn TableColumn::switchColumn(const QString& title, int width,
+                                      std::function<bool(int)> checked,
+                                      std::function<void(int, bool)> toggled) {
+    TableColumn c;
+    c.title = title;
+    c.kind = Kind::Switch;
+    c.width = width;
+    c.checked = std::move(checked);
+    c.toggled = std::move(toggled);
+    return c;
+}
+
 class DataTable::Model : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;

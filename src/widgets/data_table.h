@@ -60,6 +60,11 @@ struct TableColumn {
     static TableColumn numberColumn(const QString& title, int width,
                                     std::function<QString(int)> text,
                                     std::function<QVariant(int)> sortKey = {});
+    // As wide as its buttons.
+    static TableColumn actionsColumn(const QString& title, QList<TableAction> actions);
+    static TableColumn switchColumn(const QString& title, int width,
+                                    std::function<bool(int)> checked,
+                                    std::function<void(int, bool)> toggled);
 };
 
 // A model/view table for the back-office lists: a heading row, text, action and switch

@@ -12,6 +12,7 @@
 #include "state/app_state.h"
 #include "support/await.h"
 #include "support/temp_env.h"
+#include "support/ui_input.h"
 
 class DataTable;
 class MenuManagement;
@@ -19,20 +20,10 @@ class WastageScreen;
 
 namespace inv {
 
-// The first visible descendant of `root` (windows it owns included) of type T named `name`.
-template <class T>
-T* visible(QObject* root, const QString& name = QString()) {
-    for (T* w : root->findChildren<T*>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
-// A mouse click in the middle of `w`.
-void click(QWidget* w);
-void click(QObject* root, const QString& name);
-// Replaces the text of a line edit by typing.
-void type(QLineEdit* field, const QString& text);
+using ui::click;
+using ui::type;
+using ui::visible;
+// Types into the visible line edit `name` under `root`.
 void type(QObject* root, const QString& name, const QString& text);
 // Clicks action `action` of row `row` in `column` of a table, or its switch.
 void clickAction(DataTable* table, int row, int column, int action);

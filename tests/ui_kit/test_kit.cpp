@@ -14,6 +14,7 @@
 #include "models/app_error.h"
 #include "state/app_state.h"
 #include "support/temp_env.h"
+#include "support/ui_input.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
@@ -24,18 +25,8 @@
 
 namespace {
 
-void click(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-}
-
-template <class T>
-T* visible(QObject* root, const QString& name) {
-    for (T* w : root->findChildren<T*>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
+using ui::click;
+using ui::visible;
 
 // A window for widgets that open dialogs over it.
 struct Window {

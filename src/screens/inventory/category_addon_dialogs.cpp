@@ -27,15 +27,7 @@ BusyButton* addCancelAndSave(inventory::InventoryDialog* dialog, const QString& 
     saveButton->setAction([dialog, save = std::move(save)]() -> QFuture<void> {
         dialog->setError(QString());
         QFuture<void> write = save();
-        onFinished(write, dialog, [dialog](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (const std::exception& e) {
-                dialog->setError(Kit::errorText(e));
-                return;
-            }
-            if (!done.isCanceled()) dialog->closeDialog();
-        });
+        dialog->watchWrite(write, [dialog] { dialog->closeDialog(); });
         return write;
     });
     return saveButton;

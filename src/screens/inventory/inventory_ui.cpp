@@ -89,6 +89,18 @@ void InventoryDialog::cancel() {
     if (!_writing()) done(QDialog::Rejected);
 }
 
+void InventoryDialog::watchWrite(const QFuture<void>& write, std::function<void()> done) {
+    onFinished(write, this, [this, done = std::move(done)](QFuture<void> finished) {
+        try {
+            finished.waitForFinished();
+        } catch (const std::exception& e) {
+            setError(Kit::errorText(e));
+            return;
+        }
+        if (!finished.isCanceled() && done) done();
+    });
+}
+
 void InventoryDialog::closeDialog() {
     if (isVisible()) done(QDialog::Accepted);
 }

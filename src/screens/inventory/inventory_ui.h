@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 
 #include "models/row.h"
 #include "widgets/card_dialog.h"
@@ -51,6 +52,9 @@ public:
     void cancel();
     // Closes now if it is still open (after its write, say).
     void closeDialog();
+    // When `write` has finished: its failure in the dialog's line, keeping what was typed, or
+    // `done` after a success. A refusal (a canceled future) does neither.
+    void watchWrite(const QFuture<void>& write, std::function<void()> done);
 
 private:
     bool _writing() const;

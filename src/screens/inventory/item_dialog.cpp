@@ -322,14 +322,6 @@ QFuture<void> ItemDialog::_saveItem() {
     } else {
         write = _state.addMenuItem(after);
     }
-    onFinished(write, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            setError(Kit::errorText(e));
-            return;
-        }
-        closeDialog();
-    });
+    watchWrite(write, [this] { closeDialog(); });
     return write;
 }

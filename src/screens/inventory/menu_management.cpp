@@ -165,36 +165,31 @@ QWidget* MenuManagement::_buildItemsTab() {
 
     _itemsTable->setObjectName(QStringLiteral("catalogueItems"));
     _itemsTable->setRowHeight(58);
-    TableColumn actions;
-    actions.title = kActions;
-    actions.kind = TableColumn::Kind::Actions;
-    actions.width = 5 * DataTable::kActionSize + 16;
     auto itemAt = [this](int row) { return _shownItems.at(row); };
-    actions.actions = {
-        {Icon::Inventory, QStringLiteral("Manage Packings"), Theme::cyan(),
-         [this, itemAt](int row) { _showPackingDialog(itemAt(row)); }},
-        {Icon::Layers, QStringLiteral("Tiered Pricing"), Theme::violet(),
-         [this, itemAt](int row) { _showTieredPricingDialog(itemAt(row)); }},
-        {Icon::Barcode, QStringLiteral("Print Labels"), Theme::amber(),
-         [this, itemAt](int row) { _showPrintLabelDialog(itemAt(row)); }},
-        {Icon::Edit, QString(), Theme::primary(),
-         [this, itemAt](int row) { _showItemDialog(itemAt(row)); }},
-        {Icon::Bin, QString(), kRed, [this, itemAt](int row) { _deleteItem(itemAt(row)); }},
-    };
+    const TableColumn actions = TableColumn::actionsColumn(
+        kActions,
+        {
+            {Icon::Inventory, QStringLiteral("Manage Packings"), Theme::cyan(),
+             [this, itemAt](int row) { _showPackingDialog(itemAt(row)); }},
+            {Icon::Layers, QStringLiteral("Tiered Pricing"), Theme::violet(),
+             [this, itemAt](int row) { _showTieredPricingDialog(itemAt(row)); }},
+            {Icon::Barcode, QStringLiteral("Print Labels"), Theme::amber(),
+             [this, itemAt](int row) { _showPrintLabelDialog(itemAt(row)); }},
+            {Icon::Edit, QString(), Theme::primary(),
+             [this, itemAt](int row) { _showItemDialog(itemAt(row)); }},
+            {Icon::Bin, QString(), kRed, [this, itemAt](int row) { _deleteItem(itemAt(row)); }},
+        });
     TableColumn name = TableColumn::textColumn(
         QStringLiteral("Name / الاسم"), 180, [this](int row) { return _shownItems.at(row).name; });
     name.bold = true;
-    TableColumn status;
-    status.title = kStatus;
-    status.kind = TableColumn::Kind::Switch;
-    status.width = 110;
-    status.checked = [this](int row) { return _shownItems.at(row).is_available; };
-    status.toggled = [this](int row, bool on) {
-        // Only the flag: whatever else changed meanwhile stays.
-        inventory::reportFailure(
-            this, _state.editMenuItemColumns(*_shownItems.at(row).id,
-                                             Row{{"is_available", fields::flag(on)}}));
-    };
+    const TableColumn status = TableColumn::switchColumn(
+        kStatus, 110, [this](int row) { return _shownItems.at(row).is_available; },
+        [this](int row, bool on) {
+            // Only the flag: whatever else changed meanwhile stays.
+            inventory::reportFailure(
+                this, _state.editMenuItemColumns(*_shownItems.at(row).id,
+                                                 Row{{"is_available", fields::flag(on)}}));
+        });
     _itemsTable->setColumns({
         actions,
         name,
@@ -261,16 +256,11 @@ QWidget* MenuManagement::_buildCategoriesTab() {
 
     _categoriesTable->setObjectName(QStringLiteral("catalogueCategories"));
     _categoriesTable->view()->setIconSize(QSize(32, 32));
-    TableColumn actions;
-    actions.title = kActions;
-    actions.kind = TableColumn::Kind::Actions;
-    actions.width = 2 * DataTable::kActionSize + 16;
-    actions.actions = {
-        {Icon::Edit, QString(), Theme::primary(),
-         [this](int row) { _showCategoryDialog(_shownCategories.at(row)); }},
-        {Icon::Bin, QString(), kRed,
-         [this](int row) { _deleteCategory(_shownCategories.at(row)); }},
-    };
+    const TableColumn actions = TableColumn::actionsColumn(
+        kActions, {{Icon::Edit, QString(), Theme::primary(),
+                    [this](int row) { _showCategoryDialog(_shownCategories.at(row)); }},
+                   {Icon::Bin, QString(), kRed,
+                    [this](int row) { _deleteCategory(_shownCategories.at(row)); }}});
     TableColumn icon =
         TableColumn::textColumn(QStringLiteral("Icon"), 70, [](int) { return QString(); });
     icon.decoration = [this](int row) {
@@ -308,33 +298,24 @@ QWidget* MenuManagement::_buildAddonsTab() {
 
     _addonsTable->setObjectName(QStringLiteral("catalogueAddons"));
     _addonsTable->setEmptyText(QStringLiteral("No addons added"));
-    TableColumn actions;
-    actions.title = kActions;
-    actions.kind = TableColumn::Kind::Actions;
-    actions.width = 2 * DataTable::kActionSize + 16;
-    actions.actions = {
-        {Icon::Edit, QString(), Theme::primary(),
-         [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
-        {Icon::Bin, QString(), kRed,
-         [this](int row) {
-             inventory::reportFailure(this,
-                                      _state.deleteMenuAddon(_shownAddons.at(row).id.value_or(0)));
-         }},
-    };
+    const TableColumn actions = TableColumn::actionsColumn(
+        kActions, {{Icon::Edit, QString(), Theme::primary(),
+                    [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
+                   {Icon::Bin, QString(), kRed, [this](int row) {
+                        inventory::reportFailure(
+                            this, _state.deleteMenuAddon(_shownAddons.at(row).id.value_or(0)));
+                    }}});
     TableColumn name =
         TableColumn::textColumn(QStringLiteral("Add-on Name / اسم الإضافة"), 220,
                                 [this](int row) { return _shownAddons.at(row).name; });
     name.bold = true;
-    TableColumn status;
-    status.title = kStatus;
-    status.kind = TableColumn::Kind::Switch;
-    status.width = 110;
-    status.checked = [this](int row) { return _shownAddons.at(row).is_available; };
-    status.toggled = [this](int row, bool on) {
-        inventory::reportFailure(
-            this, _state.editMenuAddonColumns(*_shownAddons.at(row).id,
-                                              Row{{"is_available", fields::flag(on)}}));
-    };
+    const TableColumn status = TableColumn::switchColumn(
+        kStatus, 110, [this](int row) { return _shownAddons.at(row).is_available; },
+        [this](int row, bool on) {
+            inventory::reportFailure(
+                this, _state.editMenuAddonColumns(*_shownAddons.at(row).id,
+                                                  Row{{"is_available", fields::flag(on)}}));
+        });
     _addonsTable->setColumns({
         actions,
         name,

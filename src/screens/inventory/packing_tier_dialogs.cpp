@@ -73,14 +73,10 @@ void fillList(inventory::InventoryDialog* dialog, QScrollArea* area,
                          [dialog, remove, action = e.remove, redraw] {
                              remove->setEnabled(false);
                              dialog->setError(QString());
-                             onFinished(action(), dialog, [dialog, redraw](QFuture<void> done) {
-                                 try {
-                                     done.waitForFinished();
-                                 } catch (const std::exception& e) {
-                                     dialog->setError(Kit::errorText(e));
-                                 }
-                                 redraw();
-                             });
+                             const QFuture<void> write = action();
+                             dialog->watchWrite(write, nullptr);
+                             // After a failure too: the list as it now is.
+                             onFinished(write, dialog, [redraw](QFuture<void>) { redraw(); });
                          });
         line->addWidget(remove);
         column->addWidget(row);
@@ -203,13 +199,7 @@ QFuture<void> PackingDialog::_addPacking() {
     ProductPacking packing(*_item.id, name, _barcode->trimmed(), *pieces, *price,
                            _cost->valueOr(0.0));
     QFuture<void> write = _state.addProductPacking(packing);
-    onFinished(write, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            setError(Kit::errorText(e));
-            return;
-        }
+    watchWrite(write, [this] {
         for (TextField* f : {_name, _barcode, static_cast<TextField*>(_pieces),
                              static_cast<TextField*>(_price), static_cast<TextField*>(_cost)}) {
             f->clear();
@@ -299,13 +289,7 @@ QFuture<void> TieredPricingDialog::_addTier() {
     }
     QFuture<void> write =
         _state.addTieredPricingRule(TieredPriceRule(*_item.id, *minQty, *price, _type));
-    onFinished(write, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            setError(Kit::errorText(e));
-            return;
-        }
+    watchWrite(write, [this] {
         _minQty->clear();
         _price->clear();
         _redraw();

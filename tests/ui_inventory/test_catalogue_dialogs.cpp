@@ -176,7 +176,7 @@ TEST_F(ItemDialogTest, TheMarginFollowsPriceAndCost) {
         type(d, "priceCtrl", c.price);
         type(d, "costCtrl", c.cost);
         EXPECT_EQ(d->marginText(), c.text) << c.price << " " << c.cost;
-        EXPECT_EQ(d->findChild<QLabel*>("itemMargin")->property("tone").toString(), c.tone);
+        EXPECT_EQ(d->findChild<QLabel*>("itemMargin")->property("level").toString(), c.tone);
     }
 }
 

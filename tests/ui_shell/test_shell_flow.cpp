@@ -560,10 +560,10 @@ TEST_F(SignedUpStore, ArabicTurnsTheInterfaceRightToLeft) {
     EXPECT_EQ(rail[4], "إعدادات النظام");
     EXPECT_EQ(rail[8], "Purchases");  // never translated
     // A section still shown by a placeholder follows the language.
-    click(nav, QStringLiteral("navEntry_2"));
+    click(nav, QStringLiteral("navEntry_4"));
     auto* placeholder = qobject_cast<PlaceholderScreen*>(nav->currentScreen());
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), "إغلاق اليوم / الوردية");
+    EXPECT_EQ(placeholder->title(), "إعدادات النظام");
     // The rail stands at the right edge.
     auto* railWidget = nav->findChild<QWidget*>(QStringLiteral("navRail"));
     EXPECT_GT(railWidget->x(), nav->width() / 2);

@@ -9,6 +9,7 @@
 #include "models/record_fields.h"
 #include "screens/inventory/catalogue_filter.h"
 #include "screens/inventory/menu_management.h"
+#include "screens/inventory/upload_menu_screen.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
@@ -355,6 +356,8 @@ TEST_F(InventoryTest, ImportIsOfferedToManagersAndOpensItsPage) {
     click(m->importButton());
     ASSERT_NE(m->importPage(), nullptr);
     EXPECT_TRUE(m->importPage()->isVisible());
+    EXPECT_TRUE(qobject_cast<UploadMenuScreen*>(m->importPage()) ||
+                m->importPage()->findChild<UploadMenuScreen*>());
     EXPECT_EQ(inv::visible<QLabel>(m, "innerPageTitle")->text(),
               "Import Products / استيراد الأصناف");
     click(m, "innerPageBack");

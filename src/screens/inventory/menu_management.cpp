@@ -22,10 +22,10 @@
 #include "label_dialog.h"
 #include "models/record_fields.h"
 #include "packing_tier_dialogs.h"
-#include "screens/placeholder_screen.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "upload_menu_screen.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/hex_color.h"
@@ -45,9 +45,7 @@ const QString kPrice = QStringLiteral("Price / السعر");
 // The body of the "Import Products" page. The spreadsheet upload screen takes this place once
 // it exists; until then the page says what it is.
 QWidget* importProductsBody(AppState& state) {
-    return new PlaceholderScreen(Kit::pick(state,
-                                           QStringLiteral("Import Products / استيراد الأصناف"),
-                                           QStringLiteral("استيراد الأصناف")));
+    return new UploadMenuScreen(state);
 }
 
 // A filled circle of radius 16 in the category's colour with the white category symbol.

@@ -26,7 +26,7 @@ class UploadMenuScreen : public QWidget {
 public:
     explicit UploadMenuScreen(AppState& state, QWidget* parent = nullptr);
 
-    // The page's state (the Part's _UploadMenuScreenState).
+    // The page's own state: the picked file, the status line, whether an import runs.
     const std::optional<QString>& pickedFilePath() const { return _pickedFilePath; }
     const QString& statusMessage() const { return _statusMessage; }
     bool isProcessing() const { return _isProcessing; }

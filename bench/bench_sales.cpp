@@ -41,6 +41,7 @@ public:
         sqlite3_bind_text(_s, idx, v, -1, SQLITE_TRANSIENT);
         return *this;
     }
+    sqlite3_stmt* handle() { return _s; }
     void run() {
         if (sqlite3_step(_s) != SQLITE_DONE) die(_db, sqlite3_sql(_s));
         sqlite3_reset(_s);
@@ -164,6 +165,71 @@ void seedMonth(const QString& path, const QDate& first, int days, int perDay) {
     sqlite3_close(db);
 }
 
+// What one typed column read costs: the value as SQLite holds it, texts as bytes, no
+// conversion to the program's own types.
+struct Tally {
+    qint64 ints = 0;
+    double reals = 0;
+    qint64 textBytes = 0;
+    qint64 nulls = 0;
+    qint64 rows = 0;
+};
+
+void readRows(sqlite3_stmt* s, Tally& t, std::vector<sqlite3_int64>* firstColumn) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ++t.rows;
+        const int n = sqlite3_column_count(s);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER:
+                    t.ints += sqlite3_column_int64(s, i);
+                    break;
+                case SQLITE_FLOAT:
+                    t.reals += sqlite3_column_double(s, i);
+                    break;
+                case SQLITE_TEXT:
+                    static_cast<void>(sqlite3_column_text(s, i));
+                    t.textBytes += sqlite3_column_bytes(s, i);
+                    break;
+                default:
+                    ++t.nulls;
+            }
+        }
+        if (firstColumn) firstColumn->push_back(sqlite3_column_int64(s, 0));
+    }
+    if (rc != SQLITE_DONE) die(sqlite3_db_handle(s), "step");
+}
+
+// The rows and columns getOrders reads (the orders of the period, then their lines and the
+// lines' add-ons in IN lists of 500), through a bare sqlite3_step loop.
+Tally bareOrdersRead(sqlite3* db, const QByteArray& from, const QByteArray& to) {
+    Tally t;
+    std::vector<sqlite3_int64> orderIds, lineIds;
+    {
+        Stmt orders(db,
+                    "SELECT * FROM orders WHERE created_at >= ? AND created_at < ? ORDER BY "
+                    "created_at DESC");
+        orders.t(1, from.constData()).t(2, to.constData());
+        readRows(orders.handle(), t, &orderIds);
+    }
+    auto inLists = [&](const char* head, const std::vector<sqlite3_int64>& ids,
+                       std::vector<sqlite3_int64>* out) {
+        for (size_t at = 0; at < ids.size(); at += 500) {
+            const size_t n = std::min<size_t>(500, ids.size() - at);
+            std::string sql = head;
+            for (size_t k = 0; k < n; ++k) sql += k ? ",?" : "?";
+            sql += ")";
+            Stmt s(db, sql.c_str());
+            for (size_t k = 0; k < n; ++k) s.i(static_cast<int>(k + 1), ids[at + k]);
+            readRows(s.handle(), t, out);
+        }
+    };
+    inLists("SELECT * FROM order_items WHERE order_id IN (", orderIds, &lineIds);
+    inLists("SELECT * FROM order_item_addons WHERE order_item_id IN (", lineIds, nullptr);
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,11 +284,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "getOrders read %lld orders\n", static_cast<long long>(read));
         return 1;
     }
+    // The same rows and columns through a bare loop on a connection of its own, timed in
+    // turns with getOrders so that both see the same machine.
+    // Opened as the store opens its reading connections.
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(paths::databaseFile().toUtf8().constData(), &reader,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        die(reader, "open");
+    const QByteArray from = start.toIso().toUtf8(), to = end.toIso().toUtf8();
+    std::vector<double> helperRuns, bareRuns;
+    Tally tally;
+    for (int run = 0; run < 7; ++run) {
+        auto t0 = std::chrono::steady_clock::now();
+        read = h.getOrders(start, end).size();
+        helperRuns.push_back(msSince(t0));
+        t0 = std::chrono::steady_clock::now();
+        tally = bareOrdersRead(reader, from, to);
+        bareRuns.push_back(msSince(t0));
+    }
+    sqlite3_close(reader);
+    const double helperRead = median(helperRuns), bareRead = median(bareRuns);
+    std::printf(
+        "30-day read: getOrders median %.3f ms, bare step loop median %.3f ms "
+        "(%lld rows), ratio %.3f\n",
+        helperRead, bareRead, static_cast<long long>(tally.rows), helperRead / bareRead);
 
     store.reset();
     DatabaseHelper::closeAndReset();
     bench::metric("insert_order_ratio", insertMs / bareMedian, "x");
     bench::metric("insert_order_ms", insertMs, "ms");
     bench::metric("get_orders_30d_ms", monthMs, "ms");
+    bench::metric("get_orders_ratio", helperRead / bareRead, "x");
     return 0;
 }

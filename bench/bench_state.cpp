@@ -1,6 +1,8 @@
-// The application state over a 100,000-item catalogue: the first page at start-up, a
-// scanned code of an item far beyond the loaded pages into the cart, the totals of a
-// 30-line cart under 50 pricing rules, and a catalogue search.
+// The application state over a busy store (100,000 items, 15,000 orders with 60,000 lines in
+// the last 30 days): the first page at start-up, a scanned code of an item far beyond the
+// loaded pages into the cart, the first scan right after a checkout (while the reload that
+// ends every checkout runs), the totals of a 30-line cart under 50 pricing rules, and
+// catalogue searches, indexed beside the plain scan of the same rule.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kItems = 100000;
+constexpr int kOrders = 15000;
 constexpr int kCategories = 6;  // the seeded ones
 
 QString barcodeOf(int i) {
@@ -66,14 +69,15 @@ void fillStore() {
             item.is_weighted = i % 50 == 0;
             tx.insert(QStringLiteral("items"), item.toMap());
         }
-        // 30 days of a shop's sales: the start-up reads them.
-        for (int d = 0; d < 300; ++d) {
-            const DateTime at = now.addSecs(-d * 8000);
+        // 30 days of a busy shop: 15,000 sales of 4 lines each, which every reload reads.
+        for (int d = 0; d < kOrders; ++d) {
+            const DateTime at = now.addSecs(-static_cast<qint64>(d) * 2592000 / kOrders);
             Order o(QStringLiteral("Takeaway"), QStringLiteral("Completed"), 20, 1, 21, at, at);
-            o.payment_method = QStringLiteral("Card");
+            o.payment_method = d % 3 ? QStringLiteral("Cash") : QStringLiteral("Card");
             const qint64 id = tx.insert(QStringLiteral("orders"), o.toMap());
-            for (int l = 0; l < 3; ++l) {
-                OrderItem line(12 + (d * 7 + l) % kItems, QStringLiteral("Product"), 7, 3, 1);
+            for (int l = 0; l < 4; ++l) {
+                const int n = 12 + (d * 7 + l) % (kItems - 12);
+                OrderItem line(n, QStringLiteral("Product %1").arg(n), 7, 3, 1);
                 line.order_id = id;
                 tx.insert(QStringLiteral("order_items"), line.toMap());
             }
@@ -177,6 +181,9 @@ int main(int argc, char** argv) {
 
     AppState s;
     s.config = h.getAppConfig();
+    // No printers: the checkouts below print nothing.
+    s.config->receipt_printer_address.clear();
+    s.config->kot_printer_address.clear();
     spinChecked(s.refreshData());
 
     // Scan to cart line for codes far beyond the loaded pages, with the pre-fetch running.
@@ -233,24 +240,82 @@ int main(int argc, char** argv) {
                                        s.tieredPricingRules.size() + s.promotions.size()),
                 pricingMs, total);
 
-    // Search for a name fragment until the results are installed.
-    const char* const fragments[] = {"Product 0999", "Family", "077777", "nothing-like-this"};
-    double searchMs = 0;
+    // Right after a checkout: the cart has cleared and the reload that ends every checkout
+    // runs on the store worker; the next customer's first scan must not wait for it.
+    s.clearCart();
+    s.selectedCustomer.reset();
+    s.customerGroupPricingRules.clear();
+    s.tieredPricingRules.clear();
+    s.promotions.clear();
+    std::vector<double> afterCheckout;
+    for (int run = 0; run < 15; ++run) {
+        for (int k = 0; k < 3; ++k)
+            s.addToCart(*h.findItemByBarcode(barcodeOf(50000 + run * 10 + k)));
+        QFuture<qint64> checkout = s.checkoutCart(std::nullopt, QStringLiteral("Cash"),
+                                                  QStringLiteral("Completed"), 0, s.cartTotal());
+        while (!s.cart.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const auto a = std::chrono::steady_clock::now();
+        QFuture<BarcodeMatch> f = s.lookupBarcode(barcodeOf(98000 + run));
+        while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const BarcodeMatch m = f.result();
+        if (!m.item) return 1;
+        s.addToCart(*m.item, {}, m.packing, m.quantity);
+        afterCheckout.push_back(msSince(a));
+        const bool reloading = !checkout.isFinished();
+        spinChecked(checkout);
+        if (run == 0)
+            std::printf("first scan after a checkout came %s the reload ended\n",
+                        reloading ? "before" : "after");
+        s.clearCart();
+    }
+    const double afterCheckoutMs = median(afterCheckout);
+    std::printf("scan right after a checkout: median %.3f ms, worst %.3f ms\n", afterCheckoutMs,
+                *std::max_element(afterCheckout.begin(), afterCheckout.end()));
+
+    // Search: through the state until the results are installed, and the store's indexed
+    // search beside the plain scan of the same rule.
+    const auto built = std::chrono::steady_clock::now();
+    spinChecked(s.performSearch(QStringLiteral("warm-up"), std::nullopt));
+    std::printf("search index of %d items built in %.0f ms (first search of a start)\n", kItems,
+                msSince(built));
+    auto store = h.database();
+    auto plainScan = [&](const QString& text) {
+        const QString pattern = u'%' + text + u'%';
+        return store->query(QStringLiteral("items"),
+                            {.where = QStringLiteral("is_available = 1 AND (name LIKE ? OR sku "
+                                                     "LIKE ? OR barcode LIKE ?)"),
+                             .args = {pattern, pattern, pattern},
+                             .limit = 100});
+    };
+    const char* const fragments[] = {"077777", "Product 0999", "Family", "nothing-like-this"};
+    double searchMs = 0, searchRatio = 0;
     for (const char* frag : fragments) {
+        const QString text = QString::fromLatin1(frag);
         std::vector<double> t;
         for (int run = 0; run < 7; ++run) {
             const auto a = std::chrono::steady_clock::now();
-            spinChecked(s.performSearch(QString::fromLatin1(frag), std::nullopt));
+            spinChecked(s.performSearch(text, std::nullopt));
             t.push_back(msSince(a));
         }
-        std::printf("search \"%s\": %lld results, median %.3f ms\n", frag,
-                    static_cast<long long>(s.searchResults.size()), median(t));
-        if (frag == fragments[0]) searchMs = median(t);
+        qsizetype found = 0;
+        const double indexed =
+            bench::medianMs(7, [&] { found = h.searchItemsMaps(text, std::nullopt).size(); });
+        const double plain = bench::medianMs(7, [&] { plainScan(text); });
+        std::printf(
+            "search \"%s\": %lld results, state median %.3f ms; store indexed %.3f ms, "
+            "plain scan %.3f ms\n",
+            frag, static_cast<long long>(found), median(t), indexed, plain);
+        if (frag == fragments[0]) {  // few matches
+            searchMs = median(t);
+            searchRatio = indexed / plain;
+        }
     }
 
     bench::metric("scan_to_cart_ms", scanMs, "ms");
+    bench::metric("scan_after_checkout_ms", afterCheckoutMs, "ms");
     bench::metric("pricing_30_lines_ms", pricingMs, "ms");
     bench::metric("first_page_ms", firstPage.front(), "ms");
     bench::metric("search_ms", searchMs, "ms");
+    bench::metric("search_ratio", searchRatio, "x");
     return 0;
 }

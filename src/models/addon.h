@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTypeInfo>
 #include <optional>
 #include <utility>
 
@@ -23,3 +24,7 @@ struct Addon {
 
     bool operator==(const Addon&) const = default;
 };
+
+// Its members are Qt's implicitly shared values and plain numbers: a list may move it by
+// moving its bytes (a month of orders is read into lists after every sale).
+Q_DECLARE_TYPEINFO(Addon, Q_RELOCATABLE_TYPE);

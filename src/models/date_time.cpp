@@ -3,9 +3,22 @@
 #include <QTimeZone>
 #include <chrono>
 
-DateTime::DateTime(const QDateTime& local, int extraMicros)
-    : _dt(local.isValid() ? local.toLocalTime() : QDateTime()), _extraMicros(extraMicros) {
-    if (_extraMicros < 0 || _extraMicros > 999) _extraMicros = 0;
+namespace {
+
+constexpr qint64 kMicrosPerDay = qint64{86400} * 1000 * 1000;
+
+}  // namespace
+
+DateTime::DateTime(const QDateTime& local, int extraMicros) {
+    if (!local.isValid()) return;
+    const QDateTime l = local.toLocalTime();
+    if (extraMicros < 0 || extraMicros > 999) extraMicros = 0;
+    _date = l.date();
+    _micros = qint64{l.time().msecsSinceStartOfDay()} * 1000 + extraMicros;
+}
+
+DateTime DateTime::fromDate(const QDate& date) {
+    return date.isValid() ? DateTime(date, 0) : DateTime();
 }
 
 DateTime DateTime::now() {
@@ -15,9 +28,14 @@ DateTime DateTime::now() {
     return fromMicrosSinceEpoch(us);
 }
 
+QDateTime DateTime::toQDateTime() const {
+    if (isNull()) return {};
+    return QDateTime(_date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(_micros / 1000)));
+}
+
 qint64 DateTime::toMicrosSinceEpoch() const {
     if (isNull()) return 0;
-    return _dt.toMSecsSinceEpoch() * 1000 + _extraMicros;
+    return toQDateTime().toMSecsSinceEpoch() * 1000 + _micros % 1000;
 }
 
 DateTime DateTime::fromMicrosSinceEpoch(qint64 micros) {
@@ -32,91 +50,126 @@ DateTime DateTime::fromMicrosSinceEpoch(qint64 micros) {
 
 int DateTime::microsecond() const {
     if (isNull()) return 0;
-    return _dt.time().msec() * 1000 + _extraMicros;
+    return static_cast<int>(_micros % (1000 * 1000));
 }
 
 DateTime DateTime::addDays(int days) const {
-    DateTime d = *this;
-    d._dt = _dt.addDays(days);
-    return d;
+    if (isNull()) return {};
+    return DateTime(_date.addDays(days), _micros);
 }
 
 DateTime DateTime::addSecs(qint64 secs) const {
-    DateTime d = *this;
-    d._dt = _dt.addSecs(secs);
-    return d;
+    return addMicros(secs * 1000 * 1000);
 }
 
 DateTime DateTime::addMicros(qint64 micros) const {
+    if (isNull()) return {};
     return fromMicrosSinceEpoch(toMicrosSinceEpoch() + micros);
 }
 
-static QString pad(int v, int width) {
-    return QString::number(v).rightJustified(width, u'0');
+namespace {
+
+void put(QChar*& out, qint64 v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + static_cast<char16_t>(v % 10));
+        v /= 10;
+    }
+    out += width;
 }
+
+}  // namespace
 
 QString DateTime::toIso() const {
     if (isNull()) return {};
-    const QDate d = _dt.date();
-    const QTime t = _dt.time();
-    QString s;
-    s.reserve(26);
-    s += pad(d.year(), 4) + u'-' + pad(d.month(), 2) + u'-' + pad(d.day(), 2) + u'T' +
-         pad(t.hour(), 2) + u':' + pad(t.minute(), 2) + u':' + pad(t.second(), 2) + u'.' +
-         pad(t.msec(), 3);
-    if (_extraMicros != 0) s += pad(_extraMicros, 3);
+    const int extra = static_cast<int>(_micros % 1000);
+    const int year = _date.year();
+    if (year < 0 || year > 9999) {
+        // Outside what four digits hold: the general form.
+        const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(_micros / 1000));
+        QString s = QString::number(year).rightJustified(4, u'0') +
+                    _date.toString(QStringLiteral("-MM-dd")) + u'T' +
+                    t.toString(QStringLiteral("HH:mm:ss.zzz"));
+        if (extra != 0) s += QString::number(extra).rightJustified(3, u'0');
+        return s;
+    }
+    QString s(extra != 0 ? 26 : 23, Qt::Uninitialized);
+    QChar* out = s.data();
+    const qint64 seconds = _micros / (1000 * 1000);
+    put(out, year, 4);
+    *out++ = u'-';
+    put(out, _date.month(), 2);
+    *out++ = u'-';
+    put(out, _date.day(), 2);
+    *out++ = u'T';
+    put(out, seconds / 3600, 2);
+    *out++ = u':';
+    put(out, seconds / 60 % 60, 2);
+    *out++ = u':';
+    put(out, seconds % 60, 2);
+    *out++ = u'.';
+    put(out, _micros / 1000 % 1000, 3);
+    if (extra != 0) put(out, extra, 3);
     return s;
 }
 
 namespace {
 
-bool readInt(QStringView s, qsizetype& pos, int digits, int& out) {
-    if (pos + digits > s.size()) return false;
-    int v = 0;
-    for (int i = 0; i < digits; ++i) {
-        const QChar c = s[pos + i];
-        if (!c.isDigit() || c.unicode() > '9') return false;
-        v = v * 10 + (c.unicode() - '0');
-    }
-    pos += digits;
-    out = v;
-    return true;
-}
+// The parser over any of Qt's string views (UTF-16, UTF-8 or Latin-1 text).
+template <class View>
+std::optional<DateTime> parseView(View text,
+                                  std::optional<DateTime> (*make)(const QDate&, int, int, int,
+                                                                  qint64, std::optional<int>)) {
+    qsizetype begin = 0, end = text.size();
+    auto at = [&](qsizetype i) -> char16_t {
+        return static_cast<char16_t>(QChar(text[i]).unicode());
+    };
+    auto blank = [&](qsizetype i) { return QChar(at(i)).isSpace(); };
+    while (begin < end && blank(begin)) ++begin;
+    while (end > begin && blank(end - 1)) --end;
+    qsizetype pos = begin;
+    auto digits = [&](int n, int& out) {
+        if (pos + n > end) return false;
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = at(pos + i);
+            if (c < u'0' || c > u'9') return false;
+            v = v * 10 + (c - u'0');
+        }
+        pos += n;
+        out = v;
+        return true;
+    };
+    auto is = [&](char16_t c) { return pos < end && at(pos) == c; };
 
-}  // namespace
-
-std::optional<DateTime> DateTime::parse(QStringView text) {
-    const QStringView s = text.trimmed();
-    qsizetype pos = 0;
     int y = 0, mo = 0, d = 0;
-    if (!readInt(s, pos, 4, y) || pos >= s.size() || s[pos] != u'-') return std::nullopt;
+    if (!digits(4, y) || !is(u'-')) return std::nullopt;
     ++pos;
-    if (!readInt(s, pos, 2, mo) || pos >= s.size() || s[pos] != u'-') return std::nullopt;
+    if (!digits(2, mo) || !is(u'-')) return std::nullopt;
     ++pos;
-    if (!readInt(s, pos, 2, d)) return std::nullopt;
+    if (!digits(2, d)) return std::nullopt;
     const QDate date(y, mo, d);
     if (!date.isValid()) return std::nullopt;
 
     int h = 0, mi = 0, sec = 0;
     qint64 micros = 0;
     std::optional<int> offsetSecs;
-    if (pos < s.size()) {
-        if (s[pos] != u'T' && s[pos] != u't' && s[pos] != u' ') return std::nullopt;
+    if (pos < end) {
+        if (!is(u'T') && !is(u't') && !is(u' ')) return std::nullopt;
         ++pos;
-        if (!readInt(s, pos, 2, h)) return std::nullopt;
-        if (pos < s.size() && s[pos] == u':') {
+        if (!digits(2, h)) return std::nullopt;
+        if (is(u':')) {
             ++pos;
-            if (!readInt(s, pos, 2, mi)) return std::nullopt;
-            if (pos < s.size() && s[pos] == u':') {
+            if (!digits(2, mi)) return std::nullopt;
+            if (is(u':')) {
                 ++pos;
-                if (!readInt(s, pos, 2, sec)) return std::nullopt;
-                if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+                if (!digits(2, sec)) return std::nullopt;
+                if (is(u'.') || is(u',')) {
                     ++pos;
                     int n = 0;
                     qint64 frac = 0;
-                    while (pos < s.size() && s[pos].isDigit() && s[pos].unicode() <= '9') {
+                    while (pos < end && at(pos) >= u'0' && at(pos) <= u'9') {
                         if (n < 6) {
-                            frac = frac * 10 + (s[pos].unicode() - '0');
+                            frac = frac * 10 + (at(pos) - u'0');
                             ++n;
                         }
                         ++pos;
@@ -130,28 +183,41 @@ std::optional<DateTime> DateTime::parse(QStringView text) {
                 }
             }
         }
-        if (pos < s.size()) {
-            const QChar z = s[pos];
+        if (pos < end) {
+            const char16_t z = at(pos);
             if (z == u'Z' || z == u'z') {
                 offsetSecs = 0;
                 ++pos;
             } else if (z == u'+' || z == u'-') {
                 ++pos;
                 int oh = 0, om = 0;
-                if (!readInt(s, pos, 2, oh)) return std::nullopt;
-                if (pos < s.size() && s[pos] == u':') ++pos;
-                if (pos < s.size() && !readInt(s, pos, 2, om)) return std::nullopt;
+                if (!digits(2, oh)) return std::nullopt;
+                if (is(u':')) ++pos;
+                if (pos < end && !digits(2, om)) return std::nullopt;
                 offsetSecs = (z == u'-' ? -1 : 1) * (oh * 3600 + om * 60);
             }
         }
-        if (pos != s.size()) return std::nullopt;
+        if (pos != end) return std::nullopt;
     }
-    const QTime time(h, mi, sec, static_cast<int>(micros / 1000));
-    if (!time.isValid()) return std::nullopt;
-    QDateTime dt =
-        offsetSecs ? QDateTime(date, time, QTimeZone(*offsetSecs)) : QDateTime(date, time);
-    if (!dt.isValid()) return std::nullopt;
-    return DateTime(dt.toLocalTime(), static_cast<int>(micros % 1000));
+    return make(date, h, mi, sec, micros, offsetSecs);
+}
+
+}  // namespace
+
+std::optional<DateTime> DateTime::parse(QAnyStringView text) {
+    auto make = [](const QDate& date, int h, int mi, int sec, qint64 micros,
+                   std::optional<int> offsetSecs) -> std::optional<DateTime> {
+        const QTime time(h, mi, sec, static_cast<int>(micros / 1000));
+        if (!time.isValid()) return std::nullopt;
+        if (!offsetSecs) {
+            // Local wall-clock time, as stored: no conversion at all.
+            return DateTime(date, qint64{time.msecsSinceStartOfDay()} * 1000 + micros % 1000);
+        }
+        const QDateTime zoned(date, time, QTimeZone(*offsetSecs));
+        if (!zoned.isValid()) return std::nullopt;
+        return DateTime(zoned, static_cast<int>(micros % 1000));
+    };
+    return text.visit([&](auto view) { return parseView(view, make); });
 }
 
 QString dayStartIso(const QDate& date) {

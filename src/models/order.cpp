@@ -4,7 +4,11 @@
 
 using namespace fields;
 
-Order Order::fromMap(const Row& row, QList<OrderItem> items) {
+namespace {
+
+// One body for both kinds of row: the mapping rules live in one place.
+template <class Source>
+Order readOrder(const Source& row, QList<OrderItem> items) {
     Order o;
     o.id = optInt(row, u"id");
     o.customer_id = optInt(row, u"customer_id");
@@ -32,6 +36,16 @@ Order Order::fromMap(const Row& row, QList<OrderItem> items) {
     o.updated_at = reqDateTime(row, u"updated_at");
     o.items = std::move(items);
     return o;
+}
+
+}  // namespace
+
+Order Order::fromMap(const Row& row, QList<OrderItem> items) {
+    return readOrder(row, std::move(items));
+}
+
+Order Order::fromResultRow(const ResultRow& row, QList<OrderItem> items) {
+    return readOrder(row, std::move(items));
 }
 
 Row Order::toMap() const {

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <QTypeInfo>
 #include <optional>
 #include <utility>
 
 #include "date_time.h"
 #include "order_item.h"
+#include "result_row.h"
 #include "row.h"
 
 // One sale or invoice with a snapshot of the customer's details at checkout.
@@ -51,8 +53,14 @@ struct Order {
           updated_at(updated_at) {}
 
     static Order fromMap(const Row& row, QList<OrderItem> items = {});
+    // The same, read in place from a store's result row (see Store::scan).
+    static Order fromResultRow(const ResultRow& row, QList<OrderItem> items = {});
     // The columns from id (only when set) to updated_at; never the lines.
     Row toMap() const;
 
     bool operator==(const Order&) const = default;
 };
+
+// Its members are Qt's implicitly shared values and plain numbers: a list may move it by
+// moving its bytes (a month of orders is read into lists after every sale).
+Q_DECLARE_TYPEINFO(Order, Q_RELOCATABLE_TYPE);

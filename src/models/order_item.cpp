@@ -4,7 +4,11 @@
 
 using namespace fields;
 
-OrderItem OrderItem::fromMap(const Row& row, QList<Addon> addons) {
+namespace {
+
+// One body for both kinds of row: the mapping rules live in one place.
+template <class Source>
+OrderItem readOrderItem(const Source& row, QList<Addon> addons) {
     OrderItem o;
     o.id = optInt(row, u"id");
     o.order_id = optInt(row, u"order_id");
@@ -20,6 +24,16 @@ OrderItem OrderItem::fromMap(const Row& row, QList<Addon> addons) {
     o.discount_type = textOr(row, u"discount_type", QStringLiteral("amount"));
     o.pcs_in_packing = realOr(row, u"pcs_in_packing", 1.0);
     return o;
+}
+
+}  // namespace
+
+OrderItem OrderItem::fromMap(const Row& row, QList<Addon> addons) {
+    return readOrderItem(row, std::move(addons));
+}
+
+OrderItem OrderItem::fromResultRow(const ResultRow& row, QList<Addon> addons) {
+    return readOrderItem(row, std::move(addons));
 }
 
 Row OrderItem::toMap() const {

@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QString>
+#include <QTypeInfo>
 #include <optional>
 #include <utility>
 
 #include "addon.h"
+#include "result_row.h"
 #include "row.h"
 
 // One line of a stored order or of the cart before checkout.
@@ -39,6 +41,8 @@ struct OrderItem {
           quantity(quantity) {}
 
     static OrderItem fromMap(const Row& row, QList<Addon> addons = {});
+    // The same, read in place from a store's result row (see Store::scan).
+    static OrderItem fromResultRow(const ResultRow& row, QList<Addon> addons = {});
     // id, order_id and item_packing_id are left out while unset; addons never travel here.
     Row toMap() const;
 
@@ -51,3 +55,7 @@ struct OrderItem {
 
     bool operator==(const OrderItem&) const = default;
 };
+
+// Its members are Qt's implicitly shared values and plain numbers: a list may move it by
+// moving its bytes (a month of orders is read into lists after every sale).
+Q_DECLARE_TYPEINFO(OrderItem, Q_RELOCATABLE_TYPE);

@@ -26,21 +26,15 @@ bool isText(const QVariant& v) {
 
 }  // namespace
 
+void missingValue(QStringView name, const char* expected) {
+    typeError(name, expected, QVariant());
+}
+
 std::optional<qint64> optInt(const Row& row, QStringView name) {
     const QVariant v = row.value(name);
     if (v.isNull()) return std::nullopt;
     if (!isInteger(v)) typeError(name, "an integer", v);
     return v.toLongLong();
-}
-
-qint64 reqInt(const Row& row, QStringView name) {
-    auto v = optInt(row, name);
-    if (!v) typeError(name, "an integer", QVariant());
-    return *v;
-}
-
-qint64 intOr(const Row& row, QStringView name, qint64 fallback) {
-    return optInt(row, name).value_or(fallback);
 }
 
 std::optional<double> optReal(const Row& row, QStringView name) {
@@ -50,16 +44,6 @@ std::optional<double> optReal(const Row& row, QStringView name) {
     return v.toDouble();
 }
 
-double reqReal(const Row& row, QStringView name) {
-    auto v = optReal(row, name);
-    if (!v) typeError(name, "a number", QVariant());
-    return *v;
-}
-
-double realOr(const Row& row, QStringView name, double fallback) {
-    return optReal(row, name).value_or(fallback);
-}
-
 std::optional<QString> optText(const Row& row, QStringView name) {
     const QVariant v = row.value(name);
     if (v.isNull()) return std::nullopt;
@@ -67,37 +51,88 @@ std::optional<QString> optText(const Row& row, QStringView name) {
     return v.toString();
 }
 
-QString reqText(const Row& row, QStringView name) {
-    auto v = optText(row, name);
-    if (!v) typeError(name, "text", QVariant());
-    return *v;
+namespace {
+
+[[noreturn]] void dateTimeError(QStringView name, const QString& text) {
+    throw RecordError(QStringLiteral("Format error: column '%1' holds an invalid date-time '%2'")
+                          .arg(name, text));
 }
 
-QString textOr(const Row& row, QStringView name, const QString& fallback) {
-    return optText(row, name).value_or(fallback);
-}
-
-bool flagOr(const Row& row, QStringView name, bool fallback) {
-    auto v = optInt(row, name);
-    return v ? *v == 1 : fallback;
-}
+}  // namespace
 
 std::optional<DateTime> optDateTime(const Row& row, QStringView name) {
     auto text = optText(row, name);
     if (!text) return std::nullopt;
     auto dt = DateTime::parse(*text);
-    if (!dt) {
-        throw RecordError(
-            QStringLiteral("Format error: column '%1' holds an invalid date-time '%2'")
-                .arg(name, *text));
-    }
+    if (!dt) dateTimeError(name, *text);
     return dt;
 }
 
-DateTime reqDateTime(const Row& row, QStringView name) {
-    auto v = optDateTime(row, name);
-    if (!v) typeError(name, "a date-time", QVariant());
-    return *v;
+}  // namespace fields
+
+namespace fields {
+
+// Over a result row: the kinds a store gives map to the QVariant types a Row holds (integer
+// to qint64, real to double, text to QString, blob to QByteArray), so the rules are those above.
+
+std::optional<qint64> optInt(const ResultRow& row, QStringView name) {
+    const int i = row.indexOf(name);
+    if (i < 0) return std::nullopt;
+    switch (row.kind(i)) {
+        case ResultRow::Kind::Null:
+            return std::nullopt;
+        case ResultRow::Kind::Integer:
+            return row.integer(i);
+        default:
+            typeError(name, "an integer", row.value(i));
+    }
+}
+
+std::optional<double> optReal(const ResultRow& row, QStringView name) {
+    const int i = row.indexOf(name);
+    if (i < 0) return std::nullopt;
+    switch (row.kind(i)) {
+        case ResultRow::Kind::Null:
+            return std::nullopt;
+        case ResultRow::Kind::Integer:
+            return static_cast<double>(row.integer(i));
+        case ResultRow::Kind::Real:
+            return row.real(i);
+        default:
+            typeError(name, "a number", row.value(i));
+    }
+}
+
+namespace {
+
+// The position of a text column, -1 when absent or null; anything else is a type error.
+int textColumn(const ResultRow& row, QStringView name) {
+    const int i = row.indexOf(name);
+    if (i < 0) return -1;
+    switch (row.kind(i)) {
+        case ResultRow::Kind::Null:
+            return -1;
+        case ResultRow::Kind::Text:
+            return i;
+        default:
+            typeError(name, "text", row.value(i));
+    }
+}
+
+}  // namespace
+
+std::optional<QString> optText(const ResultRow& row, QStringView name) {
+    const int i = textColumn(row, name);
+    if (i < 0) return std::nullopt;
+    return row.text(i);
+}
+
+std::optional<DateTime> optDateTime(const ResultRow& row, QStringView name) {
+    const int i = textColumn(row, name);
+    if (i < 0) return std::nullopt;
+    auto dt = DateTime::parse(row.textView(i));
+    if (!dt) dateTimeError(name, row.text(i));
+    return dt;
 }
 
 }  // namespace fields

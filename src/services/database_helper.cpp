@@ -69,6 +69,10 @@ std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepai
     callbacks.version = 1;
     callbacks.configure = [](Store& db) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+        // Write-ahead log: reads run beside writes (a scan at the till never waits for a
+        // reload), and a commit is one sync of the log. Commits stay fully synced.
+        db.execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        db.execute(QStringLiteral("PRAGMA synchronous = FULL;"));
     };
     if (strictRepair) {
         // A file to be proven, never a new store: one without the system's tables is

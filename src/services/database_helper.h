@@ -112,6 +112,9 @@ public:
     QList<Item> getItems();
     Rows getItemsMaps(int limit, int offset);
     Rows searchItemsMaps(const QString& text, std::optional<qint64> categoryId);
+    // Makes the index behind searchItemsMaps now, when the next search would have to (the
+    // first search of a start reads the whole catalogue to make it).
+    void prepareCatalogueSearch();
     QMap<qint64, double> getCategorySalesStats();
     QList<Category> getCategories();
     QList<Addon> getAddons();
@@ -302,8 +305,9 @@ private:
     static void _seedDatabase(Store& db);
     static void _purgeAndReseed(Store& db);
     static void _safeDelete(Store& db, const QString& table);
-    // The orders of `orderRows`, in that order, each with its lines and their add-ons.
-    static QList<Order> _ordersWithLines(Store& db, const Rows& orderRows);
+    // The orders a SELECT of `orders` rows gives, in its order, each with its lines and
+    // their add-ons.
+    static QList<Order> _ordersOf(Store& db, const QString& sql, const Args& args);
     // The purchases of `purchaseRows`, in that order, each with its lines (read in batches).
     static QList<Purchase> _purchasesWithLines(Store& db, const Rows& purchaseRows);
     // The writes of insertOrder and updateOrder on a transaction handle, so that the

@@ -1,6 +1,8 @@
 // The catalogue (items, categories, add-ons, packings) and the wastage log.
 #include <QHash>
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include "database_helper.h"
 #include "models/record_fields.h"
@@ -25,21 +27,124 @@ Rows DatabaseHelper::getItemsMaps(int limit, int offset) {
     return db->query(kItems, {.limit = limit, .offset = offset});
 }
 
+namespace {
+
+// A text the trigram index can look up: three characters or more and no LIKE wildcard.
+bool indexedFragment(const QString& text) {
+    if (text.contains(u'%') || text.contains(u'_')) return false;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isLowSurrogate()) ++characters;
+    }
+    return characters >= 3;
+}
+
+// The index behind the catalogue search: the trigrams of each item's name, SKU and barcode,
+// so that a substring is found without reading every item. It is a TEMP table of the
+// writing connection, kept by TEMP triggers on the three columns (a sale's stock update never
+// touches it): nothing of it is in the file, so backups, restores and other programs reading
+// the file never meet it. It is built from the items on the first search of a connection,
+// and again when another connection has changed the file since.
+struct SearchIndex {
+    std::mutex mutex;
+    std::weak_ptr<Store> store;  // the connection the index was built on
+    qint64 dataVersion = -1;     // the file's change counter as that connection saw it then
+};
+
+SearchIndex& searchIndex() {
+    static SearchIndex index;
+    return index;
+}
+
+void buildSearchIndex(Store& tx) {
+    tx.execute(QStringLiteral("DROP TABLE IF EXISTS temp.items_search"));
+    tx.execute(
+        QStringLiteral("CREATE VIRTUAL TABLE temp.items_search USING fts5(name, sku, "
+                       "barcode, content='', tokenize='trigram')"));
+    tx.execute(
+        QStringLiteral("INSERT INTO temp.items_search(rowid, name, sku, barcode) SELECT "
+                       "id, name, sku, barcode FROM main.items"));
+    const char* const kAdd =
+        "INSERT INTO items_search(rowid, name, sku, barcode) VALUES (new.id, new.name, new.sku, "
+        "new.barcode);";
+    const char* const kDrop =
+        "INSERT INTO items_search(items_search, rowid, name, sku, barcode) VALUES ('delete', "
+        "old.id, old.name, old.sku, old.barcode);";
+    const struct {
+        const char* name;
+        const char* event;
+        QString body;
+    } triggers[] = {
+        {"items_search_insert", "AFTER INSERT ON main.items", QLatin1String(kAdd)},
+        {"items_search_delete", "AFTER DELETE ON main.items", QLatin1String(kDrop)},
+        {"items_search_update", "AFTER UPDATE OF id, name, sku, barcode ON main.items",
+         QLatin1String(kDrop) + u' ' + QLatin1String(kAdd)},
+    };
+    for (const auto& t : triggers) {
+        tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(QLatin1String(t.name)));
+        tx.execute(QStringLiteral("CREATE TEMP TRIGGER %1 %2 BEGIN %3 END")
+                       .arg(QLatin1String(t.name), QLatin1String(t.event), t.body));
+    }
+}
+
+// Runs `read` on the writing connection, where the index lives, with its lock held
+// throughout and the index made or remade first when it has to be.
+Rows withSearchIndex(const std::shared_ptr<Store>& db, const std::function<Rows(Store&)>& read) {
+    SearchIndex& index = searchIndex();
+    std::lock_guard lock(index.mutex);
+    return db->transaction([&](Store& tx) {
+        const qint64 version =
+            tx.rawQuery(QStringLiteral("PRAGMA data_version")).front().valueAt(0).toLongLong();
+        if (index.store.lock() != db || index.dataVersion != version) {
+            buildSearchIndex(tx);
+            index.store = db;
+            index.dataVersion = version;
+        }
+        return read(tx);
+    });
+}
+
+}  // namespace
+
 Rows DatabaseHelper::searchItemsMaps(const QString& text, std::optional<qint64> categoryId) {
     auto db = database();
-    QString where = QStringLiteral("is_available = 1");
+    // The filter, its columns named through `table` ("" for the items table alone).
+    auto filter = [&](const QString& table) {
+        QString where = table + QStringLiteral("is_available = 1");
+        if (categoryId) where += QStringLiteral(" AND %1category_id = ?").arg(table);
+        if (!text.isEmpty()) {
+            where += QStringLiteral(" AND (%1name LIKE ? OR %1sku LIKE ? OR %1barcode LIKE ?)")
+                         .arg(table);
+        }
+        return where;
+    };
     Args args;
-    if (categoryId) {
-        where += QStringLiteral(" AND category_id = ?");
-        args << *categoryId;
-    }
+    if (categoryId) args << *categoryId;
     if (!text.isEmpty()) {
         // The text is a bound pattern: "%" and "_" in it keep their LIKE meaning.
-        where += QStringLiteral(" AND (name LIKE ? OR sku LIKE ? OR barcode LIKE ?)");
         const QString pattern = u'%' + text + u'%';
         args << pattern << pattern << pattern;
     }
-    return db->query(kItems, {.where = where, .args = args, .limit = 100});
+    if (db->path().isEmpty() || !indexedFragment(text)) {
+        return db->query(kItems, {.where = filter({}), .args = args, .limit = 100});
+    }
+
+    // The index gives, in id order, every item holding the text in any of the three columns
+    // whatever its case; the plain scan's own filter then keeps exactly what that scan keeps,
+    // in its order, and the reading stops at 100.
+    Args indexed{u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"'};
+    indexed += args;
+    const QString sql = QStringLiteral(
+                            "SELECT items.* FROM temp.items_search JOIN main.items ON items.id = "
+                            "items_search.rowid WHERE items_search MATCH ? AND %1 ORDER BY "
+                            "items_search.rowid LIMIT 100")
+                            .arg(filter(QStringLiteral("items.")));
+    return withSearchIndex(db, [&](Store& tx) { return tx.rawQuery(sql, indexed); });
+}
+
+void DatabaseHelper::prepareCatalogueSearch() {
+    auto db = database();
+    if (!db->path().isEmpty()) withSearchIndex(db, [](Store&) { return Rows(); });
 }
 
 QMap<qint64, double> DatabaseHelper::getCategorySalesStats() {

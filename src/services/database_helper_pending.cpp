@@ -3,9 +3,7 @@
 
 QList<Order> DatabaseHelper::getPendingDeliveryOrders() {
     auto db = database();
-    const Rows rows =
-        db->query(QStringLiteral("orders"), {.where = QStringLiteral("status = ?"),
-                                             .args = {QStringLiteral("Pending Delivery")},
-                                             .orderBy = QStringLiteral("created_at DESC")});
-    return _ordersWithLines(*db, rows);
+    return _ordersOf(
+        *db, QStringLiteral("SELECT * FROM orders WHERE status = ? ORDER BY created_at DESC"),
+        {QStringLiteral("Pending Delivery")});
 }

@@ -197,7 +197,9 @@ QList<OrderItem> storedLines(Store& tx, qint64 orderId) {
     return lines;
 }
 
-Addon addonOf(const Row& r) {
+// An add-on of a stored line, from a Row or a result row read in place.
+template <class Source>
+Addon addonOf(const Source& r) {
     Addon a(fields::reqText(r, u"addon_name"), fields::reqReal(r, u"price"), true);
     a.id = fields::intOr(r, u"addon_id", 0);
     return a;
@@ -212,46 +214,58 @@ std::optional<Row> orderRow(Store& db, qint64 id) {
 QList<Order> DatabaseHelper::getOrders(const DateTime& start, const DateTime& end) {
     auto db = database();
     // Half-open: an order stamped exactly at `end` belongs to the next period.
-    const Rows orderRows =
-        db->query(kOrders, {.where = QStringLiteral("created_at >= ? AND created_at < ?"),
-                            .args = {start.toIso(), end.toIso()},
-                            .orderBy = QStringLiteral("created_at DESC, id DESC")});
-    return _ordersWithLines(*db, orderRows);
+    return _ordersOf(*db,
+                     QStringLiteral("SELECT * FROM orders WHERE created_at >= ? AND created_at < ? "
+                                    "ORDER BY created_at DESC, id DESC"),
+                     {start.toIso(), end.toIso()});
 }
 
-QList<Order> DatabaseHelper::_ordersWithLines(Store& db, const Rows& orderRows) {
-    if (orderRows.isEmpty()) return {};
-
-    QList<qint64> orderIds;
-    orderIds.reserve(orderRows.size());
-    for (const Row& r : orderRows) orderIds << fields::reqInt(r, u"id");
-
-    const Rows lineRows = selectIn(db, kOrderItems, QStringLiteral("order_id"), orderIds);
-    QList<qint64> lineIds;
-    lineIds.reserve(lineRows.size());
-    for (const Row& r : lineRows) lineIds << fields::reqInt(r, u"id");
-
-    QHash<qint64, QList<Addon>> addonsByLine;
-    if (!lineIds.isEmpty()) {
-        for (const Row& r :
-             selectIn(db, kOrderItemAddons, QStringLiteral("order_item_id"), lineIds)) {
-            addonsByLine[fields::reqInt(r, u"order_item_id")] << addonOf(r);
-        }
-    }
-
-    // Lines grouped by order, in the order the store returned them.
-    QHash<qint64, QList<OrderItem>> linesByOrder;
-    linesByOrder.reserve(orderRows.size());
-    for (qsizetype i = 0; i < lineRows.size(); ++i) {
-        OrderItem line = OrderItem::fromMap(lineRows[i], addonsByLine.take(lineIds[i]));
-        linesByOrder[fields::reqInt(lineRows[i], u"order_id")] << std::move(line);
-    }
-
+QList<Order> DatabaseHelper::_ordersOf(Store& db, const QString& sql, const Args& args) {
+    // Rows are read in place into records (no Row on the way): a month of a busy shop is
+    // tens of thousands of them, read after every sale.
     QList<Order> orders;
-    orders.reserve(orderRows.size());
-    for (qsizetype i = 0; i < orderRows.size(); ++i) {
-        orders << Order::fromMap(orderRows[i], linesByOrder.take(orderIds[i]));
-    }
+    QList<qint64> orderIds;
+    QHash<qint64, qsizetype> position;
+    db.scan(sql, args, [&](const ResultRow& r) {
+        const qint64 id = fields::reqInt(r, u"id");
+        position.insert(id, orders.size());
+        orders << Order::fromResultRow(r);
+        orderIds << id;
+    });
+    if (orders.isEmpty()) return orders;
+
+    // Each line goes straight to its order, in the order the store returns them.
+    struct Place {
+        qsizetype order;
+        qsizetype line;
+    };
+    QList<qint64> lineIds;
+    QList<Place> places;
+    scanIn(db, QStringLiteral("SELECT * FROM order_items WHERE order_id IN (%1)"), orderIds,
+           [&](const ResultRow& r) {
+               const auto at = position.constFind(fields::reqInt(r, u"order_id"));
+               OrderItem line = OrderItem::fromResultRow(r);
+               lineIds << fields::reqInt(r, u"id");
+               if (at == position.constEnd()) {
+                   places << Place{-1, -1};
+                   return;
+               }
+               QList<OrderItem>& items = orders[*at].items;
+               places << Place{*at, items.size()};
+               items << std::move(line);
+           });
+
+    QHash<qint64, Place> placeOfLine;  // made on the first add-on: most sales have none
+    scanIn(db, QStringLiteral("SELECT * FROM order_item_addons WHERE order_item_id IN (%1)"),
+           lineIds, [&](const ResultRow& r) {
+               if (placeOfLine.isEmpty()) {
+                   placeOfLine.reserve(lineIds.size());
+                   for (qsizetype i = 0; i < lineIds.size(); ++i)
+                       placeOfLine.insert(lineIds[i], places[i]);
+               }
+               const Place p = placeOfLine.value(fields::reqInt(r, u"order_item_id"), {-1, -1});
+               if (p.order >= 0) orders[p.order].items[p.line].addons << addonOf(r);
+           });
     return orders;
 }
 

@@ -107,6 +107,8 @@ AppState::AppState(QObject* parent)
       dbHelper(DatabaseHelper::instance()),
       _printService(std::make_unique<PrintService>()) {
     _storePool.setMaxThreadCount(1);
+    _lookupPool.setMaxThreadCount(1);
+    _backgroundPool.setMaxThreadCount(1);
 }
 
 AppState::~AppState() {
@@ -115,9 +117,10 @@ AppState::~AppState() {
     // the object is whole; nothing new is started meanwhile.
     _shuttingDown = true;
     do {
-        _storePool.waitForDone();
+        for (QThreadPool* pool : {&_storePool, &_lookupPool, &_backgroundPool}) pool->waitForDone();
         QCoreApplication::sendPostedEvents(this);
-    } while (_storePool.activeThreadCount() > 0);
+    } while (_storePool.activeThreadCount() > 0 || _lookupPool.activeThreadCount() > 0 ||
+             _backgroundPool.activeThreadCount() > 0);
 }
 
 void AppState::notifyListeners() {
@@ -184,6 +187,16 @@ QFuture<void> AppState::init() {
                   qDebug().noquote() << "[AppState.init] Data refresh complete.";
                   isInitialized = true;
                   initError.reset();
+                  // The search index, made off the till's way: searches, scans and the
+                  // store worker go on meanwhile.
+                  _runOn(_backgroundPool, [] {
+                      try {
+                          DatabaseHelper::instance().prepareCatalogueSearch();
+                      } catch (const std::exception& e) {
+                          qWarning().noquote() << "Preparing the catalogue search failed: " +
+                                                      QString::fromUtf8(e.what());
+                      }
+                  });
                   qDebug().noquote() << "[AppState.init] System initialized successfully.";
                   notifyListeners();
               })
@@ -280,7 +293,7 @@ QFuture<void> AppState::performSearch(const QString& query, std::optional<qint64
     }
     isSearching = true;
     notifyListeners();
-    return onStoreWorker([text, categoryId] {
+    return _onLookupWorker([text, categoryId] {
                return parseItems(DatabaseHelper::instance().searchItemsMaps(text, categoryId));
            })
         .then(this, [this, generation](const QList<Item>& found) {

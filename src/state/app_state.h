@@ -277,11 +277,26 @@ public:
     // AppError for .onFailed and result()).
     template <class F>
     auto onStoreWorker(F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
+        return _runOn(_storePool, std::forward<F>(work));
+    }
+
+    // The print jobs of this state (tests point its network port at a loopback listener).
+    PrintService& printService() { return *_printService; }
+
+signals:
+    void changed();
+    // A print job failed; `message` names the job and the printer, English then Arabic.
+    void printFailed(const QString& message);
+
+private:
+    // Runs `work` on `pool`, failing the future with `work`'s own exception.
+    template <class F>
+    auto _runOn(QThreadPool& pool, F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
-        _storePool.start([promise, work = std::forward<F>(work)]() mutable {
+        pool.start([promise, work = std::forward<F>(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<R>) {
                     work();
@@ -295,21 +310,20 @@ public:
         });
         return future;
     }
+    // The reads a scan or a search needs, on a worker of their own: never queued behind a
+    // reload or a write on the store worker (the store runs them beside those).
+    template <class F>
+    auto _onLookupWorker(F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
+        return _runOn(_lookupPool, std::forward<F>(work));
+    }
 
-    // The print jobs of this state (tests point its network port at a loopback listener).
-    PrintService& printService() { return *_printService; }
-
-signals:
-    void changed();
-    // A print job failed; `message` names the job and the printer, English then Arabic.
-    void printFailed(const QString& message);
-
-private:
     void _startBackgroundPreFetch();
     QFuture<PrintOutcome> _reported(const QFuture<PrintOutcome>& job);
     void _fetchNextPage(quint64 generation);
 
     QThreadPool _storePool;
+    QThreadPool _lookupPool;
+    QThreadPool _backgroundPool;  // work nobody waits for (the search index at start)
     bool _shuttingDown = false;
     std::unique_ptr<PrintService> _printService;
     // Bumped by every reload and search so that late results of an older one are dropped.

@@ -188,7 +188,7 @@ ScaleBarcodeResult AppState::parseScaleBarcode(const QString& scanned) const {
 QFuture<BarcodeMatch> AppState::lookupBarcode(const QString& scanned) {
     const QString text = scanned.trimmed();
     const qint64 codeLength = codeLengthOf(config);
-    return onStoreWorker([text, codeLength] {
+    return _onLookupWorker([text, codeLength] {
         DatabaseHelper& db = DatabaseHelper::instance();
         BarcodeMatch match;
         const ScaleBarcodeResult scale = parseScale(

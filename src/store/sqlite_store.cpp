@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
+// Reading connections beside the writer: enough for a reload, a scan and a search at once.
+constexpr size_t kMaxReaders = 4;
+constexpr int kBusyTimeoutMs = 5000;
 
 // Whether this process may write `path` (a file or a folder). Root may write what its mode
 // bits deny, so the answer comes from the system, not from the bits.
@@ -57,6 +60,36 @@ void createOwnerOnly(const QString& path) {
     // Not created (a folder that cannot be written): SQLite's open reports it.
 }
 
+// A SELECT (or WITH) statement: it may run on a reading connection.
+bool isSelect(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    const QStringView rest = QStringView(sql).mid(i);
+    return rest.startsWith(u"SELECT", Qt::CaseInsensitive) ||
+           rest.startsWith(u"WITH", Qt::CaseInsensitive);
+}
+
+// Binds `args` to the placeholders of `stmt`, in order.
+void bindArgs(sqlite3_stmt* stmt, const Args& args) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != args.size()) {
+        throw StoreError(
+            QStringLiteral("Expected %1 arguments, got %2").arg(expected).arg(args.size()));
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args[i];
+        const int idx = i + 1;
+        const int rc = sqlite_values::bind(stmt, idx, v);
+        if (rc != SQLITE_OK) {
+            sqlite3* db = sqlite3_db_handle(stmt);
+            throw StoreError(QStringLiteral("Cannot bind argument %1: %2")
+                                 .arg(idx)
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(db))),
+                             sqlite3_extended_errcode(db));
+        }
+    }
+}
+
 // Resets a statement when the scope ends, whatever happened.
 struct StatementReset {
     sqlite3_stmt* stmt;
@@ -64,6 +97,139 @@ struct StatementReset {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
+};
+
+}  // namespace
+
+// One SQLite connection with its cache of prepared statements.
+struct SqliteStore::Connection {
+    explicit Connection(sqlite3* handle) : db(handle) {}
+    ~Connection() { close(); }
+
+    sqlite3_stmt* prepare(const QString& sql) {
+        if (auto it = statements.constFind(sql); it != statements.constEnd()) return it.value();
+        if (statements.size() >= kMaxCachedStatements) finalizeAll();
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(handle(), text.constData(), static_cast<int>(text.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK) {
+            fail(QStringLiteral("SQL error in \"%1\"").arg(sql));
+        }
+        if (!stmt) throw StoreError(QStringLiteral("Empty SQL statement"));
+        statements.insert(sql, stmt);
+        return stmt;
+    }
+    void finalizeAll() {
+        for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
+        statements.clear();
+    }
+    sqlite3* handle() const {
+        if (!db) throw StoreError("The database is closed");
+        return db;
+    }
+    [[noreturn]] void fail(const QString& what) const {
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("closed");
+        throw StoreError(QStringLiteral("%1: %2").arg(what, msg), code);
+    }
+    // Closes the connection; the error text when SQLite refused a clean close.
+    QString close() {
+        if (!db) return {};
+        finalizeAll();
+        QString error;
+        if (sqlite3_close(db) != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+        }
+        db = nullptr;
+        return error;
+    }
+
+    sqlite3* db;
+    QHash<QString, sqlite3_stmt*> statements;
+};
+
+// A read-only connection, used by one reader at a time.
+struct SqliteStore::Reader {
+    explicit Reader(sqlite3* handle) : connection(handle) {}
+    Connection connection;
+    std::mutex mutex;
+};
+
+// The connection a read runs on, held for the read: a reader's lock, or the writer's.
+class SqliteStore::ReaderLease {
+public:
+    // Locks the reader (it outlives a close that drops it meanwhile).
+    explicit ReaderLease(std::shared_ptr<Reader> reader)
+        : _keep(std::move(reader)), _connection(_keep->connection), _reader(_keep->mutex) {}
+    ReaderLease(std::shared_ptr<Reader> reader, std::unique_lock<std::mutex> locked)
+        : _keep(std::move(reader)), _connection(_keep->connection), _reader(std::move(locked)) {}
+    ReaderLease(Connection& c, std::unique_lock<std::recursive_mutex> writer)
+        : _connection(c), _writer(std::move(writer)) {}
+    Connection& connection() const { return _connection; }
+
+private:
+    std::shared_ptr<Reader> _keep;
+    Connection& _connection;
+    std::unique_lock<std::mutex> _reader;
+    std::unique_lock<std::recursive_mutex> _writer;
+};
+
+namespace {
+
+// A row of a stepping statement, read in place. Texts that repeat from one row to the next
+// (a status, a payment method, a unit) are handed out as the same shared string.
+class StatementRow final : public ResultRow {
+public:
+    explicit StatementRow(sqlite3_stmt* stmt)
+        : _stmt(stmt), _count(sqlite3_column_count(stmt)), _last(static_cast<size_t>(_count)) {}
+    void next() { beginRow(); }
+
+    int columnCount() const override { return _count; }
+    QString columnName(int i) const override {
+        if (_names.isEmpty()) {
+            for (int k = 0; k < _count; ++k)
+                _names << QString::fromUtf8(sqlite3_column_name(_stmt, k));
+        }
+        return _names.value(i);
+    }
+    Kind kind(int i) const override {
+        switch (sqlite3_column_type(_stmt, i)) {
+            case SQLITE_INTEGER:
+                return Kind::Integer;
+            case SQLITE_FLOAT:
+                return Kind::Real;
+            case SQLITE_TEXT:
+                return Kind::Text;
+            case SQLITE_BLOB:
+                return Kind::Blob;
+            default:
+                return Kind::Null;
+        }
+    }
+    qint64 integer(int i) const override { return sqlite3_column_int64(_stmt, i); }
+    double real(int i) const override { return sqlite3_column_double(_stmt, i); }
+    QString text(int i) const override {
+        const QUtf8StringView bytes = utf8(i);
+        QString& last = _last[static_cast<size_t>(i)];
+        if (!last.isNull() && QAnyStringView::equal(bytes, last)) return last;
+        last = bytes.toString();
+        return last;
+    }
+    QAnyStringView textView(int i) const override { return utf8(i); }
+    QVariant value(int i) const override { return sqlite_values::column(_stmt, i); }
+
+private:
+    QUtf8StringView utf8(int i) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
+        return QUtf8StringView(text, sqlite3_column_bytes(_stmt, i));
+    }
+
+    sqlite3_stmt* _stmt;
+    int _count;
+    mutable QStringList _names;
+    mutable std::vector<QString> _last;
 };
 
 }  // namespace
@@ -88,6 +254,10 @@ public:
     int rawUpdate(const QString& sql, const Args& args) override {
         return s().rawUpdate(sql, args);
     }
+    void scan(const QString& sql, const Args& args,
+              const std::function<void(const ResultRow&)>& each) override {
+        s().scan(sql, args, each);
+    }
     void close() override { throw StoreError("A store cannot be closed inside a transaction"); }
     bool isOpen() const override { return _active && _store.isOpen(); }
     QString path() const override { return _store.path(); }
@@ -106,7 +276,8 @@ private:
     bool _active = true;
 };
 
-SqliteStore::SqliteStore(sqlite3* db, QString path) : _db(db), _path(std::move(path)) {}
+SqliteStore::SqliteStore(sqlite3* db, QString path)
+    : _writer(std::make_unique<Connection>(db)), _path(std::move(path)) {}
 
 SqliteStore::~SqliteStore() {
     try {
@@ -132,7 +303,7 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path,
         throw StoreError(QStringLiteral("Cannot open database %1: %2").arg(path, msg), rc);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     std::shared_ptr<SqliteStore> store(new SqliteStore(raw, path));
 
     // SQLite opens a file it may not write read-only without a word, and reads a file in a
@@ -165,6 +336,11 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path,
             store->execute(QStringLiteral("PRAGMA user_version = %1").arg(callbacks.version));
         }
         if (callbacks.open) callbacks.open(*store);
+        // Readers beside the writer only when they cannot block it: a WAL file on disk.
+        const Rows mode = store->rawQuery(QStringLiteral("PRAGMA journal_mode"));
+        store->_readsBeside =
+            !path.isEmpty() && !path.startsWith(u':') && !mode.isEmpty() &&
+            mode.front().valueAt(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
     } catch (const StoreError& e) {
         store->close();
         throw StoreError(QStringLiteral("Cannot open database %1: %2").arg(path, e.message()),
@@ -174,57 +350,55 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path,
 }
 
 sqlite3* SqliteStore::db() const {
-    if (!_db) throw StoreError("The database is closed");
-    return _db;
+    return _writer->handle();
 }
 
-void SqliteStore::fail(const QString& what) const {
-    const int code = _db ? sqlite3_extended_errcode(_db) : SQLITE_MISUSE;
-    const QString msg = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("closed");
-    throw StoreError(QStringLiteral("%1: %2").arg(what, msg), code);
+SqliteStore::ReaderLease SqliteStore::leaseFor(const QString& sql) {
+    {
+        std::unique_lock list(_readersMutex);
+        if (_closed) throw StoreError("The database is closed");
+        // A transaction's own thread reads what it wrote: on the writer.
+        const bool inOwnTransaction = _transactionThread == std::this_thread::get_id();
+        if (_readsBeside && !inOwnTransaction && isSelect(sql)) {
+            for (const auto& r : _readers) {
+                std::unique_lock lock(r->mutex, std::try_to_lock);
+                if (lock.owns_lock()) return ReaderLease(r, std::move(lock));
+            }
+            if (_readers.size() < kMaxReaders) {
+                sqlite3* raw = nullptr;
+                if (sqlite3_open_v2(_path.toUtf8().constData(), &raw,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    nullptr) == SQLITE_OK) {
+                    sqlite3_extended_result_codes(raw, 1);
+                    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+                    _readers.push_back(std::make_shared<Reader>(raw));
+                    return ReaderLease(_readers.back());
+                }
+                if (raw) sqlite3_close_v2(raw);
+                // No reader to be had: the writer serves.
+            } else {
+                // Every reader is busy: wait for one, leaving the list to others meanwhile.
+                std::shared_ptr<Reader> r =
+                    _readers[std::hash<std::thread::id>{}(std::this_thread::get_id()) %
+                             _readers.size()];
+                list.unlock();
+                return ReaderLease(std::move(r));
+            }
+        }
+    }
+    return ReaderLease(*_writer, std::unique_lock(_mutex));
 }
 
-sqlite3_stmt* SqliteStore::prepare(const QString& sql) {
-    if (auto it = _statements.constFind(sql); it != _statements.constEnd()) return it.value();
-    if (_statements.size() >= kMaxCachedStatements) {
-        for (sqlite3_stmt* s : std::as_const(_statements)) sqlite3_finalize(s);
-        _statements.clear();
-    }
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db(), text.constData(), static_cast<int>(text.size()),
-                           SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK) {
-        fail(QStringLiteral("SQL error in \"%1\"").arg(sql));
-    }
-    if (!stmt) throw StoreError(QStringLiteral("Empty SQL statement"));
-    _statements.insert(sql, stmt);
-    return stmt;
-}
-
-void SqliteStore::bind(sqlite3_stmt* stmt, const Args& args) {
-    const int expected = sqlite3_bind_parameter_count(stmt);
-    if (expected != args.size()) {
-        throw StoreError(
-            QStringLiteral("Expected %1 arguments, got %2").arg(expected).arg(args.size()));
-    }
-    for (int i = 0; i < args.size(); ++i) {
-        const int idx = i + 1;
-        const int rc = sqlite_values::bind(stmt, idx, args[i]);
-        if (rc != SQLITE_OK) fail(QStringLiteral("Cannot bind argument %1").arg(idx));
-    }
-}
-
-Rows SqliteStore::run(const QString& sql, const Args& args, bool wantRows) {
-    sqlite3_stmt* stmt = prepare(sql);
+Rows SqliteStore::run(Connection& c, const QString& sql, const Args& args, bool wantRows) {
+    sqlite3_stmt* stmt = c.prepare(sql);
     StatementReset reset{stmt};
-    bind(stmt, args);
+    bindArgs(stmt, args);
     Rows rows;
     QStringList names;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) fail(QStringLiteral("SQL error in \"%1\"").arg(sql));
+        if (rc != SQLITE_ROW) c.fail(QStringLiteral("SQL error in \"%1\"").arg(sql));
         if (!wantRows) continue;
         const int n = sqlite3_column_count(stmt);
         if (names.isEmpty()) {
@@ -238,6 +412,21 @@ Rows SqliteStore::run(const QString& sql, const Args& args, bool wantRows) {
     return rows;
 }
 
+void SqliteStore::scanOn(Connection& c, const QString& sql, const Args& args,
+                         const std::function<void(const ResultRow&)>& each) {
+    sqlite3_stmt* stmt = c.prepare(sql);
+    StatementReset reset{stmt};
+    bindArgs(stmt, args);
+    StatementRow row(stmt);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) c.fail(QStringLiteral("SQL error in \"%1\"").arg(sql));
+        row.next();
+        each(row);
+    }
+}
+
 void SqliteStore::execute(const QString& sql, const Args& args) {
     std::lock_guard lock(_mutex);
     if (args.isEmpty()) {
@@ -247,11 +436,11 @@ void SqliteStore::execute(const QString& sql, const Args& args) {
             const QString msg = err ? QString::fromUtf8(err) : QString();
             sqlite3_free(err);
             throw StoreError(QStringLiteral("SQL error in \"%1\": %2").arg(sql, msg),
-                             sqlite3_extended_errcode(_db));
+                             sqlite3_extended_errcode(db()));
         }
         return;
     }
-    run(sql, args, false);
+    run(*_writer, sql, args, false);
 }
 
 Rows SqliteStore::query(const QString& table, const QueryOptions& o) {
@@ -268,13 +457,19 @@ Rows SqliteStore::query(const QString& table, const QueryOptions& o) {
     if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + o.orderBy;
     if (o.limit || o.offset) sql += QStringLiteral(" LIMIT %1").arg(o.limit.value_or(-1));
     if (o.offset) sql += QStringLiteral(" OFFSET %1").arg(*o.offset);
-    std::lock_guard lock(_mutex);
-    return run(sql, o.args, true);
+    const ReaderLease lease = leaseFor(sql);
+    return run(lease.connection(), sql, o.args, true);
 }
 
 Rows SqliteStore::rawQuery(const QString& sql, const Args& args) {
-    std::lock_guard lock(_mutex);
-    return run(sql, args, true);
+    const ReaderLease lease = leaseFor(sql);
+    return run(lease.connection(), sql, args, true);
+}
+
+void SqliteStore::scan(const QString& sql, const Args& args,
+                       const std::function<void(const ResultRow&)>& each) {
+    const ReaderLease lease = leaseFor(sql);
+    scanOn(lease.connection(), sql, args, each);
 }
 
 qint64 SqliteStore::insert(const QString& table, const Row& values) {
@@ -297,8 +492,8 @@ qint64 SqliteStore::insert(const QString& table, const Row& values) {
         sql += QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + marks + u')';
     }
     std::lock_guard lock(_mutex);
-    run(sql, args, false);
-    return sqlite3_last_insert_rowid(_db);
+    run(*_writer, sql, args, false);
+    return sqlite3_last_insert_rowid(db());
 }
 
 int SqliteStore::update(const QString& table, const Row& values, const QString& where,
@@ -317,22 +512,22 @@ int SqliteStore::update(const QString& table, const Row& values, const QString& 
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     all += args;
     std::lock_guard lock(_mutex);
-    run(sql, all, false);
-    return sqlite3_changes(_db);
+    run(*_writer, sql, all, false);
+    return sqlite3_changes(db());
 }
 
 int SqliteStore::remove(const QString& table, const QString& where, const Args& args) {
     QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(table);
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     std::lock_guard lock(_mutex);
-    run(sql, args, false);
-    return sqlite3_changes(_db);
+    run(*_writer, sql, args, false);
+    return sqlite3_changes(db());
 }
 
 int SqliteStore::rawUpdate(const QString& sql, const Args& args) {
     std::lock_guard lock(_mutex);
-    run(sql, args, false);
-    return sqlite3_changes(_db);
+    run(*_writer, sql, args, false);
+    return sqlite3_changes(db());
 }
 
 void SqliteStore::beginTransaction(bool exclusive) {
@@ -342,14 +537,23 @@ void SqliteStore::beginTransaction(bool exclusive) {
         execute(QStringLiteral("SAVEPOINT sp%1").arg(_depth));
     }
     ++_depth;
+    if (_depth == 1) {
+        std::lock_guard list(_readersMutex);
+        _transactionThread = std::this_thread::get_id();
+    }
 }
 
 void SqliteStore::endTransaction(bool commit) {
     --_depth;
     if (_depth == 0) {
+        {
+            std::lock_guard list(_readersMutex);
+            _transactionThread = {};
+        }
+        sqlite3* raw = _writer->db;
         if (commit) {
             execute(QStringLiteral("COMMIT"));
-        } else if (_db && !sqlite3_get_autocommit(_db)) {
+        } else if (raw && !sqlite3_get_autocommit(raw)) {
             execute(QStringLiteral("ROLLBACK"));
         }
     } else {
@@ -379,8 +583,9 @@ void SqliteStore::runTransaction(const std::function<void(Store&)>& body) {
     } catch (...) {
         // A failed COMMIT leaves the transaction open: roll it back so nothing half-made
         // stays behind.
-        if (_depth == 0 && _db && !sqlite3_get_autocommit(_db)) {
-            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3* raw = _writer->db;
+        if (_depth == 0 && raw && !sqlite3_get_autocommit(raw)) {
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         throw;
     }
@@ -388,22 +593,25 @@ void SqliteStore::runTransaction(const std::function<void(Store&)>& body) {
 
 void SqliteStore::close() {
     std::lock_guard lock(_mutex);
-    if (!_db) return;
-    for (sqlite3_stmt* s : std::as_const(_statements)) sqlite3_finalize(s);
-    _statements.clear();
-    const int rc = sqlite3_close(_db);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(_db));
-        sqlite3_close_v2(_db);
-        _db = nullptr;
-        throw StoreError(QStringLiteral("Cannot close database: %1").arg(msg), rc);
+    std::vector<std::shared_ptr<Reader>> readers;
+    {
+        std::lock_guard list(_readersMutex);
+        _closed = true;
+        readers.swap(_readers);
     }
-    _db = nullptr;
+    // Readers first, each once its read has ended, so that the writer closes last and
+    // folds the write-ahead log back into the file.
+    for (const auto& r : readers) {
+        std::lock_guard reading(r->mutex);
+        r->connection.close();
+    }
+    const QString error = _writer->close();
+    if (!error.isEmpty()) throw StoreError(QStringLiteral("Cannot close database: %1").arg(error));
 }
 
 bool SqliteStore::isOpen() const {
     std::lock_guard lock(_mutex);
-    return _db != nullptr;
+    return _writer->db != nullptr;
 }
 
 void SqliteStore::backupTo(const QString& destination) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "store.h"
 
@@ -22,9 +24,12 @@ struct SqliteOpenCallbacks {
     std::function<void(Store&)> open;
 };
 
-// The local store: one SQLite connection. Every call takes the connection's lock, so
-// statements from several threads run one at a time; a transaction holds the lock for the
-// whole of its body. Prepared statements are cached by their SQL text.
+// The local store: one SQLite connection that writes, and, when the file is in WAL mode, a
+// few read-only connections beside it. Writes (and every statement of a transaction) run one
+// at a time on the writing connection, under its lock; a transaction holds that lock for the
+// whole of its body. A SELECT outside a transaction runs on a reading connection: in WAL mode
+// readers and the writer do not wait for each other, so a scan at the till is never queued
+// behind a long reload. Prepared statements are cached per connection by their SQL text.
 class SqliteStore final : public Store {
 public:
     // Opens (creating when missing) the file at `path`. Throws StoreError when the file is
@@ -41,6 +46,8 @@ public:
                const Args& args = {}) override;
     int remove(const QString& table, const QString& where = {}, const Args& args = {}) override;
     int rawUpdate(const QString& sql, const Args& args = {}) override;
+    void scan(const QString& sql, const Args& args,
+              const std::function<void(const ResultRow&)>& each) override;
     void close() override;
     bool isOpen() const override;
     QString path() const override { return _path; }
@@ -48,6 +55,8 @@ public:
     // A consistent copy of the open database into `destination` (SQLite's online backup);
     // an existing file there is replaced.
     void backupTo(const QString& destination);
+    // Whether SELECTs outside a transaction run on reading connections (WAL mode).
+    bool readsBeside() const { return _readsBeside; }
 
 protected:
     void runTransaction(const std::function<void(Store&)>& body) override;
@@ -55,18 +64,28 @@ protected:
 private:
     SqliteStore(sqlite3* db, QString path);
     class TxHandle;
+    struct Connection;
+    struct Reader;
+    class ReaderLease;
 
     sqlite3* db() const;
-    sqlite3_stmt* prepare(const QString& sql);
-    void bind(sqlite3_stmt* stmt, const Args& args);
-    Rows run(const QString& sql, const Args& args, bool wantRows);
-    [[noreturn]] void fail(const QString& what) const;
+    // The connection a read of `sql` from this thread runs on, locked for the lease's life.
+    ReaderLease leaseFor(const QString& sql);
+    Rows run(Connection& c, const QString& sql, const Args& args, bool wantRows);
+    void scanOn(Connection& c, const QString& sql, const Args& args,
+                const std::function<void(const ResultRow&)>& each);
     void beginTransaction(bool exclusive);
     void endTransaction(bool commit);
 
-    mutable std::recursive_mutex _mutex;
-    sqlite3* _db = nullptr;
+    mutable std::recursive_mutex _mutex;  // the writing connection
+    std::unique_ptr<Connection> _writer;
     QString _path;
-    QHash<QString, sqlite3_stmt*> _statements;
     int _depth = 0;
+    // The thread running a transaction, whose reads must see its own writes.
+    std::thread::id _transactionThread;
+
+    std::mutex _readersMutex;                       // the list below and _closed
+    std::vector<std::shared_ptr<Reader>> _readers;  // shared with the reads using them
+    bool _readsBeside = false;
+    bool _closed = false;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "models/result_row.h"
 #include "models/row.h"
 
 using Args = QVariantList;
@@ -40,6 +41,11 @@ public:
                        const Args& args = {}) = 0;
     virtual int remove(const QString& table, const QString& where = {}, const Args& args = {}) = 0;
     virtual int rawUpdate(const QString& sql, const Args& args = {}) = 0;
+    // A raw query whose rows are handed to `each` one by one, as they are read: records read
+    // themselves from the row in place, with no Row built on the way. `each` must not call
+    // the store. This default goes through rawQuery; a store may read its result in place.
+    virtual void scan(const QString& sql, const Args& args,
+                      const std::function<void(const ResultRow&)>& each);
 
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -80,6 +86,10 @@ Rows selectIn(Store& db, const QString& table, const QString& column, const QLis
 // The same batches for a query of our own: `sql` holds "%1" where the IN list's placeholders
 // go (a join, a chosen column list, an order within each batch).
 Rows rawQueryIn(Store& db, const QString& sql, const QList<qint64>& ids);
+
+// scan() of `sql`, whose "%1" stands for the IN list, over `ids` in the batches of rawQueryIn.
+void scanIn(Store& db, const QString& sql, const QList<qint64>& ids,
+            const std::function<void(const ResultRow&)>& each);
 
 // Quotes an identifier (table or column name) for SQL text: "name" with inner quotes doubled.
 QString quoteIdentifier(const QString& name);

@@ -209,11 +209,11 @@ TEST_F(BackupTest, IsWritableCreatesTheFolderAndLeavesNoProbe) {
 TEST_F(BackupTest, SqlServerModeNeitherBacksUpNorRestores) {
     const auto backup = h.backupDatabase(true);
     ASSERT_TRUE(backup);
-    const QByteArray bytes = fileBytes(dbFile());
     auto config = DatabaseHelper::defaultDbConfig();
     config["provider"] = "sql_server";
     DatabaseHelper::writeDbConfig(config);
     DatabaseHelper::closeAndReset();
+    const QByteArray bytes = fileBytes(dbFile());  // closed: the log is folded into the file
     DatabaseHelper::loadDbConfig();
     ASSERT_TRUE(DatabaseHelper::useSqlServer());
 

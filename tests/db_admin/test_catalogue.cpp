@@ -1,6 +1,9 @@
 #include <QSet>
 
 #include "admin_fixture.h"
+#include "platform/paths.h"
+#include "store/sqlite_store.h"
+#include "support/db_support.h"
 
 namespace {
 
@@ -62,6 +65,89 @@ TEST_F(AdminTest, SearchFiltersAvailableItemsByTextAndCategory) {
         EXPECT_EQ(namesOf(h.searchItemsMaps(QString::fromUtf8(c.text), c.category)), c.expected);
     }
     EXPECT_EQ(h.searchItemsMaps("", std::nullopt).size(), 13);
+}
+
+// What the plain scan of the search rule gives: every column, in storage order.
+QStringList plainSearch(Store& db, const QString& text, std::optional<qint64> category) {
+    QString where = QStringLiteral("is_available = 1");
+    Args args;
+    if (category) {
+        where += QStringLiteral(" AND category_id = ?");
+        args << *category;
+    }
+    if (!text.isEmpty()) {
+        where += QStringLiteral(" AND (name LIKE ? OR sku LIKE ? OR barcode LIKE ?)");
+        args << u'%' + text + u'%' << u'%' + text + u'%' << u'%' + text + u'%';
+    }
+    QStringList out;
+    for (const Row& r : db.rawQuery("SELECT * FROM items WHERE " + where + " LIMIT 100", args))
+        out << rowToDebugString(r);
+    return out;
+}
+
+QStringList rowsText(const Rows& rows) {
+    QStringList out;
+    for (const Row& r : rows) out << rowToDebugString(r);
+    return out;
+}
+
+TEST_F(AdminTest, IndexedSearchFindsExactlyWhatThePlainScanFinds) {
+    // A catalogue with the cases a case rule can get wrong: Latin letters in both cases,
+    // accented letters (whose case the plain scan does not fold), Arabic, quotes, digits.
+    const QStringList words = {"Café Latte",   "CAFÉ NOIR",        "café crème",
+                               "Milk 1L",      "MILK Fresh",       "حليب طازج",
+                               "خبز أبيض",     "حليب بالشوكولاتة", "\"Special\" Blend",
+                               "Tea 100 bags", "Ærø Cheese",       "ærø butter"};
+    auto db = h.database();
+    db->transaction([&](Store& tx) {
+        for (int i = 0; i < 1500; ++i) {
+            Item it(1 + i % 6, words[i % words.size()] + QStringLiteral(" #%1").arg(i), 1, 1);
+            it.sku = QStringLiteral("%1-%2").arg(i % 2 ? "sku" : "SKU").arg(i, 5, 10, QChar('0'));
+            it.barcode = QStringLiteral("629%1").arg(i, 6, 10, QChar('0'));
+            it.is_available = i % 9 != 0;
+            tx.insert("items", it.toMap());
+        }
+    });
+    const char* const fragments[] = {
+        "caf",    "CAF",      "café",  "CAFÉ",    "afé",   "Milk 1",     "milk",
+        "حليب",   "ليب ط",    "خبز أ", "ærø",     "ÆRØ",   "\"Special",  "Blend\"",
+        "sku-00", "SKU-0014", "62900", "6290012", "#1499", "zz-nothing", "ab",
+        "a%b",    "1_0",      "ca",    "Tea 1",   " #1",
+    };
+    auto compareAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const char* f : fragments) {
+            for (const std::optional<qint64> category :
+                 {std::optional<qint64>(), std::optional<qint64>(2)}) {
+                const QString text = QString::fromUtf8(f);
+                SCOPED_TRACE(testing::Message() << f << " in " << category.value_or(0));
+                EXPECT_EQ(rowsText(h.searchItemsMaps(text, category)),
+                          plainSearch(*db, text, category));
+            }
+        }
+    };
+    compareAll("as stored");
+
+    // Changes after the index is made: through the helper, and by another connection.
+    Item renamed =
+        Item::fromMap(*db->first("items", {.where = "name LIKE ?", .args = {"Café Latte #12"}}));
+    renamed.name = "Espresso Doppio";
+    renamed.sku = "ESP-2";
+    h.updateItem(renamed);
+    h.insertItem(Item(2, "Café Mocha (new)", 4, 2));
+    h.deleteItem(
+        *Item::fromMap(*db->first("items", {.where = "name = ?", .args = {"CAFÉ NOIR #1"}})).id);
+    db->rawUpdate("UPDATE items SET stock = stock - 1");  // a sale's update: no index change
+    EXPECT_EQ(namesOf(h.searchItemsMaps("doppio", std::nullopt)), QStringList{"Espresso Doppio"});
+    compareAll("after edits");
+    {
+        auto other = SqliteStore::open(paths::databaseFile());
+        other->insert("items", Item(3, "Café from elsewhere", 1, 1).toMap());
+        other->close();
+    }
+    EXPECT_EQ(namesOf(h.searchItemsMaps("elsewhere", std::nullopt)),
+              QStringList{"Café from elsewhere"});
+    compareAll("after another connection wrote");
 }
 
 TEST_F(AdminTest, PagesFollowStorageOrderAndSearchStopsAtOneHundred) {

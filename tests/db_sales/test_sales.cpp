@@ -609,6 +609,70 @@ TEST_F(SalesTest, ThousandAndOneOrdersAreReadBackWhole) {
     EXPECT_GT(lines, 1000);  // the add-ons are read in more than one batch too
 }
 
+TEST_F(SalesTest, OrdersReadInPlaceKeepTheRulesOfTheRowMapping) {
+    const DateTime at = *DateTime::parse(QStringLiteral("2025-05-06T10:11:12.345678"));
+    Order full = saleOrder("Split", 30, {saleLine(1, 2, 7.5), saleLine(2, 0.375, 4.5, 6)});
+    full.customer_id = 2;
+    full.customer_name = "Customer Two";
+    full.customer_phone = "+971 50 123 4502";
+    full.customer_trn = "TRN-9";
+    full.customer_address = "دبي";
+    full.table_number = "T4";
+    full.cash_amount = 10;
+    full.card_amount = 20;
+    full.bank_ref = "REF-1";
+    full.voucher_code = "VCH-123456";
+    full.voucher_discount = 1.5;
+    full.promo_discount = 0.5;
+    full.items[0].notes = "no ice";
+    full.items[0].discount = 10;
+    full.items[0].discount_type = "percentage";
+    full.items[1].item_packing_id = 1;
+    full.created_at = full.updated_at = at;
+    const qint64 fullId = h.insertOrder(full);
+    Order bare = saleOrder("", 5, {saleLine(3, 1, 5)});
+    bare.created_at = bare.updated_at = at.addSecs(1);
+    const qint64 bareId = h.insertOrder(bare);
+    // Columns a repair adds to older files come back null: the records' defaults hold.
+    db->rawUpdate(
+        "UPDATE orders SET vat_rate = NULL, vat_type = NULL, discount = NULL WHERE id = ?",
+        {bareId});
+
+    const QList<Order> read = h.getOrders(at, at.addDays(1));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0], *h.getOrderById(bareId));
+    EXPECT_EQ(read[1], *h.getOrderById(fullId));
+    EXPECT_EQ(read[0].vat_rate, 5.0);
+    EXPECT_EQ(read[0].vat_type, "inclusive");
+    EXPECT_EQ(read[1].created_at.microsecond(), 345678);
+
+    // A value of the wrong kind fails both ways with the same words.
+    const struct {
+        const char* sql;
+        const char* fragment;
+    } broken[] = {
+        {"UPDATE orders SET total = 'abc' WHERE id = ?", "column 'total' expects a number"},
+        // Still inside the period as text, but no time of day.
+        {"UPDATE orders SET created_at = '2025-05-06T99:00:00' WHERE id = ?",
+         "invalid date-time '2025-05-06T99:00:00'"},
+        {"UPDATE order_items SET item_id = 1.5 WHERE order_id = ?",
+         "column 'item_id' expects an integer"},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.sql);
+        // Inside a transaction that is then undone; its own thread reads what it wrote.
+        EXPECT_THROW(db->transaction([&](Store& tx) {
+            tx.rawUpdate(QString::fromLatin1(b.sql), {fullId});
+            const QString inPlace = appErrorOf([&] { h.getOrders(at, at.addDays(1)); });
+            const QString byRows = appErrorOf([&] { h.getOrderById(fullId); });
+            EXPECT_EQ(inPlace, byRows);
+            EXPECT_TRUE(inPlace.contains(QString::fromLatin1(b.fragment))) << inPlace.toStdString();
+            throw StoreError("undo");
+        }),
+                     StoreError);
+    }
+}
+
 TEST_F(SalesTest, VouchersAreStoredFoundAndMarkedUsed) {
     const DateTime before = DateTime::now();
     const qint64 id = h.insertVoucher("VCH-123456", 25.0);

@@ -1,4 +1,7 @@
 // Weighing-scale labels and the resolution of scanned codes against the whole store.
+#include <QThread>
+#include <atomic>
+
 #include "cart_fixture.h"
 
 namespace {
@@ -144,4 +147,32 @@ TEST_F(CartTest, ScannedCodesAreFoundBeyondTheLoadedPages) {
     s.addToCart(*m.item, {}, m.packing);
     EXPECT_EQ(s.cart.front().item_name, "Late Tea (Carton)");
     EXPECT_NEAR(s.cartTotal(), 30.0, 1e-9);
+}
+
+TEST_F(CartTest, ScansAndSearchesDoNotWaitForTheStoreWorker) {
+    insertItem("Late Soap", 3.0, 2.0, "6290000000017");
+    // A long read on the store worker, as a reload after a sale on a busy store is.
+    std::atomic<bool> holding = false, release = false;
+    QFuture<void> reload = s.onStoreWorker([&] {
+        h().database()->scan("SELECT * FROM items", {}, [&](const ResultRow&) {
+            holding = true;
+            while (!release) QThread::yieldCurrentThread();
+        });
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, 20000));
+
+    const BarcodeMatch m = await(s.lookupBarcode("6290000000017"));
+    ASSERT_TRUE(m.item.has_value());
+    EXPECT_EQ(m.item->name, "Late Soap");
+    await(s.performSearch("late so", std::nullopt));
+    ASSERT_EQ(s.searchResults.size(), 1);
+    EXPECT_EQ(s.searchResults.front().name, "Late Soap");
+    EXPECT_FALSE(reload.isFinished());
+
+    release = true;
+    await(reload);
 }

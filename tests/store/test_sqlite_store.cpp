@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "models/app_error.h"
@@ -170,6 +171,118 @@ TEST_F(SqliteStoreTest, BackupIsAConsistentCopy) {
     store->backupTo(copy);
     auto other = SqliteStore::open(copy);
     EXPECT_EQ(other->query("parent").size(), 1);
+}
+
+// ---- Reads beside the writer (WAL) ----------------------------------------------------
+
+// The store as the system opens its own: write-ahead log, so reads run on connections of
+// their own beside the writer.
+class WalStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SqliteOpenCallbacks cb;
+        cb.configure = [](Store& db) { db.execute("PRAGMA journal_mode = WAL"); };
+        cb.create = [](Store& db) {
+            db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, qty REAL, data BLOB)");
+        };
+        store = SqliteStore::open(dir.filePath("wal.db"), cb);
+        ASSERT_TRUE(store->readsBeside());
+    }
+    QStringList names(Store& db) {
+        QStringList out;
+        for (const Row& r : db.rawQuery("SELECT name FROM t ORDER BY id"))
+            out << r.valueAt(0).toString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<SqliteStore> store;
+};
+
+// Waits (at most 20 s) until `done` holds.
+template <class Pred>
+bool waitUntil(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST_F(WalStoreTest, AReadNeitherWaitsForAnOpenTransactionNorSeesItsWrites) {
+    store->insert("t", Row{{"name", "committed"}});
+    std::atomic<bool> inside = false, readDone = false;
+    QStringList seenByWriter, seenThroughStore;
+    std::thread writer([&] {
+        store->transaction([&](Store& tx) {
+            tx.insert("t", Row{{"name", "pending"}});
+            seenByWriter = names(tx);
+            seenThroughStore = names(*store);  // the same thread: its own writes
+            inside = true;
+            ASSERT_TRUE(waitUntil([&] { return readDone.load(); }));
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
+    // The transaction still holds the writer: this read would wait forever on it.
+    EXPECT_EQ(names(*store), QStringList{"committed"});
+    readDone = true;
+    writer.join();
+    EXPECT_EQ(seenByWriter, (QStringList{"committed", "pending"}));
+    EXPECT_EQ(seenThroughStore, seenByWriter);
+    EXPECT_EQ(names(*store), (QStringList{"committed", "pending"}));
+}
+
+TEST_F(WalStoreTest, ScanReadsEachRowInPlaceAsARowHoldsIt) {
+    store->insert("t", Row{{"name", "milk"}, {"qty", 2.5}, {"data", QByteArray("\x01\x02", 2)}});
+    store->insert("t", Row{{"name", "milk"}, {"qty", 3}});
+    store->insert("t", Row{{"name", QVariant()}, {"qty", QVariant()}});
+    store->insert("t", Row{{"name", "حليب"}, {"qty", -1.25}});
+    const Rows rows = store->rawQuery("SELECT * FROM t ORDER BY id");
+    int n = 0;
+    QStringList texts;
+    store->scan("SELECT * FROM t ORDER BY id", {}, [&](const ResultRow& r) {
+        ASSERT_LT(n, rows.size());
+        const Row& row = rows[n++];
+        ASSERT_EQ(r.columnCount(), row.size());
+        for (int i = 0; i < r.columnCount(); ++i) {
+            EXPECT_EQ(r.columnName(i), row.nameAt(i));
+            EXPECT_EQ(r.value(i), row.valueAt(i)) << n << ":" << i;
+        }
+        const int name = r.indexOf(u"name");
+        EXPECT_EQ(name, 1);
+        EXPECT_EQ(r.indexOf(u"no_such_column"), -1);
+        texts << (r.kind(name) == ResultRow::Kind::Text ? r.text(name) : QStringLiteral("(null)"));
+    });
+    EXPECT_EQ(n, rows.size());
+    EXPECT_EQ(texts, (QStringList{"milk", "milk", "(null)", "حليب"}));
+}
+
+TEST_F(WalStoreTest, CloseWaitsForAReadInFlightAndLaterReadsFailCleanly) {
+    for (int i = 0; i < 5; ++i) store->insert("t", Row{{"name", QString::number(i)}});
+    std::atomic<bool> reading = false, release = false;
+    std::atomic<int> rowsRead = 0;
+    std::thread reader([&] {
+        store->scan("SELECT * FROM t", {}, [&](const ResultRow&) {
+            reading = true;
+            waitUntil([&] { return release.load(); });
+            ++rowsRead;
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return reading.load(); }));
+    std::atomic<bool> closed = false;
+    std::thread closer([&] {
+        store->close();
+        closed = true;
+    });
+    release = true;
+    closer.join();
+    reader.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rowsRead.load(), 5);  // the read ended whole before the connection went
+    EXPECT_THROW(store->rawQuery("SELECT * FROM t"), StoreError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("wal.db-wal")));  // folded back into the file
 }
 
 TEST(SqliteStoreOpen, CreateRunsOnceAndOpenEveryTime) {

@@ -12,13 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "bare_sqlite.h"
 #include "platform/paths.h"
 #include "services/database_helper.h"
-#include "bare_sqlite.h"
 #include "support.h"
 
 using namespace reports;
@@ -752,6 +753,17 @@ struct Bare {
     }
 };
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 // ---- Checks that the two sides computed the same numbers --------------------------------------
 
 bool near(double a, double b) {
@@ -939,18 +951,24 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && only != QLatin1String(tab.name)) continue;
         // Alternating runs, so that both sides see the same load of the machine.
         // Quick reads run more often, until each side has taken a second or 50 runs.
-        std::vector<double> ours, hand;
+        // The processor time of the reading thread is printed beside the wall time: on a
+        // machine shared with other work it varies less.
+        std::vector<double> ours, hand, oursCpu, handCpu;
         double spent = 0;
         for (int i = 0; i < 50 && (i < runs || spent < 1000); ++i) {
+            double cpu = threadCpuMs();
             ours.push_back(bench::medianMs(1, tab.ours));
+            oursCpu.push_back(threadCpuMs() - cpu);
+            cpu = threadCpuMs();
             hand.push_back(bench::medianMs(1, tab.hand));
+            handCpu.push_back(threadCpuMs() - cpu);
             spent += ours.back();
         }
-        std::sort(ours.begin(), ours.end());
-        std::sort(hand.begin(), hand.end());
-        const double ms = ours[ours.size() / 2], handMs = hand[hand.size() / 2];
-        std::printf("%-16s ours %8.1f ms   hand-written %8.1f ms   ratio %.2f\n", tab.name, ms,
-                    handMs, ms / handMs);
+        const double ms = median(ours), handMs = median(hand);
+        std::printf(
+            "%-16s ours %8.1f ms (cpu %7.1f)   hand-written %8.1f ms (cpu %7.1f)   "
+            "ratio %.2f\n",
+            tab.name, ms, median(oursCpu), handMs, median(handCpu), ms / handMs);
         figures.push_back({tab.name, {ms, ms / handMs}});
         worstMs = std::max(worstMs, ms);
         worstRatio = std::max(worstRatio, ms / handMs);

@@ -395,6 +395,7 @@ Rows SqliteStore::run(Connection& c, const QString& sql, const Args& args, bool 
     bindArgs(stmt, args);
     Rows rows;
     QStringList names;
+    bool distinct = true;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
@@ -403,10 +404,19 @@ Rows SqliteStore::run(Connection& c, const QString& sql, const Args& args, bool 
         const int n = sqlite3_column_count(stmt);
         if (names.isEmpty()) {
             for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+            QStringList once = names;
+            distinct = once.removeDuplicates() == 0;
         }
         Row row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row.set(names[i], sqlite_values::column(stmt, i));
+        // A repeated name keeps the last value; without repeats no column need be looked up.
+        for (int i = 0; i < n; ++i) {
+            if (distinct) {
+                row.append(names[i], sqlite_values::column(stmt, i));
+            } else {
+                row.set(names[i], sqlite_values::column(stmt, i));
+            }
+        }
         rows.append(std::move(row));
     }
     return rows;

@@ -21,6 +21,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
+#include "widgets/theme.h"
 #include "widgets/two_section_layout.h"
 
 using namespace reportui;
@@ -118,14 +119,14 @@ QWidget* EodScreen::_buildFormSection() {
     _items->setColumns({
         TableColumn::textColumn(QStringLiteral("Product Name / الصنف"), 180,
                                 [row](int r) { return row(r).name; }),
-        TableColumn::numberColumn(QStringLiteral("Qty / الكمية"), 80,
+        TableColumn::numberColumn(QStringLiteral("Qty / الكمية"), 100,
                                   [row](int r) {
                                       const double q = row(r).quantity;
                                       return StringFormatter::fixed(q, q == std::floor(q) ? 0 : 2);
                                   }),
-        TableColumn::textColumn(QStringLiteral("Unit / الوحدة"), 70,
+        TableColumn::textColumn(QStringLiteral("Unit / الوحدة"), 100,
                                 [row](int r) { return row(r).unit; }),
-        colored(TableColumn::numberColumn(QStringLiteral("Discount / الخصم"), 110,
+        colored(TableColumn::numberColumn(QStringLiteral("Discount / الخصم"), 130,
                                           [row](int r) { return money(row(r).discount); }),
                 [](int) { return orange(); }),
         TableColumn::numberColumn(QStringLiteral("Cost / التكلفة"), 110,
@@ -329,6 +330,7 @@ void EodScreen::_rebuild() {
     for (int i = 0; i < _summaryLabels.size(); ++i) _summaryLabels[i]->setText(money(_summary[i]));
     _items->resetRows(static_cast<int>(_itemRows.size()));
     _closeButton->setEnabled(!_closing);
+    Theme::alignLabelsToStart(this);
 }
 
 void EodScreen::_confirmCloseDay() {

@@ -61,3 +61,52 @@ const QStringList& Item::units() {
                                  QStringLiteral("Bottle"), QStringLiteral("Bag")};
     return all;
 }
+
+namespace {
+
+struct SizeFields {
+    const char16_t* suffix;
+    std::optional<double> Item::*price;
+    std::optional<double> Item::*cost;
+};
+
+SizeFields fieldsOf(ItemSize size) {
+    switch (size) {
+        case ItemSize::Small:
+            return {u" (Small)", &Item::price_small, &Item::cost_small};
+        case ItemSize::Medium:
+            return {u" (Medium)", &Item::price_medium, &Item::cost_medium};
+        case ItemSize::Large:
+            break;
+    }
+    return {u" (Large)", &Item::price_large, &Item::cost_large};
+}
+
+}  // namespace
+
+Item sizeVariantOf(const Item& item, ItemSize size) {
+    const SizeFields f = fieldsOf(size);
+    Item v;
+    v.id = item.id;
+    v.category_id = item.category_id;
+    v.image = item.image;
+    v.name = item.name + QString::fromUtf16(f.suffix);
+    v.price = (item.*f.price).value_or(item.price);
+    v.cost = (item.*f.cost).value_or(item.cost);
+    v.is_available = true;
+    v.stock = 0;
+    v.low_stock_alert = 0;
+    v.unit = QStringLiteral("Pcs");
+    v.sku = QStringLiteral("");
+    v.is_weighted = false;
+    return v;
+}
+
+std::optional<ItemSize> sizeNamed(const Item& item, const QString& name) {
+    for (ItemSize size : {ItemSize::Small, ItemSize::Medium, ItemSize::Large}) {
+        const SizeFields f = fieldsOf(size);
+        if ((item.*f.price).has_value() && name == item.name + QString::fromUtf16(f.suffix))
+            return size;
+    }
+    return std::nullopt;
+}

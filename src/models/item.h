@@ -47,3 +47,12 @@ struct Item {
 
     bool operator==(const Item&) const = default;
 };
+
+enum class ItemSize { Small, Medium, Large };
+
+// The transient cart item of one of `item`'s sizes (never stored): the item's id, category and
+// image, the name followed by " (Small)", " (Medium)" or " (Large)", the size's price and cost
+// (the item's own where the size has none), one piece, no barcode, sizes or stock.
+Item sizeVariantOf(const Item& item, ItemSize size);
+// The size whose variant of `item` is named `name`, when that size has a price.
+std::optional<ItemSize> sizeNamed(const Item& item, const QString& name);

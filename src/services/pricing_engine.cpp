@@ -23,8 +23,8 @@ namespace {
 // What one call keeps per distinct item id of the cart.
 struct CartItem {
     qint64 id = 0;
+    // The item of the id's first line that has one: its category is the id's.
     const Item* item = nullptr;
-    std::optional<double> groupPiecePrice;
     QVarLengthArray<const TieredPriceRule*, 4> tiers;
     double total = 0.0;
     // Per piece, from the item's last line.
@@ -163,6 +163,25 @@ PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
                                        const ItemLookup& findItem,
                                        const QList<PromoCampaignRule>& promotions,
                                        const QList<TieredPriceRule>& tiers, const QDateTime& now) {
+    // Each item looked up once, however many lines it stands on.
+    QHash<qint64, const Item*> found;
+    LineSource byId;
+    if (findItem) {
+        byId = [&findItem, &found](const OrderItem& line) {
+            auto it = found.constFind(line.item_id);
+            if (it == found.cend()) it = found.insert(line.item_id, findItem(line.item_id));
+            return it.value();
+        };
+    }
+    return calculate(cart, customer, groupRules, byId, promotions, tiers, now);
+}
+
+PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
+                                       const std::optional<Customer>& customer,
+                                       const QList<CustomerGroupPriceRule>& groupRules,
+                                       const LineSource& sourceOf,
+                                       const QList<PromoCampaignRule>& promotions,
+                                       const QList<TieredPriceRule>& tiers, const QDateTime& now) {
     PricingResult result;
     if (cart.isEmpty()) return result;
 
@@ -172,24 +191,36 @@ PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
             if (rule.customer_group == customer->customer_group) rulesOfGroup.append(&rule);
     }
 
-    // Distinct item ids in order of first appearance. Group prices are worked out for these
-    // only: the result is the same as for the whole catalogue.
+    // Distinct item ids in order of first appearance, and each line's group price from the
+    // item that made it (worked out once per item: the result is the same as for the whole
+    // catalogue).
     std::vector<CartItem> cartItems;
     QHash<qint64, qsizetype> position;
     std::vector<qsizetype> lineItem;
+    std::vector<std::optional<double>> lineGroupPrice;
     lineItem.reserve(static_cast<size_t>(cart.size()));
+    lineGroupPrice.reserve(static_cast<size_t>(cart.size()));
+    QHash<const Item*, std::optional<double>> groupPriceOf;
     for (const OrderItem& line : cart) {
+        const Item* source = sourceOf ? sourceOf(line) : nullptr;
         auto it = position.constFind(line.item_id);
         if (it == position.cend()) {
             it = position.insert(line.item_id, static_cast<qsizetype>(cartItems.size()));
             CartItem ci;
             ci.id = line.item_id;
-            ci.item = findItem ? findItem(line.item_id) : nullptr;
-            if (ci.item && !rulesOfGroup.isEmpty())
-                ci.groupPiecePrice = groupPiecePrice(*ci.item, rulesOfGroup);
             cartItems.push_back(std::move(ci));
         }
+        CartItem& ci = cartItems[static_cast<size_t>(it.value())];
+        if (!ci.item) ci.item = source;
+        std::optional<double> group;
+        if (source && !rulesOfGroup.isEmpty()) {
+            auto known = groupPriceOf.constFind(source);
+            if (known == groupPriceOf.cend())
+                known = groupPriceOf.insert(source, groupPiecePrice(*source, rulesOfGroup));
+            group = known.value();
+        }
         lineItem.push_back(it.value());
+        lineGroupPrice.push_back(group);
     }
     for (const TieredPriceRule& tier : tiers) {
         const auto it = position.constFind(tier.item_id);
@@ -203,8 +234,8 @@ PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
         const double pieces = line.quantity * perUnit;
 
         double unitPrice = line.price;
-        if (ci.groupPiecePrice && *ci.groupPiecePrice * perUnit < unitPrice)
-            unitPrice = *ci.groupPiecePrice * perUnit;
+        const std::optional<double>& group = lineGroupPrice[static_cast<size_t>(i)];
+        if (group && *group * perUnit < unitPrice) unitPrice = *group * perUnit;
 
         double best = unitPrice * line.quantity;
         const TieredPriceRule* winner = nullptr;

@@ -36,6 +36,8 @@ class PricingEngine {
 public:
     // The catalogue item with that id, or nullptr.
     using ItemLookup = std::function<const Item*(qint64 itemId)>;
+    // The item a cart line was made from (a size variant for a size line), or nullptr.
+    using LineSource = std::function<const Item*(const OrderItem& line)>;
     // Pointers into the caller's item list; valid while that list is left unchanged.
     using ItemIndex = QHash<qint64, const Item*>;
 
@@ -44,6 +46,15 @@ public:
     // Items without an id are left out; of two items with one id the first counts.
     static ItemIndex indexItems(const QList<Item>& items);
 
+    // Group prices are worked out per line from the item that made it, so a size variant is
+    // priced from its own price and cost; the other overloads look every line up by item id.
+    static PricingResult calculate(const QList<OrderItem>& cart,
+                                   const std::optional<Customer>& customer,
+                                   const QList<CustomerGroupPriceRule>& groupRules,
+                                   const LineSource& sourceOf,
+                                   const QList<PromoCampaignRule>& promotions,
+                                   const QList<TieredPriceRule>& tiers,
+                                   const QDateTime& now = QDateTime::currentDateTime());
     static PricingResult calculate(const QList<OrderItem>& cart,
                                    const std::optional<Customer>& customer,
                                    const QList<CustomerGroupPriceRule>& groupRules,

@@ -329,8 +329,11 @@ private:
     // Bumped by every reload and search so that late results of an older one are dropped.
     quint64 _catalogueGeneration = 0;
     quint64 _searchGeneration = 0;
-    // The catalogue records of the cart's lines, for pricing: an item scanned from the store
-    // need not be among the loaded pages.
+    // The records the cart's lines were made from, by item id and line name, for pricing: an
+    // item scanned from the store need not be among the loaded pages, and a size variant is
+    // priced as itself.
+    QHash<QPair<qint64, QString>, Item> _lineSources;
+    // The catalogue records of the lines of an invoice loaded for editing.
     QHash<qint64, Item> _cartItems;
     bool _checkoutInProgress = false;
     bool _closingDay = false;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSet>
 #include <cmath>
+#include <deque>
 
 #include "app_state.h"
 
@@ -105,11 +106,14 @@ void AppState::addToCart(const Item& item, const QList<Addon>& addons,
                          const std::optional<ProductPacking>& packing, double quantity) {
     const qint64 itemId = item.id.value_or(0);
     const std::optional<qint64> packingId = packing ? packing->id : std::nullopt;
-    // The pricing needs the item's own price and cost even when it came from the store.
-    _cartItems.insert(itemId, item);
+    const QString name =
+        packing ? item.name + QStringLiteral(" (") + packing->name + u')' : item.name;
     if (!item.is_weighted) {
+        // The name tells a size variant from the standard unit; the price does not count, so
+        // a line whose price was edited still takes the next scan of its item.
         for (OrderItem& line : cart) {
-            if (line.item_id == itemId && line.item_packing_id == packingId && !line.notes &&
+            if (line.item_id == itemId && line.item_name == name &&
+                line.item_packing_id == packingId && !line.notes &&
                 _listEquals(line.addons, addons)) {
                 line.quantity += quantity;
                 notifyListeners();
@@ -117,16 +121,18 @@ void AppState::addToCart(const Item& item, const QList<Addon>& addons,
             }
         }
     }
+    // The pricing works from the record that made the line (a variant's own price and cost),
+    // kept as it was: a reload of the catalogue changes no line's price.
+    _lineSources.insert({itemId, name}, item);
     OrderItem line;
     line.item_id = itemId;
     line.item_packing_id = packingId;
+    line.item_name = name;
     if (packing) {
-        line.item_name = item.name + QStringLiteral(" (") + packing->name + u')';
         line.price = packing->price;
         line.cost = packing->cost;
         line.pcs_in_packing = packing->pcs_in_packing;
     } else {
-        line.item_name = item.name;
         line.price = item.price;
         line.cost = item.cost;
         line.pcs_in_packing = 1.0;
@@ -160,6 +166,7 @@ void AppState::updateCartQty(int index, double quantity) {
 void AppState::clearCart() {
     cart.clear();
     _cartItems.clear();
+    _lineSources.clear();
     selectedCustomer.reset();
     tableNumber.reset();
     voucherCode.reset();
@@ -212,11 +219,16 @@ QFuture<BarcodeMatch> AppState::lookupBarcode(const QString& scanned) {
 }
 
 PricingResult AppState::pricingResult() const {
-    // Lines whose record was not kept (a line put into the cart directly) are looked up in
-    // the loaded catalogue, in one pass for all of them.
+    // Lines that were not added here (an invoice loaded for editing, a line put into the cart
+    // directly) are priced from the catalogue record of their item: the one kept when the
+    // invoice was loaded, else the loaded pages', looked up in one pass for all of them; a line
+    // named after one of the item's sizes from that size's variant.
     QSet<qint64> missing;
-    for (const OrderItem& line : cart)
-        if (!_cartItems.contains(line.item_id)) missing.insert(line.item_id);
+    for (const OrderItem& line : cart) {
+        if (!_lineSources.contains({line.item_id, line.item_name}) &&
+            !_cartItems.contains(line.item_id))
+            missing.insert(line.item_id);
+    }
     PricingEngine::ItemIndex loaded;
     if (!missing.isEmpty()) {
         for (const Item& item : items) {
@@ -226,13 +238,25 @@ PricingResult AppState::pricingResult() const {
             }
         }
     }
-    const auto find = [this, &loaded](qint64 id) -> const Item* {
-        const auto it = _cartItems.constFind(id);
-        if (it != _cartItems.cend()) return &it.value();
-        return loaded.value(id, nullptr);
+    std::deque<Item> variants;
+    QHash<QPair<qint64, QString>, const Item*> variantOf;
+    const auto source = [&](const OrderItem& line) -> const Item* {
+        const QPair<qint64, QString> key{line.item_id, line.item_name};
+        const auto own = _lineSources.constFind(key);
+        if (own != _lineSources.cend()) return &own.value();
+        const auto kept = _cartItems.constFind(line.item_id);
+        const Item* item = kept != _cartItems.cend() ? &kept.value() : loaded.value(line.item_id);
+        if (!item) return nullptr;
+        const std::optional<ItemSize> size = sizeNamed(*item, line.item_name);
+        if (!size) return item;
+        auto v = variantOf.constFind(key);
+        if (v == variantOf.cend())
+            v = variantOf.insert(key, &variants.emplace_back(sizeVariantOf(*item, *size)));
+        return v.value();
     };
-    return PricingEngine::calculate(cart, selectedCustomer, customerGroupPricingRules, find,
-                                    promotions, tieredPricingRules);
+    return PricingEngine::calculate(cart, selectedCustomer, customerGroupPricingRules,
+                                    PricingEngine::LineSource(source), promotions,
+                                    tieredPricingRules);
 }
 
 double AppState::cartSubtotal() const {

@@ -154,6 +154,7 @@ void AppState::loadOrderForEditing(const Order& order) {
     // The catalogue records of the invoice's lines: from the loaded pages, the rest from the
     // store (the totals follow once they arrive).
     _cartItems.clear();
+    _lineSources.clear();
     QSet<qint64> wanted;
     for (const OrderItem& line : cart) wanted.insert(line.item_id);
     for (const Item& item : items) {

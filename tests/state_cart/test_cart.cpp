@@ -234,3 +234,111 @@ TEST_F(CartTest, PricingKeepsTheRecordsOfItemsFromBeyondTheLoadedPages) {
     s.customerGroupPricingRules << grocery;
     EXPECT_NEAR(s.pricingResult().lineTotal(*milk.id), 6.75, 1e-9);
 }
+
+TEST_F(CartTest, SizeVariantsStandOnTheirOwnLinesAndArePricedAsThemselves) {
+    // A cup at 10 (cost 6) whose medium is 15 (cost 8), for a VIP customer.
+    Item cup(1, QStringLiteral("Latte"), 10.0, 6.0);
+    cup.price_medium = 15.0;
+    cup.cost_medium = 8.0;
+    cup.id = h().insertItem(cup);
+    const Item medium = sizeVariantOf(cup, ItemSize::Medium);
+    Customer vip = s.customers.front();
+    vip.customer_group = QStringLiteral("VIP");
+
+    CustomerGroupPriceRule flat;
+    flat.customer_group = QStringLiteral("VIP");
+    flat.rule_type = QStringLiteral("flat_category_discount");
+    flat.discount_percent = 10;  // every category
+    CustomerGroupPriceRule markup;
+    markup.customer_group = QStringLiteral("VIP");
+    markup.rule_type = QStringLiteral("markup_on_cost");
+    markup.markup_percent = 50;
+
+    const struct {
+        const char* rule;
+        QList<Item> added;
+        QStringList lines;
+        double total;
+    } cases[] = {
+        // 10 less 10 % and 15 less 10 %.
+        {"flat_category_discount", {cup, medium}, {"Latte", "Latte (Medium)"}, 9.0 + 13.5},
+        {"flat_category_discount", {medium}, {"Latte (Medium)"}, 13.5},
+        {"flat_category_discount", {medium, cup}, {"Latte (Medium)", "Latte"}, 13.5 + 9.0},
+        // 6 and 8 raised by 50 %.
+        {"markup_on_cost", {cup, medium}, {"Latte", "Latte (Medium)"}, 9.0 + 12.0},
+        {"markup_on_cost", {medium}, {"Latte (Medium)"}, 12.0},
+        {"markup_on_cost", {medium, cup}, {"Latte (Medium)", "Latte"}, 12.0 + 9.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + " " + c.lines.join(" + ").toStdString());
+        s.clearCart();
+        s.customerGroupPricingRules = {std::string(c.rule) == "markup_on_cost" ? markup : flat};
+        s.selectedCustomer = vip;
+        for (const Item& i : c.added) s.addToCart(i);
+        QStringList names;
+        for (const OrderItem& line : s.cart) names << line.item_name;
+        EXPECT_EQ(names, c.lines);
+        for (const OrderItem& line : s.cart) {
+            EXPECT_DOUBLE_EQ(line.quantity, 1.0);
+            EXPECT_DOUBLE_EQ(line.price, line.item_name == "Latte" ? 10.0 : 15.0);
+        }
+        EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), c.total, 1e-9);
+    }
+}
+
+TEST_F(CartTest, ALineKeepsItsPricesWhenTheCatalogueChangesAndTakesTheNextScan) {
+    Item cup(1, QStringLiteral("Mocha"), 10.0, 6.0);
+    cup.price_large = 18.0;
+    cup.id = h().insertItem(cup);
+    CustomerGroupPriceRule flat;
+    flat.customer_group = QStringLiteral("VIP");
+    flat.rule_type = QStringLiteral("flat_category_discount");
+    flat.discount_percent = 10;
+    s.customerGroupPricingRules = {flat};
+    Customer vip = s.customers.front();
+    vip.customer_group = QStringLiteral("VIP");
+    s.selectedCustomer = vip;
+
+    s.addToCart(cup);
+    s.addToCart(sizeVariantOf(cup, ItemSize::Large));
+    EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), 9.0 + 16.2, 1e-9);
+
+    // The catalogue is reloaded with new prices: the lines stay as they were sold.
+    Item dearer = cup;
+    dearer.price = 40.0;
+    dearer.price_large = 50.0;
+    h().updateItem(dearer);
+    await(s.refreshData());
+    s.customerGroupPricingRules = {flat};  // the reload reads the stored rules (none)
+    EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), 9.0 + 16.2, 1e-9);
+
+    // A line whose price was edited still takes the next scan of its item.
+    s.cart[0].price = 8.0;
+    s.addToCart(cup);
+    ASSERT_EQ(s.cart.size(), 2);
+    EXPECT_DOUBLE_EQ(s.cart[0].quantity, 2.0);
+    EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), 2 * 8.0 + 16.2, 1e-9);
+}
+
+TEST_F(CartTest, AnInvoiceLoadedForEditingPricesItsSizeLinesFromTheirSizes) {
+    Item cup(1, QStringLiteral("Flat White"), 10.0, 6.0);
+    cup.price_small = 7.0;
+    cup.id = h().insertItem(cup);
+    await(s.refreshData());
+    CustomerGroupPriceRule flat;
+    flat.customer_group = QStringLiteral("VIP");
+    flat.rule_type = QStringLiteral("flat_category_discount");
+    flat.discount_percent = 10;
+    s.customerGroupPricingRules = {flat};
+
+    Order stored(QStringLiteral("Takeaway"), QStringLiteral("Completed"), 0, 0, 0, DateTime::now(),
+                 DateTime::now());
+    stored.id = 5;
+    stored.items = {OrderItem(*cup.id, QStringLiteral("Flat White (Small)"), 7.0, 4.0, 1),
+                    OrderItem(*cup.id, QStringLiteral("Flat White"), 10.0, 6.0, 1)};
+    s.loadOrderForEditing(stored);
+    Customer vip = s.customers.front();
+    vip.customer_group = QStringLiteral("VIP");
+    s.selectedCustomer = vip;
+    EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), 6.3 + 9.0, 1e-9);
+}

@@ -101,34 +101,7 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }  // namespace
 
 Item ProductOptionDialog::sizeVariant(const Item& item, Size size) {
-    Item v;
-    v.id = item.id;
-    v.category_id = item.category_id;
-    v.image = item.image;
-    switch (size) {
-        case Size::Small:
-            v.name = item.name + QStringLiteral(" (Small)");
-            v.price = item.price_small.value_or(item.price);
-            v.cost = item.cost_small.value_or(item.cost);
-            break;
-        case Size::Medium:
-            v.name = item.name + QStringLiteral(" (Medium)");
-            v.price = item.price_medium.value_or(item.price);
-            v.cost = item.cost_medium.value_or(item.cost);
-            break;
-        case Size::Large:
-            v.name = item.name + QStringLiteral(" (Large)");
-            v.price = item.price_large.value_or(item.price);
-            v.cost = item.cost_large.value_or(item.cost);
-            break;
-    }
-    v.is_available = true;
-    v.stock = 0;
-    v.low_stock_alert = 0;
-    v.unit = QStringLiteral("Pcs");
-    v.sku = QStringLiteral("");
-    v.is_weighted = false;
-    return v;
+    return sizeVariantOf(item, size);
 }
 
 ProductOptionDialog::ProductOptionDialog(AppState& state, QWidget* anyWidgetInWindow,

@@ -16,7 +16,7 @@ class ProductOptionDialog : public CardDialog {
     Q_OBJECT
 
 public:
-    enum class Size { Small, Medium, Large };
+    using Size = ItemSize;
 
     ProductOptionDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item,
                         const QList<Addon>& addons);

@@ -13,13 +13,11 @@
 
 CardDialog::CardDialog(QWidget* anyWidgetInWindow, bool dismissible, int cardWidth,
                        const QColor& cardColor, int radius)
-    : QDialog(anyWidgetInWindow->window(), Qt::FramelessWindowHint | Qt::Dialog),
+    : OverlayDialog(anyWidgetInWindow, 140),
       _dismissible(dismissible),
       _card(new QFrame(this)),
       _layout(new QVBoxLayout(_card)) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
 
     const QColor bg = cardColor.isValid() ? cardColor : Theme::surface();
     _card->setObjectName(QStringLiteral("DialogCard"));
@@ -41,9 +39,6 @@ CardDialog::CardDialog(QWidget* anyWidgetInWindow, bool dismissible, int cardWid
     outer->addStretch();
     outer->addLayout(row);
     outer->addStretch();
-
-    _cover();
-    parentWidget()->installEventFilter(this);
 }
 
 void CardDialog::reject() {
@@ -74,25 +69,12 @@ CardDialog* CardDialog::alert(QWidget* anyWidgetInWindow, const QString& title, 
     return dialog;
 }
 
-void CardDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));
-}
-
 void CardDialog::mousePressEvent(QMouseEvent* event) {
     if (!_card->geometry().contains(event->position().toPoint())) {
         reject();
         return;
     }
-    QDialog::mousePressEvent(event);
-}
-
-bool CardDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        _cover();
-    }
-    return QDialog::eventFilter(watched, event);
+    OverlayDialog::mousePressEvent(event);
 }
 
 void CardDialog::showEvent(QShowEvent* event) {
@@ -100,11 +82,6 @@ void CardDialog::showEvent(QShowEvent* event) {
     // scanner's Enter above all) would press it, often Cancel: the dialogs read Enter
     // themselves.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    _cover();
     Theme::alignLabelsToStart(_card);
-    QDialog::showEvent(event);
-}
-
-void CardDialog::_cover() {
-    if (QWidget* w = parentWidget()) setGeometry(w->geometry());
+    OverlayDialog::showEvent(event);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
+
+#include "overlay_dialog.h"
 
 class QFrame;
 class QVBoxLayout;
 
-// A modal dialog drawn as a card over a dimmed layer that covers its window. A dismissible
-// one closes (rejected) when the dimmed layer is clicked or Escape is pressed; one that is not
-// closes only through its own buttons. Open it with open() so that the caller never blocks.
-class CardDialog : public QDialog {
+// A modal dialog drawn as a card over a dimmed layer that covers its window (both drawn inside
+// the window: OverlayDialog). A dismissible one closes (rejected) when the dimmed layer is
+// clicked or Escape is pressed; one that is not closes only through its own buttons. Open it
+// with open() so that the caller never blocks.
+class CardDialog : public OverlayDialog {
     Q_OBJECT
 
 public:
@@ -26,14 +28,10 @@ public:
                              const QString& buttonText);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void _cover();
-
     bool _dismissible;
     QFrame* _card;
     QVBoxLayout* _layout;

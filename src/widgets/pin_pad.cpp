@@ -1,6 +1,7 @@
 #include "pin_pad.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -61,8 +62,13 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
     _errorLabel->setWordWrap(true);
     _errorLabel->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12pt;").arg(Theme::css(Theme::error())));
-    _errorLabel->hide();
+    // Room for the refusals the pad shows: one line on the sign-in pad, two on the narrower
+    // supervisor card ("Access Denied: ..." wraps there).
+    _errorLabel->ensurePolished();
+    _errorLabel->setMinimumHeight((style == Style::SignIn ? 1 : 2) *
+                                  _errorLabel->fontMetrics().lineSpacing());
     layout->addWidget(_errorLabel);
+    setFocusPolicy(Qt::StrongFocus);
 
     const int gap = style == Style::SignIn ? 16 : 8;
     _grid->setHorizontalSpacing(gap);
@@ -97,7 +103,12 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
     }
     connect(del, &QPushButton::clicked, this, &PinPad::pressDelete);
     _grid->addWidget(del, 3, 2);
-    layout->addLayout(_grid);
+    // A keypad reads 1-2-3 from the left in Arabic too.
+    auto* keys = new QWidget(this);
+    keys->setLayoutDirection(Qt::LeftToRight);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    keys->setLayout(_grid);
+    layout->addWidget(keys);
 
     _confirmKey = new QPushButton(this);
     _confirmKey->setObjectName(QStringLiteral("pinKeyOk"));
@@ -154,6 +165,36 @@ void PinPad::resizeEvent(QResizeEvent* event) {
     const int keyWidth = (width() - 2 * _grid->horizontalSpacing()) / 3;
     const int keyHeight = qMax(44, static_cast<int>(keyWidth / 1.3));
     for (QPushButton* key : _keys) key->setFixedHeight(keyHeight);
+}
+
+void PinPad::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+            pressDelete();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            pressConfirm();
+            return;
+        default:
+            break;
+    }
+    // Also the digits of an Arabic keyboard layout.
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].isDigit()) {
+        const int digit = text[0].digitValue();
+        if (digit >= 0 && digit <= 9) {
+            pressDigit(digit);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PinPad::clearError() {
+    if (_error.isEmpty()) return;
+    _error.clear();
+    _refreshView();
 }
 
 void PinPad::pressDigit(int digit) {
@@ -223,5 +264,4 @@ void PinPad::_changed() {
 void PinPad::_refreshView() {
     _dots->setCount(static_cast<int>(_entry.size()));
     _errorLabel->setText(_error);
-    _errorLabel->setVisible(!_error.isEmpty());
 }

@@ -41,6 +41,10 @@ private:
 // So that PINs of five and six digits can be typed, a refused entry of four or five digits
 // is kept and the test goes on as digits arrive; the refusal is reported (entry emptied, error
 // shown) once the entry holds six digits, or when the user presses the confirm key.
+//
+// The keyboard works as the keys do while the pad has the focus: digits, Backspace, and Enter
+// for the confirm key. The keys keep 1-2-3 from left to right in either direction, and the
+// error line keeps its room while empty, so nothing moves when a refusal shows.
 class PinPad : public QWidget {
     Q_OBJECT
 
@@ -67,6 +71,8 @@ public:
     void pressDelete();
     void pressClear();
     void pressConfirm();
+    // Empties the error line (its cause is gone), the entry untouched.
+    void clearError();
 
     // The test of `generation` refused the entry with `message`.
     void refuse(quint64 generation, const QString& message);
@@ -80,6 +86,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _changed();

@@ -46,45 +46,24 @@ void Spinner::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-ModalSpinner::ModalSpinner(QWidget* window) : QDialog(window, Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+ModalSpinner::ModalSpinner(QWidget* window) : OverlayDialog(window, 110) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("ModalSpinner"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new Spinner(Theme::primary(), 48, this), 0, Qt::AlignCenter);
-    _cover();
-    window->installEventFilter(this);
 }
 
 ModalSpinner* ModalSpinner::open(QWidget* owner) {
-    auto* spinner = new ModalSpinner(owner->window());
+    auto* spinner = new ModalSpinner(owner);
     QPointer<ModalSpinner> guard(spinner);
     connect(owner, &QObject::destroyed, spinner, [guard] {
         if (guard) guard->finish();
     });
-    spinner->QDialog::open();
+    spinner->OverlayDialog::open();
     return spinner;
 }
 
 void ModalSpinner::finish() {
     // done() would go through reject() for a rejected result; close directly.
     QDialog::done(QDialog::Accepted);
-}
-
-void ModalSpinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 110));
-}
-
-bool ModalSpinner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        _cover();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void ModalSpinner::_cover() {
-    if (QWidget* w = parentWidget()) setGeometry(w->geometry());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
 #include <QWidget>
+
+#include "overlay_dialog.h"
 
 class QVariantAnimation;
 
@@ -30,7 +31,7 @@ private:
 // in its middle; it blocks the window's input and cannot be dismissed by the user. Open it
 // with open() and end it with finish(); it also ends by itself when its owner is destroyed, so
 // a screen that goes away mid-operation never leaves the window blocked.
-class ModalSpinner : public QDialog {
+class ModalSpinner : public OverlayDialog {
     Q_OBJECT
 
 public:
@@ -40,11 +41,6 @@ public:
 
     void reject() override {}
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     explicit ModalSpinner(QWidget* window);
-    void _cover();
 };

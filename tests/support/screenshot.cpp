@@ -13,7 +13,8 @@ void saveScreenshot(QWidget* window, const QString& fileName, QWidget* overlay, 
     QTest::qWait(60);  // let replaced widgets go and layouts settle
     QPixmap shot = window->grab();
     ASSERT_FALSE(shot.isNull());
-    if (overlay) {
+    // A dialog drawn inside the window is in the window's own picture already.
+    if (overlay && overlay->isWindow()) {
         QPainter p(&shot);
         p.drawPixmap(overlay->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()),
                      overlay->grab());

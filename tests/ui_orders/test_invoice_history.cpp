@@ -303,3 +303,50 @@ TEST_F(InvoiceHistoryTest, AnOpenShiftSetsThePeriodAndNarrowWindowsUseTabs) {
     EXPECT_TRUE(screen->isWide());
     EXPECT_NE(visible<QWidget>(screen, QStringLiteral("ordersControlSection")), nullptr);
 }
+
+TEST_F(InvoiceHistoryTest, TheScanDialogFitsItsTextsAndDimsTheScreenBelowIt) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        configure([&](AppConfig& c) { c.language = QString::fromLatin1(language); });
+        window->setLayoutDirection(language == std::string("ar") ? Qt::RightToLeft
+                                                                 : Qt::LeftToRight);
+        window->resize(1280, 720);
+        OrdersScreen* screen = openScreen();
+        QWidget* button = visible<QWidget>(screen, QStringLiteral("scanInvoiceButton"));
+        const QPoint spot = button->mapTo(window.get(), QPoint(12, button->height() / 2));
+        const QColor before = window->grab().toImage().pixelColor(spot);
+        click(screen, QStringLiteral("scanInvoiceButton"));
+        QDialog* d = dialog(QStringLiteral("ScanInvoiceDialog"));
+        ASSERT_NE(d, nullptr);
+        QTest::qWait(30);
+
+        // Every text of the card has the room it needs at the card's width.
+        for (QLabel* l : d->findChildren<QLabel*>()) {
+            if (!l->isVisible()) continue;
+            SCOPED_TRACE(l->text().toStdString());
+            const int needed =
+                l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            EXPECT_GE(l->height(), needed);
+        }
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_GE(b->height(), b->sizeHint().height());
+            EXPECT_GE(b->width(), b->sizeHint().width());
+        }
+        QWidget* cardFrame = d->findChild<QWidget*>(QStringLiteral("DialogCard"));
+        EXPECT_TRUE(window->rect().contains(
+            QRect(cardFrame->mapTo(window.get(), QPoint()), cardFrame->size())));
+
+        // The screen below shows through the dimmed layer, darker but not black.
+        const QColor after = window->grab().toImage().pixelColor(spot);
+        const double kept = 1.0 - 140.0 / 255.0;
+        EXPECT_NEAR(after.red(), before.red() * kept, 3);
+        EXPECT_NEAR(after.green(), before.green() * kept, 3);
+        EXPECT_NEAR(after.blue(), before.blue() * kept, 3);
+        EXPECT_GT(after.blue(), 40);
+
+        d->reject();
+        ASSERT_TRUE(gone(QStringLiteral("ScanInvoiceDialog")));
+        screen->deleteLater();
+    }
+}

@@ -252,6 +252,16 @@ TEST_F(CheckoutUiTest, ACreditSaleOverTheLimitIsRefused) {
     click(dialog, QStringLiteral("payMethod_Credit"));
     click(dialog, QStringLiteral("checkoutConfirm"));
     EXPECT_EQ(errorLine(dialog), "Cannot checkout: a customer must be selected for Credit.");
+
+    // Choosing one answers the refusal: the line goes.
+    click(dialog, QStringLiteral("checkoutSelectCustomer"));
+    QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<VirtualList*>("customersList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->widgetFor(0) != nullptr; }));
+    click(list->widgetFor(0));
+    ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+    EXPECT_EQ(errorLine(dialog), QString());
 }
 
 TEST_F(CheckoutUiTest, PressingConfirmTwiceStoresOneSale) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -462,6 +463,44 @@ TEST_F(SignedUpStore, PinEntryOnTheSignInScreen) {
     signIn(w, QStringLiteral("Walid Waiter"), QStringLiteral("86420"));
     ASSERT_TRUE(w.waitFor(Home::Navigation));
     EXPECT_EQ(w.state.currentUser->username, "Walid Waiter");
+}
+
+TEST_F(SignedUpStore, TheKeyboardTypesThePinsAndALanguageSwitchClearsTheRefusal) {
+    Window& w = *window;
+    LoginScreen* login = w.login();
+    PinPad* pad = login->pinPad();
+    const auto it = std::find_if(w.state.users.begin(), w.state.users.end(),
+                                 [](const User& u) { return u.username == "Carl Cashier"; });
+    click(login, QStringLiteral("profileCard_%1").arg(it - w.state.users.begin()));
+    ASSERT_EQ(QApplication::focusWidget(), pad);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999999"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
+    EXPECT_EQ(pad->errorText(), "Invalid PIN code. Please try again.");
+
+    // The refusal was in English: switching the language takes it away.
+    click(login, QStringLiteral("brandLanguage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->errorText().isEmpty(); }));
+    EXPECT_EQ(w.state.language(), "ar");
+    EXPECT_EQ(QApplication::focusWidget(), pad);
+
+    QTest::keyClicks(pad, QStringLiteral("1358"));
+    QTest::keyClick(pad, Qt::Key_Backspace);
+    QTest::keyClicks(pad, QStringLiteral("7"));
+    ASSERT_TRUE(w.waitFor(Home::Navigation));
+    EXPECT_EQ(w.state.currentUser->username, "Carl Cashier");
+
+    // The supervisor check takes the keyboard too, Enter confirming.
+    QFuture<bool> result = verifySupervisorPin(w.nav());
+    auto* dialog = visible<PinVerifyDialog>(&w.app);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->pinPad());
+    QTest::keyClicks(dialog->pinPad(), QStringLiteral("3749"));
+    QTest::keyClick(dialog->pinPad(), Qt::Key_Enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->pinPad()->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog->pinPad()->errorText(), "Invalid PIN / الرمز غير صحيح");
+    QTest::keyClicks(dialog->pinPad(), QStringLiteral("2468"));
+    EXPECT_TRUE(await(result));
+    await(w.state.toggleLanguage());
 }
 
 TEST_F(SignedUpStore, ASignInTheStoreCannotAnswerShowsItsMessage) {

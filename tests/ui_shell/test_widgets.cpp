@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -145,6 +147,71 @@ TEST(PinPad, KeysDriveTheEntry) {
     EXPECT_EQ(pad.entry(), "90");
     shell::click(&pad, QStringLiteral("pinKeyClear"));
     EXPECT_TRUE(pad.entry().isEmpty());
+}
+
+TEST(PinPad, TheKeyboardTypesDeletesAndConfirms) {
+    for (PinPad::Style style : {PinPad::Style::SignIn, PinPad::Style::Supervisor}) {
+        PinPad pad(style, Qt::blue);
+        Requests req(pad);
+        pad.resize(360, 520);
+        pad.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+        QTest::keyClicks(&pad, QStringLiteral("12a3"));  // a letter is no digit
+        EXPECT_EQ(pad.entry(), "123");
+        QTest::keyClick(&pad, Qt::Key_Backspace);
+        EXPECT_EQ(pad.entry(), "12");
+        // The digits of the number pad and of an Arabic keyboard layout.
+        QTest::keyClick(&pad, Qt::Key_7, Qt::KeypadModifier);
+        QKeyEvent arabicFour(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, QString::fromUtf8("٤"));
+        QApplication::sendEvent(&pad, &arabicFour);
+        EXPECT_EQ(pad.entry(), "1274");
+        EXPECT_EQ(req.lastEntry(), "1274");
+        pad.refuse(req.lastGeneration(), QStringLiteral("wrong"));
+        EXPECT_TRUE(pad.errorText().isEmpty());  // kept until confirmed
+        QTest::keyClick(&pad, Qt::Key_Return);
+        EXPECT_EQ(pad.errorText(), "wrong");
+        EXPECT_TRUE(pad.entry().isEmpty());
+    }
+}
+
+TEST(PinPad, KeysKeepTheirPlacesInArabicAndWhenAnErrorShows) {
+    shell::applyTheme();
+    for (PinPad::Style style : {PinPad::Style::SignIn, PinPad::Style::Supervisor}) {
+        QWidget host;
+        host.setLayoutDirection(Qt::RightToLeft);
+        auto* pad = new PinPad(style, Qt::blue, &host);
+        Requests req(*pad);
+        host.resize(340, 560);
+        pad->resize(340, 560);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        auto key = [&](const char* name) {
+            return pad->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+        };
+        auto* keys = pad->findChild<QWidget*>(QStringLiteral("pinKey1"))->parentWidget();
+        const QRect one = key("pinKey1");
+        EXPECT_LT(one.x(), key("pinKey2").x());
+        EXPECT_LT(key("pinKey2").x(), key("pinKey3").x());
+        EXPECT_LT(key("pinKey7").x(), key("pinKey9").x());
+        const QRect keysBefore = keys->geometry();
+        // The longest refusal of the supervisor check, and a short one.
+        for (const QString& refusal :
+             {QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح"),
+              QStringLiteral("Invalid PIN / الرمز غير صحيح")}) {
+            press(*pad, QStringLiteral("999999"));
+            pad->refuse(req.lastGeneration(), refusal);
+            ASSERT_EQ(pad->errorText(), refusal);
+            QTest::qWait(20);
+            if (style == PinPad::Style::Supervisor) {
+                EXPECT_EQ(keys->geometry(), keysBefore);
+            }
+            EXPECT_EQ(key("pinKey1"), one);
+            pad->clearError();
+            EXPECT_TRUE(pad->errorText().isEmpty());
+            QTest::qWait(20);
+            EXPECT_EQ(keys->geometry(), keysBefore);
+        }
+    }
 }
 
 struct Option {

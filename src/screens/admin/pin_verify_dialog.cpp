@@ -105,6 +105,8 @@ QFuture<bool> verifySupervisorPin(QWidget* caller) {
     // A dialog destroyed without closing (its window went away) counts as false.
     QObject::connect(dialog, &QObject::destroyed, [settle] { settle(false); });
     dialog->open();
+    // The keyboard types on the pad.
+    dialog->pinPad()->setFocus(Qt::OtherFocusReason);
     return promise->future();
 }
 

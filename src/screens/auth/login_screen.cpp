@@ -295,7 +295,12 @@ void LoginScreen::_refresh() {
             QLatin1Char(' ') + _selectedUser->username);
     }
     if (_shownUsers != _state.users) _rebuildCards();
+    // A refusal in the other language has no reason to stay.
+    if (lang != _shownLanguage) _pad->clearError();
+    _shownLanguage = lang;
     _pages->setCurrentIndex(_selectedUser ? 1 : 0);
+    // The keyboard types on the pad while a PIN is asked for.
+    if (_selectedUser && !_pad->hasFocus()) _pad->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginScreen::_rebuildCards() {

@@ -51,6 +51,7 @@ private:
     std::optional<User> _selectedUser;
     bool _wide = true;
     QList<User> _shownUsers;
+    QString _shownLanguage;
 
     QWidget* _brand;
     QLabel* _brandName;

@@ -28,6 +28,9 @@ const QString kCard = QStringLiteral("Card");
 const QString kSplit = QStringLiteral("Split");
 const QString kCredit = QStringLiteral("Credit");
 const QColor kGreen(0x10, 0xB9, 0x81);
+const QString kNeedsCustomer =
+    QStringLiteral("Cannot checkout: a customer must be selected for Credit.");
+const QString kLimitExceeded = QStringLiteral("Credit limit exceeded! Checkout blocked.");
 
 QLineEdit* numberField(const QString& objectName, QWidget* parent) {
     auto* f = new QLineEdit(parent);
@@ -275,6 +278,8 @@ void CheckoutDialog::_askBalance() {
 void CheckoutDialog::_chooseCustomer() {
     auto* dialog = new CustomersDialog(_state, this, [this](const Customer& c) {
         _state.selectedCustomer = c;
+        // A refusal about the customer is answered by choosing one; the panel tells the rest.
+        if (_error == kNeedsCustomer || _error == kLimitExceeded) _setError(QString());
         _askBalance();
         _refresh();
     });
@@ -415,7 +420,7 @@ void CheckoutDialog::_confirmPayment(double total) {
         _checkout(c, k);
     } else if (_method == kCredit) {
         if (!_state.selectedCustomer || !_state.selectedCustomer->id) {
-            _setError(QStringLiteral("Cannot checkout: a customer must be selected for Credit."));
+            _setError(kNeedsCustomer);
             return;
         }
         const Customer customer = *_state.selectedCustomer;
@@ -429,7 +434,7 @@ void CheckoutDialog::_confirmPayment(double total) {
                        }
                        if (pos::toCents(balance + total) > pos::toCents(customer.credit_limit)) {
                            _setConfirming(false);
-                           _setError(QStringLiteral("Credit limit exceeded! Checkout blocked."));
+                           _setError(kLimitExceeded);
                            return;
                        }
                        _checkout(0.0, 0.0);

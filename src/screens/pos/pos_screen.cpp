@@ -36,6 +36,7 @@
 #include "widgets/icons.h"
 #include "widgets/inner_pages.h"
 #include "widgets/message_bar.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -556,13 +557,14 @@ void PosScreen::_applyLayout() {
 }
 
 void PosScreen::_focusBarcode() {
-    if (!_barcode->isVisible()) return;
+    // A dialog over the screen keeps the keys; it gives the focus back when it closes.
+    if (!_barcode->isVisible() || OverlayDialog::isOpenOver(this)) return;
     _barcode->setFocus(Qt::OtherFocusReason);
     if (!window()->isActiveWindow()) {
         // Right after a dialog closed its window may still be the active one: the focus
         // follows once the screen's window is active again.
         QTimer::singleShot(0, this, [this] {
-            if (!_barcode->isVisible() || QApplication::activeModalWidget()) return;
+            if (!_barcode->isVisible() || OverlayDialog::isOpenOver(this)) return;
             window()->activateWindow();
             _barcode->setFocus(Qt::OtherFocusReason);
         });

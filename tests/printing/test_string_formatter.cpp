@@ -111,17 +111,33 @@ TEST(LineHelpers, ItemRowAndThreeColumns) {
     EXPECT_EQ(PrintService::_formatThreeColumns("", "", "").size(), 38);
 }
 
-TEST(StringFormatterDisplay, NumbersAfterArabicKeepTheirColumns) {
-    const QChar lrm(0x200E);
-    // Latin text is left alone.
-    EXPECT_EQ(StringFormatter::keepColumnsInOrder("1) Milk   2.0   15.00"),
-              "1) Milk   2.0   15.00");
-    // The first number after the Arabic run gets a left-to-right mark, so the bidi algorithm
-    // cannot take it (and the numbers after it) into that run.
-    const QString line = QString::fromUtf8("1) شاورما دجاج  0.75   -9.75");
-    const QString shown = StringFormatter::keepColumnsInOrder(line);
-    EXPECT_EQ(shown, QString::fromUtf8("1) شاورما دجاج  ") + lrm + "0.75   -9.75");
-    QString stripped = shown;
-    stripped.remove(lrm);
-    EXPECT_EQ(stripped, line);
+TEST(StringFormatterDisplay, ArabicPhrasesAreMarkedSoEveryColumnKeepsItsPlace) {
+    // "|" stands for the left-to-right mark in the expected texts.
+    const struct {
+        const char* line;
+        const char* marked;
+    } cases[] = {
+        {"1) Milk   2.0   15.00", "1) Milk   2.0   15.00"},  // no Arabic: as it is
+        // A number after Arabic is no longer taken into its run.
+        {"1) شاورما دجاج  0.75   -9.75", "1) |شاورما دجاج|  0.75   -9.75"},
+        {"Invoice No: شفرة#1", "Invoice No: |شفرة|#1"},
+        {"Phone / الهاتف: +971 50 123 4501", "Phone / |الهاتف|: +971 50 123 4501"},
+        // Arabic columns two spaces apart are phrases of their own.
+        {"    غرض                  كمية  المجموع", "    |غرض|                  |كمية|  |المجموع|"},
+        {"بدون ضريبة   مبلغ الضريبة      المجموع", "|بدون ضريبة|   |مبلغ الضريبة|      |المجموع|"},
+        // Within a phrase single spaces and digits stay, and so do marks on the last letter.
+        {"حليب 2 لتر", "|حليب 2 لتر|"},
+        {"مدفوع نقداً: 5", "|مدفوع نقداً|: 5"},
+        // A Latin word ends a phrase.
+        {"قميص XL كبير", "|قميص| XL |كبير|"},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        SCOPED_TRACE(c.line);
+        const QString marked = StringFormatter::keepColumnsInOrder(line);
+        EXPECT_EQ(marked, QString::fromUtf8(c.marked).replace(u'|', QChar(0x200E)));
+        QString stripped = marked;
+        stripped.remove(QChar(0x200E));
+        EXPECT_EQ(stripped, line);
+    }
 }

@@ -2,13 +2,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "orders_fixture.h"
 #include "screens/orders/orders_screen.h"
 #include "services/printing/string_formatter.h"
+#include "widgets/document_view.h"
 #include "widgets/message_bar.h"
 
 using shell::click;
@@ -240,10 +240,9 @@ TEST_F(InvoiceHistoryTest, ListPeriodFilterPreviewAndReprint) {
 
     // Selecting shows the receipt; filtering drops the selection and the pending delivery.
     click(card(screen, pending));
-    const auto* preview = visible<QPlainTextEdit>(screen, QStringLiteral("receiptPreview"));
+    const auto* preview = visible<DocumentView>(screen, QStringLiteral("receiptPreview"));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->toPlainText(), StringFormatter::keepColumnsInOrder(s.generateReceiptText(
-                                          *screen->selectedOrder(), pending)));
+    EXPECT_EQ(preview->text(), s.generateReceiptText(*screen->selectedOrder(), pending));
     screen->setStatusFilter("Completed");
     EXPECT_FALSE(screen->selectedOrder().has_value());
     ASSERT_EQ(screen->visibleOrders().size(), 1);

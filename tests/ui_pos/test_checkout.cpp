@@ -1,14 +1,16 @@
 // The checkout dialog over a real store and a loopback printer: every payment method, the
 // split and credit checks, the cash drawer and a doubled confirmation.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "pos_fixture.h"
 #include "screens/pos/checkout_dialog.h"
 #include "screens/pos/virtual_list.h"
+#include "widgets/document_view.h"
 #include "widgets/message_bar.h"
 
 using pos_test::click;
@@ -82,8 +84,8 @@ TEST_F(CheckoutUiTest, EachPaymentMethodStoresTheSaleAndPrintsTicketAndReceipt) 
         CheckoutDialog* dialog = openCheckout();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->findChild<QLabel*>("checkoutAmount")->text(), "19.50 AED");
-        EXPECT_TRUE(dialog->findChild<QPlainTextEdit*>("checkoutPreview")
-                        ->toPlainText()
+        EXPECT_TRUE(dialog->findChild<DocumentView*>("checkoutPreview")
+                        ->text()
                         .contains(QStringLiteral("Whole Milk 1L")));
         click(dialog, QStringLiteral("payMethod_") + c.method);
         if (std::string(c.method) == "Split") {
@@ -320,6 +322,36 @@ TEST_F(CheckoutUiTest, APrinterThatNeverAnswersNeitherBlocksTheTillNorLosesTheSa
     EXPECT_TRUE(lines.contains(MessageBar::currentText(screen)));
     EXPECT_EQ(s->cart.size(), 1);
     EXPECT_EQ(orderCount(), 1);
+}
+
+TEST_F(CheckoutUiTest, TheReceiptPreviewOpensAtItsTopLeftInBothLanguages) {
+    fillCart();
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        if (arabic) {
+            await(s->toggleLanguage());
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        CheckoutDialog* dialog = openCheckout();
+        ASSERT_NE(dialog, nullptr);
+        auto* preview = dialog->findChild<DocumentView*>("checkoutPreview");
+        ASSERT_NE(preview, nullptr);
+        QTest::qWait(30);
+        // The barcode line is longer than the paper is wide: it must not decide where it opens.
+        EXPECT_GT(preview->documentSize().width(), preview->viewport()->width());
+        EXPECT_EQ(preview->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(preview->verticalScrollBar()->value(), 0);
+        // The receipt's first rule is in the top-left corner.
+        const QImage shown = preview->viewport()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 80; ++x) dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        EXPECT_GT(dark, 20);
+        click(dialog, QStringLiteral("checkoutClose"));
+        ASSERT_TRUE(waitClosed(QStringLiteral("checkoutDialog")));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(CheckoutUiTest, TheDrawerStaysShutWhenTheSaleIsNotStored) {

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -26,6 +25,7 @@
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/card_dialog.h"
+#include "widgets/document_view.h"
 #include "widgets/icons.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
@@ -363,20 +363,12 @@ QWidget* OrdersScreen::_buildOrderControlSection() {
                                  QStringLiteral("reprintInvoiceButton"), Theme::primary(), details);
     reprint->setIcon(Icons::icon(Icon::Printer, Qt::white));
     column->addWidget(reprint);
-    _preview = new QPlainTextEdit(details);
+    _preview = new DocumentView(details);
     _preview->setObjectName(QStringLiteral("receiptPreview"));
-    _preview->setReadOnly(true);
-    _preview->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPointSize(9);
     _preview->setFont(mono);
-    _preview->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background-color: white; color: #111827; border-radius: 8px; "
-        "border: none; padding: 8px; font-family: 'DejaVu Sans Mono', monospace; font-size: "
-        "9pt; }"));
-    // The receipt reads left to right whatever the language of the screen.
-    _preview->setLayoutDirection(Qt::LeftToRight);
     column->addWidget(_preview, 1);
     _controlPages->addWidget(details);
 
@@ -452,11 +444,8 @@ void OrdersScreen::_onStateChanged() {
     _refreshTexts();
     Theme::alignLabelsToStart(this);
     // The receipt text follows the configuration (shop details, language).
-    if (_selected) {
-        const QString text = StringFormatter::keepColumnsInOrder(
-            _state.generateReceiptText(*_selected, _selected->id.value_or(0)));
-        if (_preview->toPlainText() != text) _preview->setPlainText(text);
-    }
+    if (_selected)
+        _preview->setText(_state.generateReceiptText(*_selected, _selected->id.value_or(0)));
 }
 
 void OrdersScreen::_refreshTexts() {
@@ -570,8 +559,9 @@ void OrdersScreen::_refreshControl() {
         _preview->clear();
         return;
     }
-    _preview->setPlainText(StringFormatter::keepColumnsInOrder(
-        _state.generateReceiptText(*_selected, _selected->id.value_or(0))));
+    // Another invoice opens at the head of its receipt.
+    _preview->clear();
+    _preview->setText(_state.generateReceiptText(*_selected, _selected->id.value_or(0)));
     _controlPages->setCurrentIndex(1);
 }
 

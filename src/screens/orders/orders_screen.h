@@ -14,7 +14,7 @@ class AppState;
 class QComboBox;
 class QDialog;
 class QLabel;
-class QPlainTextEdit;
+class DocumentView;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -105,5 +105,5 @@ private:
     QList<QPushButton*> _cards;
 
     QStackedWidget* _controlPages = nullptr;
-    QPlainTextEdit* _preview = nullptr;
+    DocumentView* _preview = nullptr;
 };

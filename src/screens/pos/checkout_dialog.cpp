@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -16,6 +15,7 @@
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/document_view.h"
 #include "widgets/icons.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
@@ -201,19 +201,14 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
                                  QStringLiteral("font-weight: bold; color: rgba(255, 255, 255, "
                                                 "170); font-size: 9.5pt;"),
                                  card());
-    _preview = new QPlainTextEdit(card());
+    _preview = new DocumentView(card());
     _preview->setObjectName(QStringLiteral("checkoutPreview"));
-    _preview->setReadOnly(true);
     _preview->setFocusPolicy(Qt::NoFocus);
-    _preview->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Courier"));
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPointSizeF(8.5);
     _preview->setFont(mono);
-    // The paper: dark text on white, 38 columns wide.
-    _preview->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background-color: white; color: #111827; border-radius: 6px; "
-        "padding: 6px; font-size: 8.5pt; }"));
+    // The paper, 38 columns wide.
     _preview->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QString(40, u'M')) + 30);
     right->addWidget(_previewHeading);
     right->addWidget(_preview, 1);
@@ -374,9 +369,7 @@ void CheckoutDialog::_refresh() {
     _errorLabel->setText(_error);
     _errorLabel->setVisible(!_error.isEmpty());
 
-    const QString text =
-        StringFormatter::keepColumnsInOrder(_state.generateReceiptText(previewOrder(), 9999));
-    if (_preview->toPlainText() != text) _preview->setPlainText(text);
+    _preview->setText(_state.generateReceiptText(previewOrder(), 9999));
     if (isVisible()) Theme::alignLabelsToStart(card());
 }
 

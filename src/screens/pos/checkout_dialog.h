@@ -11,7 +11,7 @@ class AppState;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class DocumentView;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -76,5 +76,5 @@ private:
     QLabel* _errorLabel;
     QPushButton* _confirm;
     QLabel* _previewHeading;
-    QPlainTextEdit* _preview;
+    DocumentView* _preview;
 };

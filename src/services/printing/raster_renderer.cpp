@@ -3,17 +3,17 @@
 #include "string_formatter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextLayout>
-#include <QTextOption>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "escpos.h"
 #include "models/app_error.h"
+#include "printed_line.h"
 #include "receipt_text.h"
 
 namespace raster_renderer {
@@ -33,26 +33,6 @@ constexpr int kDotsPerMeter72 = 2835;
 
 const QString kBarcodeTag = QStringLiteral("[BARCODE]");
 
-QFont fontFor(LineStyle style) {
-    QFont f(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    f.setWeight(QFont::Bold);
-    // Whole-dot advances: 38 columns of the extra-bold size then fit the 800-unit line.
-    f.setHintingPreference(QFont::PreferFullHinting);
-    switch (style) {
-        case LineStyle::Regular:
-            f.setPointSizeF(28.0);
-            break;
-        case LineStyle::Bold:
-            f.setPointSizeF(28.0 * 1.08);
-            break;
-        case LineStyle::ExtraBold:
-            f.setPointSizeF(35.0);
-            break;
-    }
-    return f;
-}
-
 // Picture the fonts are resolved against (72 dpi).
 QImage& referenceDevice() {
     thread_local QImage device = [] {
@@ -68,33 +48,9 @@ struct Line {
     enum Kind { Blank, Barcode, Text } kind = Blank;
     QString pattern;                     // barcode
     bool centred = false;                // text
-    std::unique_ptr<QTextLayout> shown;  // text as drawn
+    std::unique_ptr<PrintedLine> shown;  // text as drawn
     double height = 0.0;                 // counted height in dots
 };
-
-// Lays `text` out at most 800 wide; gives the layout's height and widest line.
-std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, double* height,
-                                    double* width) {
-    auto layout = std::make_unique<QTextLayout>(StringFormatter::keepColumnsInOrder(text), font,
-                                                &referenceDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    layout->setTextOption(option);
-    double y = 0.0;
-    double w = 0.0;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(kLayoutWidth);
-        line.setPosition(QPointF(0.0, y));
-        y += line.height();
-        w = std::max(w, line.naturalTextWidth());
-    }
-    layout->endLayout();
-    if (height) *height = y;
-    if (width) *width = w;
-    return layout;
-}
 
 int leadingSpaces(const QString& s) {
     int n = 0;
@@ -131,6 +87,30 @@ std::optional<QImage> decodeLogo(const std::optional<AppConfig>& config) {
 }
 
 }  // namespace
+
+QFont lineFont(LineStyle style) {
+    QFont f(QStringLiteral("monospace"));
+    f.setStyleHint(QFont::Monospace);
+    f.setWeight(QFont::Bold);
+    // Whole-dot advances: 38 columns of the extra-bold size then fit the 800-unit line.
+    f.setHintingPreference(QFont::PreferFullHinting);
+    switch (style) {
+        case LineStyle::Regular:
+            f.setPointSizeF(28.0);
+            break;
+        case LineStyle::Bold:
+            f.setPointSizeF(28.0 * 1.08);
+            break;
+        case LineStyle::ExtraBold:
+            f.setPointSizeF(35.0);
+            break;
+    }
+    return f;
+}
+
+double cellWidthInDots(LineStyle style) {
+    return QFontMetricsF(lineFont(style), &referenceDevice()).horizontalAdvance(u' ') * kScaleX;
+}
 
 LineStyle lineStyle(const QString& t, const QString& shopName) {
     static const QStringList extra = {
@@ -201,12 +181,13 @@ QImage render(const QString& text, const std::optional<AppConfig>& config) {
             line.height = kBarcodeHeight;
         } else {
             line.kind = Line::Text;
-            const QFont font = fontFor(lineStyle(trimmed, shopName));
-            double measured = 0.0;
-            auto whole = layOut(raw, font, &measured, nullptr);
+            const QFont font = lineFont(lineStyle(trimmed, shopName));
+            auto whole = std::make_unique<PrintedLine>(raw, font, &referenceDevice(), kLayoutWidth);
+            line.height = whole->height() * kScaleY;
             line.centred = isCentred(raw);
-            line.shown = line.centred ? layOut(trimmed, font, nullptr, nullptr) : std::move(whole);
-            line.height = measured * kScaleY;
+            line.shown = line.centred ? std::make_unique<PrintedLine>(
+                                            trimmed, font, &referenceDevice(), kLayoutWidth)
+                                      : std::move(whole);
         }
         total += line.height;
         lines.push_back(std::move(line));
@@ -244,14 +225,7 @@ QImage render(const QString& text, const std::optional<AppConfig>& config) {
                                  Qt::black);
             }
         } else if (line.kind == Line::Text) {
-            double x = 0.0;
-            if (line.centred) {
-                double width = 0.0;
-                for (int i = 0; i < line.shown->lineCount(); ++i) {
-                    width = std::max(width, line.shown->lineAt(i).naturalTextWidth());
-                }
-                x = (kLayoutWidth - width) / 2.0;
-            }
+            const double x = line.centred ? (kLayoutWidth - line.shown->naturalWidth()) / 2.0 : 0.0;
             painter.save();
             painter.scale(kScaleX, kScaleY);
             line.shown->draw(&painter, QPointF(x, y / kScaleY));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -15,6 +16,10 @@ namespace raster_renderer {
 
 enum class LineStyle { Regular, Bold, ExtraBold };
 
+// The bold monospaced face of a style; its point size is its size in dots (72 dpi).
+QFont lineFont(LineStyle style);
+// How far apart the columns of a line in that style lie on the 576-dot picture.
+double cellWidthInDots(LineStyle style);
 // Style of a line from its trimmed text; `shopName` counts as an extra-bold marker.
 LineStyle lineStyle(const QString& trimmed, const QString& shopName);
 // At least 4 spaces on each side and the two counts no more than 2 apart.

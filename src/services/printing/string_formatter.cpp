@@ -168,31 +168,44 @@ QString StringFormatter::dateTimeWithFraction(const DateTime& t) {
     return s;
 }
 
+namespace {
+
+bool isRightToLeft(QChar c) {
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+}  // namespace
+
 QString StringFormatter::keepColumnsInOrder(const QString& text) {
+    const QChar lrm(0x200E);
+    const qsizetype n = text.size();
+    if (std::none_of(text.cbegin(), text.cend(), isRightToLeft)) return text;
     QString out;
-    out.reserve(text.size() + 16);
-    // The bidi algorithm reads a number as part of a right-to-left run when the last strong
-    // letter before it is Arabic; a left-to-right mark there keeps the number in its column.
-    bool afterArabic = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (afterArabic && i > 0 && text[i - 1] == u' ' && (c.isDigit() || c == u'-')) {
-            out += QChar(0x200E);
-            afterArabic = false;
+    out.reserve(n + 16);
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isRightToLeft(text[i])) {
+            out += text[i++];
+            continue;
         }
-        switch (c.direction()) {
-            case QChar::DirAL:
-            case QChar::DirR:
-                afterArabic = true;
+        // A phrase: from this Arabic letter to the last one before a Latin letter, a line
+        // break or two spaces in a row.
+        qsizetype last = i;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            const QChar c = text[j];
+            // Marks (vowels, shadda) stay with the letter they sit on.
+            if (isRightToLeft(c) || c.direction() == QChar::DirNSM) {
+                last = j;
+            } else if (c.direction() == QChar::DirL || c == u'\n' ||
+                       (c == u' ' && j + 1 < n && text[j + 1] == u' ')) {
                 break;
-            case QChar::DirL:
-                afterArabic = false;
-                break;
-            default:
-                if (c == u'\n') afterArabic = false;
-                break;
+            }
         }
-        out += c;
+        out += lrm;
+        out += QStringView(text).mid(i, last + 1 - i);
+        out += lrm;
+        i = last + 1;
     }
     return out;
 }

@@ -20,9 +20,12 @@ public:
 
     // left, then max(1, 38 - len(left) - len(right)) spaces, then right; never cut.
     static QString formatBilingual(const QString& left, const QString& right);
-    // The text as it should be shown or drawn: a number that follows an Arabic word would be
-    // taken into its right-to-left run and swap columns, so such a number gets a
-    // left-to-right mark before it. Other text is returned as it is.
+    // The text as it should be laid out left to right: every Arabic phrase (Arabic words with
+    // the single spaces, digits and signs between them, up to a Latin letter or a column gap
+    // of two spaces) is set between two left-to-right marks, so it reads right to left within
+    // itself while it keeps its place, and a number or sign after it stays after it (the bidi
+    // algorithm would otherwise take neighbouring Arabic columns, and numbers that follow
+    // Arabic, into one right-to-left run and swap them). Text without Arabic comes back as is.
     static QString keepColumnsInOrder(const QString& text);
     // Exactly 38 columns (the odd space to the right); 38 or more comes back unchanged.
     static QString centerText(const QString& text);

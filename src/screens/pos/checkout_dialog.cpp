@@ -161,6 +161,8 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     _creditExceeded->setWordWrap(true);
     for (QLabel* l :
          {_creditCustomer, _creditBalance, _creditLimit, _creditProjected, _creditExceeded}) {
+        // The bilingual lines are long: wrapped, they keep the panel within the dialog.
+        l->setWordWrap(true);
         credit->addWidget(l);
     }
     column->addWidget(_creditPanel);

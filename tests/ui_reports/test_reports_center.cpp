@@ -11,6 +11,7 @@
 #include "reports_ui_fixture.h"
 #include "screens/reports/product_detail_dialog.h"
 #include "screens/reports/report_tab.h"
+#include "screens/reports/report_ui.h"
 #include "screens/reports/reports_center_screen.h"
 #include "support/db_support.h"
 #include "support/screenshot.h"
@@ -213,6 +214,14 @@ TEST_F(ReportsCenterTest, EveryTabShowsAnEmptyStoreWithoutFailing) {
     }
     screen->setCurrentTab(Tab::DateWise);
     EXPECT_EQ(tableOf(screen, Tab::DateWise, "dateWiseTable")->rowCount(), 1);
+    // Nothing sold, wasted or spent: the lines taken off read 0.00, not -0.00.
+    auto* statement = screen->tabBody(Tab::ProfitLoss)
+                          ->findChild<reportui::Statement*>(QStringLiteral("profitLossStatement"));
+    ASSERT_NE(statement, nullptr);
+    for (int r = 0; r < statement->rowCount(); ++r) {
+        EXPECT_FALSE(statement->amountText(r).startsWith(QStringLiteral("-0.00")))
+            << statement->titleText(r).toStdString();
+    }
 }
 
 TEST_F(ReportsCenterTest, TheButtonsHandTheirTabsContextToItsOutputs) {

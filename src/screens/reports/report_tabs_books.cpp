@@ -326,20 +326,21 @@ public:
         _losses->setValue(money(losses));
         _net->setValue(money(p.netProfit()));
         _net->setAccent(signColor(p.netProfit()));
+        // "0 - x", not "-x": a line with nothing to take off reads 0.00, not -0.00.
         const double amounts[] = {0,
                                   p.grossSales,
-                                  -p.vatCollected,
+                                  0 - p.vatCollected,
                                   p.netSales(),
                                   0,
                                   p.openingInventory,
                                   p.purchasesValue,
-                                  -p.wastageValue,
-                                  -p.closingInventory,
+                                  0 - p.wastageValue,
+                                  0 - p.closingInventory,
                                   p.costOfGoodsSold,
                                   p.grossProfit(),
                                   0,
                                   p.grossExpenses,
-                                  -p.inputVatOnExpenses(),
+                                  0 - p.inputVatOnExpenses(),
                                   p.wastageValue,
                                   losses,
                                   p.netProfit()};

@@ -56,6 +56,9 @@ TEST_F(EodTest, TheCountedCashIsCheckedBeforeAnythingIsAsked) {
         if (*c.error) {
             EXPECT_TRUE(screen->errorMessage.contains(QString::fromLatin1(c.error)));
             EXPECT_EQ(shell::visible<ConfirmDialog>(window.get()), nullptr);
+            // Typing again takes the error away until the next press.
+            screen->actualCashController->setText(QStringLiteral("7"));
+            EXPECT_TRUE(screen->errorMessage.isEmpty());
         } else {
             EXPECT_TRUE(screen->errorMessage.isEmpty());
             auto* ask = shell::visible<ConfirmDialog>(window.get());

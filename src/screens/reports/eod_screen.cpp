@@ -53,7 +53,11 @@ EodScreen::EodScreen(AppState& state, QWidget* parent) : QWidget(parent), _state
     column->setContentsMargins(0, 0, 0, 0);
     _sections = new TwoSectionLayout(_buildFormSection(), _buildSummarySection(), 6, 5, this);
     column->addWidget(_sections);
-    connect(actualCashController, &QLineEdit::textChanged, this, [this] { _rebuild(); });
+    // A changed count is checked again on the next press: its old error no longer applies.
+    connect(actualCashController, &QLineEdit::textChanged, this, [this] {
+        _setError(QString());
+        _rebuild();
+    });
     connect(&_state, &AppState::changed, this, [this] { _rebuild(); });
     _rebuild();
 }

@@ -23,6 +23,9 @@ class MessageBarWidget : public QFrame {
 public:
     explicit MessageBarWidget(QWidget* window) : QFrame(window), _label(new QLabel(this)) {
         setObjectName(QString::fromLatin1(kName));
+        // The bar lies over the foot of the screen (the till's pay and cancel buttons among
+        // them) and has nothing to press: clicks go through to what is below it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         _label->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -342,6 +343,16 @@ TEST(MessageBar, ShowsAtTheFootOfTheMainWindow) {
     auto* bar = window.findChild<QWidget*>(QStringLiteral("MessageBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 16 - 1);
+    // A button the bar lies over is still pressed by a click on the bar.
+    auto* below = new QPushButton(QStringLiteral("Pay"), &window);
+    below->setGeometry(0, window.height() - 60, window.width(), 60);
+    below->show();
+    MessageBar::show(inner, QStringLiteral("Receipt not printed"));
+    ASSERT_TRUE(bar->geometry().intersects(below->geometry()));
+    QSignalSpy pressed(below, &QPushButton::clicked);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      bar->geometry().center());
+    EXPECT_EQ(pressed.count(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::currentText(inner).isEmpty(); },
                                 MessageBar::kDurationMs + 3000));
 }

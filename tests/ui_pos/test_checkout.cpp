@@ -60,6 +60,16 @@ protected:
             if (c.id == id) return c;
         throw std::runtime_error("customer not cached");
     }
+    // "Select Customer" in the dialog, and the first customer of the picker.
+    void pickFirstCustomer(CheckoutDialog* dialog) {
+        click(dialog, QStringLiteral("checkoutSelectCustomer"));
+        QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
+        ASSERT_NE(picker, nullptr);
+        auto* list = picker->findChild<VirtualList*>("customersList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->widgetFor(0) != nullptr; }));
+        click(list->widgetFor(0));
+        ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+    }
 };
 
 TEST_F(CheckoutUiTest, EachPaymentMethodStoresTheSaleAndPrintsTicketAndReceipt) {
@@ -98,13 +108,7 @@ TEST_F(CheckoutUiTest, EachPaymentMethodStoresTheSaleAndPrintsTicketAndReceipt) 
         }
         if (c.customer) {
             EXPECT_NE(pos_test::visible<QLabel>(dialog, "checkoutCreditWarning"), nullptr);
-            click(dialog, QStringLiteral("checkoutSelectCustomer"));
-            QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
-            ASSERT_NE(picker, nullptr);
-            auto* list = picker->findChild<VirtualList*>("customersList");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return list->widgetFor(0) != nullptr; }));
-            click(list->widgetFor(0));
-            ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+            ASSERT_NO_FATAL_FAILURE(pickFirstCustomer(dialog));
             ASSERT_TRUE(s->selectedCustomer);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return pos_test::visible<QWidget>(dialog, "checkoutCreditPanel"); }));
@@ -256,13 +260,7 @@ TEST_F(CheckoutUiTest, ACreditSaleOverTheLimitIsRefused) {
     EXPECT_EQ(errorLine(dialog), "Cannot checkout: a customer must be selected for Credit.");
 
     // Choosing one answers the refusal: the line goes.
-    click(dialog, QStringLiteral("checkoutSelectCustomer"));
-    QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
-    ASSERT_NE(picker, nullptr);
-    auto* list = picker->findChild<VirtualList*>("customersList");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->widgetFor(0) != nullptr; }));
-    click(list->widgetFor(0));
-    ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+    ASSERT_NO_FATAL_FAILURE(pickFirstCustomer(dialog));
     EXPECT_EQ(errorLine(dialog), QString());
 }
 

@@ -487,6 +487,84 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
             p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
             break;
+        case Icon::Bolt:
+            path.moveTo(13.5, 2.5);
+            path.lineTo(5, 13.5);
+            path.lineTo(11.5, 13.5);
+            path.lineTo(10.5, 21.5);
+            path.lineTo(19, 10.5);
+            path.lineTo(12.5, 10.5);
+            path.closeSubpath();
+            p.drawPath(path);
+            break;
+        case Icon::Terminal:
+            p.drawRoundedRect(QRectF(2.5, 4, 19, 16), 2, 2);
+            p.drawPolyline(QPolygonF({{6.5, 9}, {9.5, 12}, {6.5, 15}}));
+            line(11.5, 15.5, 16.5, 15.5);
+            break;
+        case Icon::Input:
+            // An arrow entering a box from the start side.
+            p.drawPolyline(QPolygonF({{10, 4}, {20, 4}, {20, 20}, {10, 20}}));
+            line(3, 12, 14, 12);
+            p.drawPolyline(QPolygonF({{10.5, 8}, {14.5, 12}, {10.5, 16}}));
+            break;
+        case Icon::Output:
+            p.drawPolyline(QPolygonF({{14, 4}, {4, 4}, {4, 20}, {14, 20}}));
+            line(9, 12, 21, 12);
+            p.drawPolyline(QPolygonF({{17, 8}, {21, 12}, {17, 16}}));
+            break;
+        case Icon::Database:
+            p.drawEllipse(QRectF(4.5, 3, 15, 5));
+            line(4.5, 5.5, 4.5, 18.5);
+            line(19.5, 5.5, 19.5, 18.5);
+            p.drawArc(QRectF(4.5, 9.5, 15, 5), 180 * 16, 180 * 16);
+            p.drawArc(QRectF(4.5, 16, 15, 5), 180 * 16, 180 * 16);
+            break;
+        case Icon::Table:
+            p.drawRoundedRect(QRectF(3, 4, 18, 16), 1.5, 1.5);
+            line(3, 9.5, 21, 9.5);
+            line(3, 14.75, 21, 14.75);
+            line(9, 9.5, 9, 20);
+            break;
+        case Icon::ArrowForward:
+            line(4, 12, 19.5, 12);
+            line(13.5, 6, 19.5, 12);
+            line(13.5, 18, 19.5, 12);
+            break;
+        case Icon::ArrowDownward:
+            line(12, 4, 12, 19.5);
+            line(6, 13.5, 12, 19.5);
+            line(18, 13.5, 12, 19.5);
+            break;
+        case Icon::Cancel:
+            circle(12, 12, 9);
+            line(8.5, 8.5, 15.5, 15.5);
+            line(15.5, 8.5, 8.5, 15.5);
+            break;
+        case Icon::Replay:
+            p.drawArc(QRectF(4, 5, 16, 16), 90 * 16, 270 * 16);
+            path.moveTo(12, 2);
+            path.lineTo(12, 8);
+            path.lineTo(8, 5);
+            path.closeSubpath();
+            p.drawPath(path);
+            break;
+        case Icon::ExpandMore:
+            p.drawPolyline(QPolygonF({{6, 9.5}, {12, 15.5}, {18, 9.5}}));
+            break;
+        case Icon::ExpandLess:
+            p.drawPolyline(QPolygonF({{6, 14.5}, {12, 8.5}, {18, 14.5}}));
+            break;
+        case Icon::Info:
+            circle(12, 12, 9);
+            line(12, 11, 12, 16.5);
+            fillDot(12, 7.8, 1.2);
+            break;
+        case Icon::ErrorCircle:
+            circle(12, 12, 9);
+            line(12, 7, 12, 13);
+            fillDot(12, 16.5, 1.2);
+            break;
     }
 }
 

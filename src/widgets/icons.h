@@ -59,6 +59,20 @@ enum class Icon {
     Document,
     TrendUp,
     TrendDown,
+    Bolt,
+    Terminal,
+    Input,
+    Output,
+    Database,
+    Table,
+    ArrowForward,
+    ArrowDownward,
+    Cancel,
+    Replay,
+    ExpandMore,
+    ExpandLess,
+    Info,
+    ErrorCircle,
 };
 
 namespace Icons {

@@ -244,9 +244,54 @@ QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
     background: rgba(255, 255, 255, 25);
 }
 #listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
+
+#migrationTool { background-color: %1; }
+#migrationHeader, #migrationFooter { background-color: %2; }
+#migrationHeader { border-bottom: 1px solid rgba(255, 255, 255, 20); }
+#migrationFooter { border-top: 1px solid rgba(255, 255, 255, 20); }
+QFrame[migrationCard="true"] {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+}
+QPushButton[chip="true"] {
+    background-color: transparent;
+    border: 1px solid rgba(255, 255, 255, 60);
+    border-radius: 14px;
+    padding: 5px 14px;
+    font-size: 10pt;
+}
+QPushButton[chip="true"]:checked { background-color: %3; border: 1px solid %3; font-weight: bold; }
+QPushButton#mappingCardHeader { background-color: transparent; border-radius: 12px; padding: 0; }
+QPushButton#mappingCardHeader:hover { background-color: rgba(255, 255, 255, 12); }
+QLabel#pkBadge {
+    background-color: %8;
+    color: %1;
+    border-radius: 4px;
+    padding: 0 5px;
+    font-size: 8.5pt;
+    font-weight: bold;
+}
+QLabel#requiredMark { color: %4; font-weight: bold; }
+QLabel#columnType { font-size: 8.5pt; }
+#migrationConsoleBox {
+    background-color: #020617;
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+}
+#migrationConsole { background: transparent; border: none; }
+QProgressBar#overallBar, QProgressBar#tableBar {
+    background-color: rgba(255, 255, 255, 25);
+    border: none;
+    border-radius: 6px;
+}
+QProgressBar#overallBar::chunk { background-color: %3; border-radius: 6px; }
+QProgressBar#tableBar, QProgressBar#tableBar::chunk { border-radius: 3px; }
+QProgressBar#tableBar::chunk { background-color: %7; }
+QPushButton#scrollToBottom { border: none; padding: 4px 10px; font-size: 10pt; }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),
-             css(secondary()));
+             css(secondary()), css(amber()));
 }
 
 }  // namespace

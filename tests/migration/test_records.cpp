@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "models/qt_printers.h"
 #include "services/migration/db_engine.h"
 #include "services/migration/migration_key.h"
@@ -74,6 +78,76 @@ TEST(MigrationRecords, TextForms) {
               "referencedColumn: )");
     EXPECT_EQ(fk.toJson().dump(),
               R"({"columnName":"order_id","referencedTable":"orders","referencedColumn":""})");
+}
+
+QStringList messagesOf(const MigrationLog& log) {
+    QStringList out;
+    for (const MigrationLogEntry& e : log) out << e.message;
+    return out;
+}
+
+MigrationLogEntry entry(const QString& message) {
+    return MigrationLogEntry{LogLevel::info, message, {}};
+}
+
+TEST(MigrationLog, CopiesShareTheEntriesAndStayValues) {
+    MigrationLog run;
+    for (int i = 0; i < 2500; ++i) run.append(entry(QString::number(i)));  // three chunks
+    const MigrationLog snapshot = run;
+    run.append(entry("later"));
+    EXPECT_EQ(snapshot.size(), 2500);
+    EXPECT_EQ(snapshot.last().message, "2499");
+    EXPECT_EQ(run.size(), 2501);
+    EXPECT_TRUE(run.continues(snapshot));
+    EXPECT_FALSE(snapshot.continues(run));
+    EXPECT_TRUE(run.continues(MigrationLog()));
+
+    // Appending to the shorter copy leaves the longer one as it was.
+    MigrationLog branch = snapshot;
+    branch.append(entry("branch"));
+    EXPECT_EQ(branch.last().message, "branch");
+    EXPECT_EQ(run.last().message, "later");
+    EXPECT_EQ(run.at(2500).message, "later");
+    EXPECT_FALSE(branch.continues(snapshot));
+    EXPECT_FALSE(branch == run);
+    EXPECT_TRUE(branch.toList().mid(0, 2500) == snapshot.toList());
+
+    MigrationLog cleared = run;
+    cleared.clear();
+    EXPECT_TRUE(cleared.isEmpty());
+    EXPECT_EQ(run.size(), 2501);
+    EXPECT_EQ(messagesOf(MigrationLog{entry("a"), entry("b")}), QStringList({"a", "b"}));
+    EXPECT_TRUE((MigrationLog{entry("a")}) == (MigrationLog{entry("a")}));
+}
+
+// The run appends on its thread while a listener reads the snapshots it was handed.
+TEST(MigrationLog, SnapshotsReadWhileTheRunAppends) {
+    MigrationLog run;
+    std::vector<MigrationLog> handed(1);
+    std::mutex mutex;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            run.append(entry(QString::number(i)));
+            if (i % 250 == 0) {
+                std::lock_guard lock(mutex);
+                handed.push_back(run);
+            }
+        }
+        done = true;
+    });
+    while (!done) {
+        MigrationLog latest;
+        {
+            std::lock_guard lock(mutex);
+            latest = handed.back();
+        }
+        for (qsizetype i = 0; i < latest.size(); i += 97) {
+            ASSERT_EQ(latest.at(i).message, QString::number(i));
+        }
+    }
+    writer.join();
+    EXPECT_EQ(run.size(), 20000);
 }
 
 TEST(MigrationKey, NumbersByValueTextsApart) {

@@ -1,5 +1,8 @@
 #include "migration_records.h"
 
+#include <mutex>
+#include <vector>
+
 QString logLevelText(LogLevel level) {
     switch (level) {
         case LogLevel::info:
@@ -17,6 +20,79 @@ QString MigrationLogEntry::toString() const {
                        : level == LogLevel::warning ? "WARNING"
                                                     : "ERROR";
     return QStringLiteral("[%1] %2").arg(QLatin1String(name), message);
+}
+
+// Entries live in chunks that never move, so a reader's entry stays where it is while the
+// run appends; the mutex guards the chunk list and the count.
+struct MigrationLog::Entries {
+    static constexpr qsizetype kChunk = 1024;
+
+    qsizetype size() const {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    const MigrationLogEntry& at(qsizetype i) const {
+        std::lock_guard lock(mutex);
+        return chunks[static_cast<std::size_t>(i / kChunk)][i % kChunk];
+    }
+    void append(MigrationLogEntry entry) {
+        std::lock_guard lock(mutex);
+        if (count % kChunk == 0) chunks.push_back(std::make_unique<MigrationLogEntry[]>(kChunk));
+        chunks.back()[count % kChunk] = std::move(entry);
+        ++count;
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<MigrationLogEntry[]>> chunks;
+    qsizetype count = 0;
+};
+
+MigrationLog::MigrationLog(std::initializer_list<MigrationLogEntry> entries) {
+    for (const MigrationLogEntry& e : entries) append(e);
+}
+
+const MigrationLogEntry& MigrationLog::at(qsizetype i) const {
+    Q_ASSERT(i >= 0 && i < _size);
+    return _entries->at(i);
+}
+
+void MigrationLog::append(MigrationLogEntry entry) {
+    if (!_entries) {
+        _entries = std::make_shared<Entries>();
+    } else if (_entries->size() != _size) {
+        // Another copy has appended beyond this one: continue on a list of this copy's own.
+        auto own = std::make_shared<Entries>();
+        for (qsizetype i = 0; i < _size; ++i) own->append(_entries->at(i));
+        _entries = std::move(own);
+    }
+    _entries->append(std::move(entry));
+    ++_size;
+}
+
+void MigrationLog::clear() {
+    _entries.reset();
+    _size = 0;
+}
+
+QList<MigrationLogEntry> MigrationLog::toList() const {
+    QList<MigrationLogEntry> out;
+    out.reserve(_size);
+    for (const MigrationLogEntry& e : *this) out << e;
+    return out;
+}
+
+bool MigrationLog::continues(const MigrationLog& earlier) const {
+    if (earlier._size == 0) return true;
+    return _entries == earlier._entries && earlier._size <= _size;
+}
+
+bool MigrationLog::operator==(const MigrationLog& o) const {
+    if (_size != o._size) return false;
+    if (_entries == o._entries) return true;
+    for (qsizetype i = 0; i < _size; ++i) {
+        if (!(at(i) == o.at(i))) return false;
+    }
+    return true;
 }
 
 TableMapping TableMapping::copyWith(const std::optional<FieldMap>& fields,
@@ -96,7 +172,7 @@ bool TableMapping::operator==(const TableMapping& o) const {
     return true;
 }
 
-MigrationProgress MigrationProgress::copyWith(const QList<MigrationLogEntry>& newLogs,
+MigrationProgress MigrationProgress::copyWith(const MigrationLog& newLogs,
                                               std::optional<int> completed,
                                               std::optional<QString> table,
                                               std::optional<qint64> total,

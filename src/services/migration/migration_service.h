@@ -90,7 +90,7 @@ private:
     std::atomic<bool> _cancelled{false};
 
     // State of one run.
-    QList<MigrationLogEntry> _log;
+    MigrationLog _log;
     MigrationProgress _current;
     QHash<QString, QSet<MigrationKey>> _keySets;
     QHash<QString, QHash<MigrationKey, QVariant>> _keyMaps;

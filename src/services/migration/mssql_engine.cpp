@@ -102,12 +102,15 @@ QString MssqlEngine::displayName() const {
     return QStringLiteral("SQL Server (%1:%2/%3)").arg(_host, _port, _database);
 }
 
-void MssqlEngine::connect() {
+int MssqlEngine::portNumber() const {
     bool ok = false;
     const int port = _port.toInt(&ok);
-    auto connection =
-        tds::MssqlConnection::connect(_host.toStdString(), ok ? port : 1433, u16(_user),
-                                      u16(_password), u16(_database), _options);
+    return ok ? port : 1433;
+}
+
+void MssqlEngine::connect() {
+    auto connection = tds::MssqlConnection::connect(_host.toStdString(), portNumber(), u16(_user),
+                                                    u16(_password), u16(_database), _options);
     if (!connection || !connection->isOpen()) {
         throw AppError(
             QStringLiteral("Failed to connect to SQL Server database at %1:%2").arg(_host, _port));

@@ -19,6 +19,10 @@ public:
     void disconnect() override;
     bool isConnected() const override { return _connected; }
     QString displayName() const override;
+    const QString& host() const { return _host; }
+    // The port the engine connects to: the port text as a whole number, else 1433.
+    int portNumber() const;
+    const QString& database() const { return _database; }
 
     QStringList getTables() override;
     QList<ColumnMetadata> getColumns(const QString& table) override;

@@ -29,61 +29,6 @@
 
 namespace {
 
-void exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", err ? err : "sqlite error");
-        std::exit(1);
-    }
-}
-
-// `scale` divides every count (1: the full source).
-void generateSource(const QString& path, int scale = 1) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    const QString sql = QStringLiteral(R"(
-BEGIN;
-CREATE TABLE TblCategory (id INTEGER PRIMARY KEY, Name TEXT);
-CREATE TABLE TblProducts (id INTEGER PRIMARY KEY, Category INTEGER, Name TEXT, Price REAL,
-                          Cost REAL, Stock REAL, Unit TEXT, Code TEXT, IsWt INTEGER);
-CREATE TABLE TblAccounts (id INTEGER PRIMARY KEY, Name TEXT, Contact TEXT, Trn TEXT,
-                          Address TEXT, ALimit REAL, AType TEXT);
-CREATE TABLE TblTransactions (tid INTEGER PRIMARY KEY, AccountID INTEGER, Comments TEXT,
-                              Total REAL, Discount REAL, Tax REAL, CDate TEXT, TType TEXT,
-                              CashSplit REAL, BankSplit REAL, ModeAccountID INTEGER,
-                              DeliveryAccountID INTEGER);
-CREATE TABLE TblTransactionsDetails (tdid INTEGER PRIMARY KEY, TID INTEGER, PID INTEGER,
-                                     Comments TEXT, TPrice REAL, TCost REAL, TQty REAL,
-                                     TDiscount REAL, TType TEXT);
-CREATE TABLE TblUsers (id INTEGER PRIMARY KEY, TName TEXT, TPass TEXT);
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
-  INSERT INTO TblCategory SELECT i, 'Category ' || i FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < PRODUCTS)
-  INSERT INTO TblProducts SELECT i, 1 + i % 40, 'Product ' || i, 1 + (i % 97) * 0.25,
-    0.5 + (i % 97) * 0.2, 100, 'Pcs', printf('629%07d', i), i % 17 = 0 FROM n;
-INSERT INTO TblAccounts VALUES (1, 'Main Cash', NULL, NULL, NULL, NULL, 'CASH'),
-                               (2, 'Bank', NULL, NULL, NULL, NULL, 'BANK');
-WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 502)
-  INSERT INTO TblAccounts SELECT i, 'Customer ' || i, '050' || i, NULL, 'Ajman', 5000,
-    'CUSTOMER' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < SALES)
-  INSERT INTO TblTransactions SELECT i, CASE WHEN i % 5 = 0 THEN 3 + i % 500 END, NULL,
-    40.0, 0, 1.9, printf('2024-%02d-%02d %02d:%02d:00', 1 + i % 12, 1 + i % 28, i % 24,
-    i % 60), 'SALE', CASE WHEN i % 7 = 0 THEN 25 ELSE 0 END,
-    CASE WHEN i % 7 = 0 THEN 15 ELSE 0 END, 1 + i % 2, 0 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < LINES)
-  INSERT INTO TblTransactionsDetails SELECT i, 1 + (i - 1) / 4, 1 + i % PRODUCTS, NULL, 10.0,
-    6.0, 1, 0, 'SALE' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)
-  INSERT INTO TblUsers SELECT i, 'user' || i, printf('%04d', 1000 + i) FROM n;
-COMMIT;)")
-                            .replace("PRODUCTS", QString::number(5000 / scale))
-                            .replace("SALES", QString::number(50000 / scale))
-                            .replace("LINES", QString::number(200000 / scale));
-    exec(db, sql.toUtf8().constData());
-    sqlite3_close(db);
-}
-
 double secondsOf(const std::function<void()>& fn) {
     const auto a = std::chrono::steady_clock::now();
     fn();
@@ -117,7 +62,7 @@ int main(int argc, char** argv) {
     bench::useTemporaryDocuments();
     QTemporaryDir dir;
     const QString source = QDir(dir.path()).filePath("source.db");
-    generateSource(source);
+    bench::generateForeignSource(source);
 
     // A fresh store of this system's schema, emptied (what a clean copy gives).
     DatabaseHelper::loadDbConfig();
@@ -157,16 +102,17 @@ int main(int argc, char** argv) {
     const double insertSelectS = secondsOf([&] {
         sqlite3* db = nullptr;
         sqlite3_open(copied.toUtf8().constData(), &db);
-        exec(db, ("ATTACH '" + source.toStdString() + "' AS src").c_str());
-        exec(db, "BEGIN");
+        bench::exec(db, ("ATTACH '" + source.toStdString() + "' AS src").c_str());
+        bench::exec(db, "BEGIN");
         for (const char* t : {"TblCategory", "TblProducts", "TblAccounts", "TblTransactions",
                               "TblTransactionsDetails", "TblUsers"}) {
             const std::string name(t);
-            exec(db, ("CREATE TABLE main." + name + " AS SELECT * FROM src." + name + " LIMIT 0")
-                         .c_str());
-            exec(db, ("INSERT INTO main." + name + " SELECT * FROM src." + name).c_str());
+            bench::exec(db,
+                        ("CREATE TABLE main." + name + " AS SELECT * FROM src." + name + " LIMIT 0")
+                            .c_str());
+            bench::exec(db, ("INSERT INTO main." + name + " SELECT * FROM src." + name).c_str());
         }
-        exec(db, "COMMIT");
+        bench::exec(db, "COMMIT");
         sqlite3_close(db);
     });
 
@@ -197,7 +143,7 @@ int main(int argc, char** argv) {
     // The same run, a tenth of the size, into the SQL Server schema behind the TDS test
     // server (TLS on loopback, one round trip per row): a figure of the engine, no target.
     const QString small = QDir(dir.path()).filePath("small.db");
-    generateSource(small, 10);
+    bench::generateForeignSource(small, 10);
     SqlServerDouble store;
     tdsfixture::ServerOptions serverOptions;
     serverOptions.recordWire = false;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+struct sqlite3;
+
 // Small timing helpers shared by the benchmark programs.
 namespace bench {
 
@@ -14,6 +16,11 @@ double medianMs(int runs, const std::function<void()>& fn);
 void metric(const char* name, double value, const char* unit);
 // A fresh temporary documents folder for the store of one benchmark.
 QString useTemporaryDocuments();
+// A SQLite source in the foreign schema: 5,000 products, 50,000 sales and 200,000 lines,
+// each count divided by `scale`.
+void generateForeignSource(const QString& path, int scale = 1);
+// Runs `sql` on `db`; a failure ends the program.
+void exec(sqlite3* db, const char* sql);
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start);

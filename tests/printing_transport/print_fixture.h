@@ -93,6 +93,31 @@ private:
     QTcpSocket _filler;
 };
 
+// A printer that takes connections and never reads them: the kernel holds a small receive
+// buffer's worth of a job for it and no more.
+class StalledPrinter {
+public:
+    StalledPrinter() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 2048;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
+        ::listen(_fd, 8);
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        _port = ntohs(addr.sin_port);
+    }
+    ~StalledPrinter() { ::close(_fd); }
+    quint16 port() const { return _port; }
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+};
+
 // Runs every job with a temporary folder as the working directory.
 class WorkDir {
 public:

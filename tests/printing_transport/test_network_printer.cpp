@@ -241,3 +241,46 @@ TEST(NetworkPrinter, AddressOfSpacesOrNoConfigurationPrintsNothing) {
     EXPECT_TRUE(log.lines().isEmpty());
     StandInPowerShell::uninstall();
 }
+
+TEST(NetworkPrinter, AStalledPrinterFailsTheJobInsteadOfCountingItSent) {
+    StalledPrinter stalled;
+    PrintService service;
+    service.setNetworkPort(stalled.port());
+    service.setNetworkTimeouts(3000, 300, 1, 3000);
+    const QString where = QStringLiteral("Could not write to 127.0.0.1:%1: ").arg(stalled.port());
+    LogCapture log;
+    const PrintOutcome receipt = await(service.simulatePrintReceipt(
+        sale(), 7, networkConfig(QStringLiteral("127.0.0.1")), std::nullopt));
+    EXPECT_TRUE(receipt.failed());
+    EXPECT_FALSE(receipt.unreachable);
+    EXPECT_TRUE(receipt.error.startsWith(where + "the printer did not take the job in time"))
+        << receipt.error.toStdString();
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines()[0],
+              "Error sending print job to physical printer (127.0.0.1): " + receipt.error);
+    EXPECT_TRUE(receipt.message().startsWith("Receipt not printed: " + where))
+        << receipt.message().toStdString();
+}
+
+TEST(NetworkPrinter, ClosingAbandonsJobsOfAStalledPrinterAfterAShortWait) {
+    StalledPrinter stalled;
+    LogCapture log;
+    QList<QFuture<PrintOutcome>> jobs;
+    {
+        PrintService service;
+        service.setNetworkPort(stalled.port());
+        // Without the abandoning, closing would wait a minute for each job.
+        service.setNetworkTimeouts(3000, 60000, 1, 200);
+        const AppConfig config = networkConfig(QStringLiteral("127.0.0.1"));
+        jobs = {service.simulatePrintReceipt(sale(), 7, config, std::nullopt),
+                service.simulatePrintKOT(sale(), 7, config)};
+    }
+    for (const QFuture<PrintOutcome>& job : jobs) {
+        ASSERT_TRUE(job.isFinished());
+        EXPECT_TRUE(job.result().failed());
+        EXPECT_TRUE(job.result().error.endsWith("abandoned as the program closed"))
+            << job.result().error.toStdString();
+    }
+    EXPECT_TRUE(log.lines().contains("Print jobs still running at exit are abandoned"))
+        << log.lines().join('\n').toStdString();
+}

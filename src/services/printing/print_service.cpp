@@ -109,7 +109,25 @@ PrintService::PrintService() : _networkPort(network_transport::kPrinterPort) {
 }
 
 PrintService::~PrintService() {
+    if (_pool.waitForDone(_shutdownWaitMs)) return;
+    qWarning().noquote() << QStringLiteral("Print jobs still running at exit are abandoned");
+    _abandoned = true;
     _pool.waitForDone();
+}
+
+void PrintService::setNetworkTimeouts(int connectMs, int drainBaseMs, int drainMsPerKiB,
+                                      int shutdownWaitMs) {
+    _connectMs = connectMs;
+    _drainBaseMs = drainBaseMs;
+    _drainMsPerKiB = drainMsPerKiB;
+    _shutdownWaitMs = shutdownWaitMs;
+}
+
+network_transport::Timeouts PrintService::_networkTimeouts() const {
+    return {.connectMs = _connectMs,
+            .drainBaseMs = _drainBaseMs,
+            .drainMsPerKiB = _drainMsPerKiB,
+            .abandoned = &_abandoned};
 }
 
 QString PrintService::_centerText(const QString& text) {
@@ -174,19 +192,19 @@ QFuture<PrintOutcome> PrintService::_sendDocument(PrintOutcome::Job kind, const 
     const PrinterTarget target = routePrinterAddress(address);
     if (target.kind == PrinterTarget::None) return nothingToPrint(kind);
     const quint16 port = _networkPort;
-    return runJob(
-        &_pool, kind, QStringLiteral("Error sending print job to physical printer "), address,
-        target, [target, port, text, config] {
-            if (target.kind == PrinterTarget::Network) {
-                network_transport::send(
-                    target.address, port, network_transport::kConnectTimeoutMs,
-                    [&] { return escpos::receiptJob(raster_renderer::rasterBytes(text, config)); });
-            } else {
-                const QString shop =
-                    config ? config->restaurant_name : receipt_text::defaultShopName();
-                installed_printer_transport::printDocument(target.address, shop, text);
-            }
-        });
+    const network_transport::Timeouts timeouts = _networkTimeouts();
+    return runJob(&_pool, kind, QStringLiteral("Error sending print job to physical printer "),
+                  address, target, [target, port, timeouts, text, config] {
+                      if (target.kind == PrinterTarget::Network) {
+                          network_transport::send(target.address, port, timeouts, [&] {
+                              return escpos::receiptJob(raster_renderer::rasterBytes(text, config));
+                          });
+                      } else {
+                          const QString shop =
+                              config ? config->restaurant_name : receipt_text::defaultShopName();
+                          installed_printer_transport::printDocument(target.address, shop, text);
+                      }
+                  });
 }
 
 QFuture<PrintOutcome> PrintService::simulatePrintReceipt(const Order& order, qint64 invoiceNumber,
@@ -217,12 +235,12 @@ QFuture<PrintOutcome> PrintService::simulateCashDrawerKick(const std::optional<A
     const PrinterTarget target = routePrinterAddress(address);
     if (target.kind == PrinterTarget::None) return nothingToPrint(PrintOutcome::Job::CashDrawer);
     const quint16 port = _networkPort;
+    const network_transport::Timeouts timeouts = _networkTimeouts();
     return runJob(&_pool, PrintOutcome::Job::CashDrawer,
                   QStringLiteral("Error sending cash drawer kick command to physical printer "),
-                  address, target, [target, port] {
+                  address, target, [target, port, timeouts] {
                       if (target.kind == PrinterTarget::Network) {
-                          network_transport::send(target.address, port,
-                                                  network_transport::kConnectTimeoutMs,
+                          network_transport::send(target.address, port, timeouts,
                                                   [] { return escpos::drawerPulse(); });
                       } else {
                           installed_printer_transport::kickDrawer(target.address);
@@ -282,15 +300,16 @@ QFuture<PrintOutcome> PrintService::printBarcodeLabels(const Item& item, int cop
     const PrinterTarget target = routePrinterAddress(labelPrinter(config));
     if (target.kind == PrinterTarget::None) return nothingToPrint(PrintOutcome::Job::Label);
     const quint16 port = _networkPort;
+    const network_transport::Timeouts timeouts = _networkTimeouts();
     return runLogged(&_pool, PrintOutcome::Job::Label, target.address,
                      QStringLiteral("Failed to print barcode label physically: "),
-                     [target, port, item, copies, config] {
+                     [target, port, timeouts, item, copies, config] {
                          // Before any connection or file: a label with another item's code is worse
                          // than none.
                          static_cast<void>(label_renderer::barcodeText(item));
                          if (target.kind == PrinterTarget::Network) {
                              network_transport::sendRepeated(
-                                 target.address, port, network_transport::kConnectTimeoutMs,
+                                 target.address, port, timeouts,
                                  [&] {
                                      const QByteArray raster = label_renderer::raster(item, config);
                                      if (raster.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <optional>
 
 #include "models/app_config.h"
@@ -16,6 +17,7 @@
 #include "models/purchase.h"
 #include "models/supplier.h"
 #include "models/user.h"
+#include "network_transport.h"
 #include "print_outcome.h"
 
 // The print operations of the application state. Each member takes what the state would
@@ -29,13 +31,17 @@
 class PrintService {
 public:
     PrintService();
-    ~PrintService();  // waits for running jobs
+    // Waits up to shutdownWaitMs for running jobs, then abandons those on network printers
+    // (each fails, with its log line) and waits for them to end.
+    ~PrintService();
     PrintService(const PrintService&) = delete;
     PrintService& operator=(const PrintService&) = delete;
 
     // TCP port of network printers (9100); tests point it at a loopback listener.
     void setNetworkPort(quint16 port) { _networkPort = port; }
     quint16 networkPort() const { return _networkPort; }
+    // How long network jobs and the wait at exit may take; tests shorten them.
+    void setNetworkTimeouts(int connectMs, int drainBaseMs, int drainMsPerKiB, int shutdownWaitMs);
 
     // ---- Line helpers (38 columns) ------------------------------------------------------
     static QString _centerText(const QString& text);
@@ -131,6 +137,13 @@ private:
                                         const QString& address,
                                         const std::optional<AppConfig>& config);
 
+    network_transport::Timeouts _networkTimeouts() const;
+
+    std::atomic<bool> _abandoned = false;
+    int _connectMs = network_transport::kConnectTimeoutMs;
+    int _drainBaseMs = network_transport::Timeouts{}.drainBaseMs;
+    int _drainMsPerKiB = network_transport::Timeouts{}.drainMsPerKiB;
+    int _shutdownWaitMs = 3000;
     QThreadPool _pool;
     quint16 _networkPort;
 };

@@ -251,8 +251,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 15; ++run) {
         for (int k = 0; k < 3; ++k)
             s.addToCart(*h.findItemByBarcode(barcodeOf(50000 + run * 10 + k)));
-        QFuture<qint64> checkout = s.checkoutCart(std::nullopt, QStringLiteral("Cash"),
-                                                  QStringLiteral("Completed"), 0, s.cartTotal());
+        QFuture<CheckoutOutcome> checkout = s.checkoutCart(
+            std::nullopt, QStringLiteral("Cash"), QStringLiteral("Completed"), 0, s.cartTotal());
         while (!s.cart.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const auto a = std::chrono::steady_clock::now();
         QFuture<BarcodeMatch> f = s.lookupBarcode(barcodeOf(98000 + run));

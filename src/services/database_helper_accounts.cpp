@@ -1,6 +1,7 @@
 // Parties and money accounts: customers, suppliers, the accounts with their postings,
 // transfers, supplier payments and credit customers' instalments.
 #include "database_helper.h"
+#include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
 
@@ -116,6 +117,7 @@ Rows DatabaseHelper::getAccountTransactionsPage(qint64 accountId, int limit,
 
 qint64 DatabaseHelper::transferFunds(qint64 fromAccountId, const QString& notes, qint64 toAccountId,
                                      double amount) {
+    finite_amounts::require(amount, QStringLiteral("Amount"));
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {
@@ -132,6 +134,7 @@ qint64 DatabaseHelper::transferFunds(qint64 fromAccountId, const QString& notes,
 qint64 DatabaseHelper::recordSupplierPayment(qint64 accountId, const QString& notes,
                                              const QString& paymentMethod, qint64 supplierId,
                                              double amount) {
+    finite_amounts::require(amount, QStringLiteral("Amount"));
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {
@@ -165,6 +168,7 @@ Rows DatabaseHelper::getCustomerLedger(qint64 customerId) {
 
 qint64 DatabaseHelper::recordLedgerPayment(qint64 accountId, qint64 customerId,
                                            const QString& notes, double amount) {
+    finite_amounts::require(amount, QStringLiteral("Amount"));
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {

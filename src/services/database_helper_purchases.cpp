@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database_helper.h"
+#include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
 
@@ -115,8 +116,13 @@ struct PurchaseLine {
 
 PurchaseLine purchaseLineOf(const Row& map) {
     using namespace fields;
-    return {reqInt(map, u"item_id"), reqReal(map, u"quantity"), reqReal(map, u"unit_cost"),
-            optInt(map, u"item_packing_id"), realOr(map, u"pcs_in_packing", 1.0)};
+    const PurchaseLine line{reqInt(map, u"item_id"), reqReal(map, u"quantity"),
+                            reqReal(map, u"unit_cost"), optInt(map, u"item_packing_id"),
+                            realOr(map, u"pcs_in_packing", 1.0)};
+    finite_amounts::require(line.quantity, QStringLiteral("Quantity"));
+    finite_amounts::require(line.unitCost, QStringLiteral("Unit cost"));
+    finite_amounts::require(line.pcsInPacking, QStringLiteral("Pieces in packing"));
+    return line;
 }
 
 // Cost of one piece after a line arrives. Stock below zero was sold before it was bought and
@@ -184,6 +190,7 @@ QList<Expense> DatabaseHelper::getExpenses(const DateTime& start, const DateTime
 }
 
 qint64 DatabaseHelper::insertMaterialPurchase(const Purchase& purchase, const Rows& lines) {
+    finite_amounts::requirePurchase(purchase);
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {
@@ -201,6 +208,7 @@ qint64 DatabaseHelper::insertMaterialPurchase(const Purchase& purchase, const Ro
 
 void DatabaseHelper::updateMaterialPurchase(const Purchase& purchase) {
     if (!purchase.id) return;
+    finite_amounts::requirePurchase(purchase);
     const qint64 id = *purchase.id;
     const DateTime now = DateTime::now();
     auto db = database();
@@ -237,6 +245,7 @@ void DatabaseHelper::deleteMaterialPurchase(qint64 id) {
 }
 
 qint64 DatabaseHelper::insertExpense(const Expense& expense) {
+    finite_amounts::requireExpense(expense);
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {
@@ -252,6 +261,7 @@ qint64 DatabaseHelper::insertExpense(const Expense& expense) {
 
 void DatabaseHelper::updateExpense(const Expense& expense) {
     if (!expense.id) return;
+    finite_amounts::requireExpense(expense);
     const qint64 id = *expense.id;
     const DateTime now = DateTime::now();
     auto db = database();

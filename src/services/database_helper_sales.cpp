@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database_helper.h"
+#include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
 
@@ -294,6 +295,7 @@ qint64 DatabaseHelper::insertOrder(const Order& order) {
 }
 
 qint64 DatabaseHelper::_insertOrder(Store& tx, const Order& order, const DateTime& now) {
+    finite_amounts::requireOrder(order);
     const bool posted = postsPayment(order.status, order.payment_method);
     if (posted) requireCustomerForCredit(order.payment_method, order.customer_id);
     const qint64 id = tx.insert(kOrders, order.toMap());
@@ -312,6 +314,7 @@ void DatabaseHelper::updateOrder(qint64 id, const Order& order) {
 }
 
 void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, const DateTime& now) {
+    finite_amounts::requireOrder(order);
     const bool posted = postsPayment(order.status, order.payment_method);
     if (posted) requireCustomerForCredit(order.payment_method, order.customer_id);
     const auto row = orderRow(tx, id);
@@ -357,6 +360,8 @@ void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, cons
 int DatabaseHelper::updateOrderStatus(qint64 id, const std::optional<QString>& bankRef,
                                       const QString& paymentMethod, double cardAmount,
                                       double cashAmount) {
+    finite_amounts::require(cardAmount, QStringLiteral("Card amount"));
+    finite_amounts::require(cashAmount, QStringLiteral("Cash amount"));
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) -> int {
@@ -437,6 +442,7 @@ std::optional<Row> DatabaseHelper::getVoucher(const QString& code) {
 }
 
 qint64 DatabaseHelper::insertVoucher(const QString& code, double amount) {
+    finite_amounts::require(amount, QStringLiteral("Voucher amount"));
     const DateTime now = DateTime::now();
     return database()->insert(kVouchers, Row{{QStringLiteral("code"), code},
                                              {QStringLiteral("amount"), amount},

@@ -1,4 +1,9 @@
 // Configuration, users with their protected PINs, cashier shifts and the close of day.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "database_helper.h"
 #include "models/record_fields.h"
 
@@ -13,6 +18,37 @@ const QString kById = QStringLiteral("id = ?");
 // A record without an id matches no row: "id = NULL" is never true.
 QVariant idArg(const std::optional<qint64>& id) {
     return fields::of(id);
+}
+
+// Each PIN test is a deliberately slow hash, so the users are tried on several threads at once.
+// The threads are made per call and end with it: OpenSSL frees what a thread keeps for its
+// hashing only when the thread ends. Returns the lowest index whose PIN matches.
+std::optional<qsizetype> firstMatchingPin(const QString& pin, const Rows& users) {
+    const qsizetype n = users.size();
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> best = n;
+    auto work = [&] {
+        for (qsizetype i = next++; i < n && i < best.load(); i = next++) {
+            bool match = false;
+            try {
+                match = DatabaseHelper::pinMatches(pin, users[i].value(u"pin").toString());
+            } catch (const std::exception&) {
+                // A stored PIN that cannot be read matches nothing.
+            }
+            if (!match) continue;
+            qsizetype seen = best.load();
+            while (i < seen && !best.compare_exchange_weak(seen, i)) {
+            }
+        }
+    };
+    const qsizetype threads =
+        std::min<qsizetype>(n, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::jthread> helpers;
+    for (qsizetype t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    helpers.clear();  // joins
+    if (best.load() == n) return std::nullopt;
+    return best.load();
 }
 
 Row userRow(const User& user) {
@@ -57,12 +93,11 @@ int DatabaseHelper::deleteUser(qint64 id) {
 }
 
 std::optional<User> DatabaseHelper::verifyUserPin(const QString& pin) {
-    auto db = database();
     // Two users with the same PIN: the lower id wins.
-    for (const Row& r : db->query(kUsers, {.orderBy = QStringLiteral("id ASC")})) {
-        if (pinMatches(pin, r.value(u"pin").toString())) return User::fromMap(r);
-    }
-    return std::nullopt;
+    const Rows users = database()->query(kUsers, {.orderBy = QStringLiteral("id ASC")});
+    const std::optional<qsizetype> first = firstMatchingPin(pin, users);
+    if (!first) return std::nullopt;
+    return User::fromMap(users[*first]);
 }
 
 std::optional<User> DatabaseHelper::verifyUserPinAndId(qint64 userId, const QString& pin) {

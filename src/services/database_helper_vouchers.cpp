@@ -1,6 +1,7 @@
 // Loyalty vouchers: points become a voucher in one step, so the same points cannot be spent
 // twice.
 #include "database_helper.h"
+#include "finite_amounts.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ const QString kInvalidPoints = QStringLiteral("Invalid points amount!");
 QString DatabaseHelper::redeemLoyaltyPoints(qint64 customerId, double points, double amount,
                                             const std::function<QString()>& drawCode) {
     if (!(points > 0)) throw AppError(kInvalidPoints);  // NaN included
+    finite_amounts::require(points, QStringLiteral("Points"));
+    finite_amounts::require(amount, QStringLiteral("Voucher amount"));
     auto db = database();
     for (int attempt = 1;; ++attempt) {
         const QString code = drawCode();

@@ -1,4 +1,5 @@
 #include "postings.h"
+#include "finite_amounts.h"
 
 #include "models/app_error.h"
 
@@ -19,6 +20,7 @@ qint64 bankAccountId(Store& tx) {
 qint64 post(Store& tx, qint64 accountId, const QString& type, double amount,
             std::optional<qint64> referenceId, const QString& referenceType, const QString& notes,
             const DateTime& at) {
+    finite_amounts::require(amount, QStringLiteral("Amount"));
     const bool in = type == kCashIn;
     if (!in && type != kCashOut)
         throw AppError(QStringLiteral("Unknown posting type %1").arg(type));

@@ -31,6 +31,13 @@ struct BarcodeMatch {
     bool isScale = false;
 };
 
+// What a confirmed checkout came to (AppState::checkoutCart).
+struct CheckoutOutcome {
+    qint64 invoiceNumber = 0;
+    // Empty unless a step after storing the sale failed; the sale stays stored then.
+    QString laterFailure;
+};
+
 // The single application-wide observable state. Screens read its fields on the UI thread and
 // call its actions; every change ends with changed() (the notification screens rebuild on).
 //
@@ -207,7 +214,8 @@ public:
     QFuture<QByteArray> getSampleMenuExcel() const;
 
     // ---- Cart ----------------------------------------------------------------------------
-    void addToCart(const Item& item, const QList<Addon>& addons = {},
+    // Refuses (false, with a log line) a quantity that is not a finite number above zero.
+    bool addToCart(const Item& item, const QList<Addon>& addons = {},
                    const std::optional<ProductPacking>& packing = std::nullopt,
                    double quantity = 1.0);
     void removeFromCart(int index);
@@ -225,9 +233,12 @@ public:
     static bool _listEquals(const QList<Addon>& a, const QList<Addon>& b);
 
     // ---- Checkout and stored orders ------------------------------------------------------
-    QFuture<qint64> checkoutCart(const std::optional<QString>& bankRef,
-                                 const QString& paymentMethod, const QString& status,
-                                 double cardAmount, double cashAmount);
+    // Fails only when nothing was stored; once the sale is stored the outcome holds its
+    // invoice number, and a later step that failed (printing, reloading the lists) is named
+    // in laterFailure, so the cashier never rings a stored sale again.
+    QFuture<CheckoutOutcome> checkoutCart(const std::optional<QString>& bankRef,
+                                          const QString& paymentMethod, const QString& status,
+                                          double cardAmount, double cashAmount);
     void loadOrderForEditing(const Order& order);
     QFuture<std::optional<Order>> getOrderById(qint64 id);
     QFuture<void> deleteOrder(qint64 id);

@@ -102,8 +102,14 @@ bool AppState::_listEquals(const QList<Addon>& a, const QList<Addon>& b) {
     return true;
 }
 
-void AppState::addToCart(const Item& item, const QList<Addon>& addons,
+bool AppState::addToCart(const Item& item, const QList<Addon>& addons,
                          const std::optional<ProductPacking>& packing, double quantity) {
+    if (!std::isfinite(quantity) || quantity <= 0) {
+        qWarning().noquote() << QStringLiteral("Not added to the cart: quantity %1 of %2")
+                                    .arg(quantity)
+                                    .arg(item.name);
+        return false;
+    }
     const qint64 itemId = item.id.value_or(0);
     const std::optional<qint64> packingId = packing ? packing->id : std::nullopt;
     const QString name =
@@ -117,7 +123,7 @@ void AppState::addToCart(const Item& item, const QList<Addon>& addons,
                 _listEquals(line.addons, addons)) {
                 line.quantity += quantity;
                 notifyListeners();
-                return;
+                return true;
             }
         }
     }
@@ -143,6 +149,7 @@ void AppState::addToCart(const Item& item, const QList<Addon>& addons,
     line.addons = addons;
     cart.append(std::move(line));
     notifyListeners();
+    return true;
 }
 
 void AppState::removeFromCart(int index) {

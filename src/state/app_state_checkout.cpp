@@ -42,12 +42,12 @@ Order kitchenCopy(const Order& o) {
 
 }  // namespace
 
-QFuture<qint64> AppState::checkoutCart(const std::optional<QString>& bankRef,
-                                       const QString& paymentMethod, const QString& status,
-                                       double cardAmount, double cashAmount) {
+QFuture<CheckoutOutcome> AppState::checkoutCart(const std::optional<QString>& bankRef,
+                                                const QString& paymentMethod, const QString& status,
+                                                double cardAmount, double cashAmount) {
     // A second confirmation while one runs would store the same cart twice.
     if (_checkoutInProgress)
-        return failed<qint64>(QStringLiteral("A checkout is already in progress"));
+        return failed<CheckoutOutcome>(QStringLiteral("A checkout is already in progress"));
 
     const DateTime now = DateTime::now();
     Order order;
@@ -83,11 +83,13 @@ QFuture<qint64> AppState::checkoutCart(const std::optional<QString>& bankRef,
     if (paymentMethod == kSplit &&
         (cashAmount < 0 || cardAmount < 0 ||
          toCents(cashAmount) + toCents(cardAmount) != toCents(order.total))) {
-        return failed<qint64>(QStringLiteral("Cannot checkout: amounts must sum to exact total."));
+        return failed<CheckoutOutcome>(
+            QStringLiteral("Cannot checkout: amounts must sum to exact total."));
     }
 
     const std::optional<qint64> editedId = editingOrder ? editingOrder->id : std::nullopt;
-    if (editingOrder && !editedId) return failed<qint64>(QStringLiteral("Order not found"));
+    if (editingOrder && !editedId)
+        return failed<CheckoutOutcome>(QStringLiteral("Order not found"));
     std::optional<double> pointsPerAed;
     if (config && config->loyalty_enabled) pointsPerAed = config->points_per_aed;
     const bool hadLines = !cart.isEmpty();
@@ -103,30 +105,40 @@ QFuture<qint64> AppState::checkoutCart(const std::optional<QString>& bankRef,
     return stored
         .then(this,
               [this, hadLines](Order saved) {
-                  const qint64 id = saved.id.value_or(0);
+                  CheckoutOutcome outcome{.invoiceNumber = saved.id.value_or(0)};
+                  const qint64 id = outcome.invoiceNumber;
                   // The sale is stored: whatever fails from here on, this cart must not be
-                  // confirmed again, so it is cleared before the failure is passed on.
-                  std::exception_ptr late;
+                  // confirmed again, so it is cleared and the failure only reported.
                   try {
                       if (hadLines) simulatePrintKOT(kitchenCopy(saved), id);
                       if (saved.status == kPendingDelivery)
                           simulatePrintDeliveryReceipt(saved, id);
                       else
                           simulatePrintReceipt(saved, id);
-                  } catch (...) {
-                      late = std::current_exception();
+                  } catch (const std::exception& e) {
+                      outcome.laterFailure = QString::fromUtf8(e.what());
                   }
                   orderType = QStringLiteral("Takeaway");
                   isQuickService = true;
                   editingOrder.reset();
                   clearCart();
-                  return refreshData().then(this, [id, late] {
-                      if (late) std::rethrow_exception(late);
-                      return id;
+                  return refreshData().then(this, [outcome](QFuture<void> reload) mutable {
+                      try {
+                          reload.waitForFinished();
+                      } catch (const std::exception& e) {
+                          if (!outcome.laterFailure.isEmpty()) outcome.laterFailure += u"; ";
+                          outcome.laterFailure += QString::fromUtf8(e.what());
+                      }
+                      if (!outcome.laterFailure.isEmpty()) {
+                          qWarning().noquote() << QStringLiteral("Sale %1 is stored; after it: %2")
+                                                      .arg(outcome.invoiceNumber)
+                                                      .arg(outcome.laterFailure);
+                      }
+                      return outcome;
                   });
               })
         .unwrap()
-        .then(this, [this](QFuture<qint64> done) {
+        .then(this, [this](QFuture<CheckoutOutcome> done) {
             _checkoutInProgress = false;
             return done.result();
         });

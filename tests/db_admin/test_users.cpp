@@ -136,6 +136,33 @@ TEST_F(AdminTest, VerifyUserPinTakesTheLowestIdAndAcceptsPlainLegacyPins) {
     EXPECT_FALSE(h.verifyUserPin("246"));
 }
 
+TEST_F(AdminTest, VerifyUserPinAmongManyUsersStillTakesTheLowestId) {
+    // Users are tested side by side; the answer must not depend on which finishes first.
+    QList<qint64> ids;
+    for (int i = 0; i < 24; ++i) {
+        const QString pin =
+            i % 7 == 3 ? QStringLiteral("8080") : QStringLiteral("5%1").arg(i, 3, 10, QChar('0'));
+        ids << h.insertUser(User(QStringLiteral("Clerk %1").arg(i), pin, "Cashier"));
+    }
+    struct Case {
+        QString pin;
+        std::optional<qint64> id;
+    };
+    const Case cases[] = {
+        {"8080", ids[3]},   // also held by clerks 10 and 17
+        {"5023", ids[23]},  // the last user only
+        {"5000", ids[0]},
+        {"4242", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pin.toStdString());
+        for (int run = 0; run < 3; ++run) {
+            const std::optional<User> found = h.verifyUserPin(c.pin);
+            EXPECT_EQ(found ? found->id : std::nullopt, c.id);
+        }
+    }
+}
+
 // ---- Shifts -----------------------------------------------------------------------------
 
 TEST_F(AdminTest, ShiftsOpenCloseAndListNewestFirst) {

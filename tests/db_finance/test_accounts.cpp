@@ -1,5 +1,8 @@
 #include "finance_fixture.h"
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 TEST_F(FinanceTest, TransferTakesFromOneAccountAndGivesToTheOtherWithTwoRows) {
@@ -231,3 +234,68 @@ TEST_F(FinanceTest, SuppliersAreStoredRewrittenWholeAndDeletedWithTheirPayments)
 }
 
 }  // namespace
+
+TEST_F(FinanceTest, AmountsThatAreNotFiniteNumbersAreRefusedAndNothingIsWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const qint64 milk = itemId("100001");
+    auto saleOf = [&](double price, double quantity, double total) {
+        Order o(QStringLiteral("Takeaway"), QStringLiteral("Completed"), total, 0, total,
+                DateTime::now(), DateTime::now());
+        o.payment_method = QStringLiteral("Cash");
+        o.cash_amount = 5;
+        o.items = {OrderItem(milk, QStringLiteral("Milk"), price, 1, quantity)};
+        return o;
+    };
+    const qint64 stored = h.insertOrder(saleOf(5, 1, 5));
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"transfer", [&] { h.transferFunds(kDrawer, "x", kPetty, inf); },
+         "Amount is not a finite number"},
+        {"supplier payment", [&] { h.recordSupplierPayment(kBank, "x", "Bank", dairy, nan); },
+         "Amount is not a finite number"},
+        {"ledger payment", [&] { h.recordLedgerPayment(kDrawer, 1, "x", -inf); },
+         "Amount is not a finite number"},
+        {"expense", [&] { h.insertExpense(expenseOf("Rent", inf, inf, 0, kBank)); },
+         "Amount is not a finite number"},
+        {"purchase total",
+         [&] { h.insertMaterialPurchase(purchaseOf(nan, 0, nan, kBank, dairy), {}); },
+         "Total amount is not a finite number"},
+        {"purchase line",
+         [&] {
+             h.insertMaterialPurchase(purchaseOf(10, 10, 0, kBank, std::nullopt),
+                                      {purchaseLine(milk, inf, 1)});
+         },
+         "Quantity is not a finite number"},
+        {"voucher", [&] { h.insertVoucher("VCH-INF", inf); },
+         "Voucher amount is not a finite number"},
+        {"sale total", [&] { h.insertOrder(saleOf(5, 1, inf)); },
+         "Subtotal is not a finite number"},
+        {"sale quantity", [&] { h.insertOrder(saleOf(5, inf, 5)); },
+         "Quantity of Milk is not a finite number"},
+        {"sale price", [&] { h.insertOrder(saleOf(nan, 1, 5)); },
+         "Price of Milk is not a finite number"},
+        {"edited sale", [&] { h.updateOrder(stored, saleOf(5, -inf, 5)); },
+         "Quantity of Milk is not a finite number"},
+        {"settlement", [&] { h.updateOrderStatus(stored, std::nullopt, "Card", inf, 0); },
+         "Card amount is not a finite number"},
+    };
+    const QStringList before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The stored sale can still be deleted, and the books still balance.
+    EXPECT_EQ(h.deleteOrder(stored), 1);
+    expectBooksBalance();
+}

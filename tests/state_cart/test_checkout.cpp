@@ -78,8 +78,9 @@ TEST_F(CheckoutTest, SaleRoadForEachPaymentMethod) {
         if (c.customer) s.selectedCustomer = customer(1);
         QSignalSpy spy(&s, &AppState::changed);
 
-        const qint64 id = await(
-            s.checkoutCart(std::optional<QString>("REF-9"), c.method, c.status, c.card, c.cash));
+        const qint64 id = await(s.checkoutCart(std::optional<QString>("REF-9"), c.method, c.status,
+                                               c.card, c.cash))
+                              .invoiceNumber;
 
         const std::optional<Order> o = h().getOrderById(id);
         ASSERT_TRUE(o);
@@ -124,7 +125,7 @@ TEST_F(CheckoutTest, SaleRoadForEachPaymentMethod) {
 }
 
 TEST_F(CheckoutTest, EmptyCartStoresAnOrderWithoutLinesAndPrintsOnlyTheReceipt) {
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 0));
+    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 0)).invoiceNumber;
     const std::optional<Order> o = h().getOrderById(id);
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->items.isEmpty());
@@ -147,14 +148,15 @@ TEST_F(CheckoutTest, SplitPartsMustMakeUpTheTotalToTheCent) {
     }
     EXPECT_EQ(count("orders"), orders0);
     EXPECT_EQ(s.cart.size(), 1);
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Split", "Completed", 40.5, 60.0));
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Split", "Completed", 40.5, 60.0)).invoiceNumber;
     EXPECT_NEAR(h().getOrderById(id)->cash_amount, 60.0, 1e-9);
 }
 
 TEST_F(CheckoutTest, ASecondCheckoutWhileOneRunsIsRefused) {
     fillCart();
     const int orders0 = count("orders");
-    QFuture<qint64> first = s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5);
+    QFuture<CheckoutOutcome> first = s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5);
     EXPECT_EQ(failureOf(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5)),
               "A checkout is already in progress");
     await(first);
@@ -178,9 +180,20 @@ TEST_F(CheckoutTest, AFailureAfterTheSaleWasStoredStillClearsTheCart) {
     const int orders0 = count("orders");
     // The reload after the sale cannot read the wastage log.
     db()->execute("DROP TABLE wastage_logs");
-    const QString error = failureOf(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5));
-    EXPECT_NE(error, "(no error)");
+    LogCapture log;
+    const CheckoutOutcome outcome =
+        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5));
+    // Reported as the stored sale it is, with what failed after it.
     EXPECT_EQ(count("orders"), orders0 + 1);
+    const std::optional<Order> stored = h().getOrderById(outcome.invoiceNumber);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->total, 19.5, 1e-9);
+    EXPECT_TRUE(outcome.laterFailure.contains("wastage_logs"))
+        << outcome.laterFailure.toStdString();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Sale %1 is stored; after it: %2")
+                                         .arg(outcome.invoiceNumber)
+                                         .arg(outcome.laterFailure)))
+        << log.lines().join('\n').toStdString();
     EXPECT_TRUE(s.cart.isEmpty());
     EXPECT_FALSE(s.selectedCustomer);
     // And the next sale is not refused as a running checkout.
@@ -199,7 +212,8 @@ TEST_F(CheckoutTest, AVoucherIsSpentOnceWithItsSale) {
     fillCart();
     s.voucherCode = "VCH-123456";
     s.voucherAmount = 5.0;
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 14.5));
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 14.5)).invoiceNumber;
     const Order o = *h().getOrderById(id);
     EXPECT_EQ(o.voucher_code, "VCH-123456");
     EXPECT_EQ(o.voucher_discount, 5.0);
@@ -237,7 +251,8 @@ TEST_F(CheckoutTest, LoyaltyPointsFollowTheInvoiceTotal) {
 
     s.addToCart(fifty);
     s.selectedCustomer = before;
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 52.5));
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 52.5)).invoiceNumber;
     Customer after = storedCustomer(cid);
     EXPECT_DOUBLE_EQ(after.loyalty_points, 52.5);
     after.loyalty_points = before.loyalty_points;
@@ -252,7 +267,7 @@ TEST_F(CheckoutTest, LoyaltyPointsFollowTheInvoiceTotal) {
     s.loadOrderForEditing(*await(s.getOrderById(id)));
     ASSERT_EQ(s.selectedCustomer->id, cid);
     s.addToCart(bread);  // + 4.50
-    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 57)), id);
+    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 57)).invoiceNumber, id);
     EXPECT_DOUBLE_EQ(storedCustomer(cid).loyalty_points, 57.0);
 
     s.loadOrderForEditing(*await(s.getOrderById(id)));
@@ -309,7 +324,7 @@ TEST_F(CheckoutTest, EditingAnInvoiceKeepsItsIdDateAndVoucher) {
     EXPECT_NEAR(s.cartTotal(), 80 + 8.1 - 2 - 5, 1e-9);
 
     const int printed0 = static_cast<int>(printer->documents().size());
-    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 81.1)), id);
+    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 81.1)).invoiceNumber, id);
     const Order o = *h().getOrderById(id);
     EXPECT_EQ(o.created_at, invoice.created_at);
     EXPECT_NEAR(o.total, 81.1, 1e-9);
@@ -340,11 +355,15 @@ TEST_F(CheckoutTest, EditedInvoiceLinesArePricedFromTheStoredItems) {
 TEST_F(CheckoutTest, EditingASettledDeliveryKeepsItCompleted) {
     fillCart();
     s.switchOrderType("Delivery");
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Pending Delivery", 0, 19.5));
+    const int before = static_cast<int>(printer->documents().size());
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Cash", "Pending Delivery", 0, 19.5)).invoiceNumber;
     const double drawer0 = balance(kDrawer);
     ASSERT_EQ(s.pendingDeliveries().size(), 1);
 
-    const int printed0 = static_cast<int>(printer->documents().size());
+    // The kitchen ticket and the delivery receipt of the checkout come first.
+    const int printed0 = static_cast<int>(printedAtLeast(before + 2).size());
+    ASSERT_EQ(printed0, before + 2);
     await(s.updateOrderStatus(id, std::nullopt, "Cash", 0, 19.5));
     EXPECT_EQ(h().getOrderById(id)->status, "Completed");
     EXPECT_NEAR(balance(kDrawer) - drawer0, 19.5, 1e-9);
@@ -367,7 +386,8 @@ TEST_F(CheckoutTest, EditingASettledDeliveryKeepsItCompleted) {
 TEST_F(CheckoutTest, DeleteOrderGivesTheStockBackAndReloads) {
     fillCart();
     const double milk0 = stock(*milk.id);
-    const qint64 id = await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5));
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5)).invoiceNumber;
     ASSERT_TRUE(await(s.getOrderById(id)));
     await(s.deleteOrder(id));
     EXPECT_FALSE(await(s.getOrderById(id)));

@@ -116,8 +116,9 @@ TEST_F(CartTest, ScannedCodesAreFoundBeyondTheLoadedPages) {
     const qint64 weighed = insertItem("Late Olives", 20.0, 12.0, "2054321", "OLV-1", true);
     const qint64 byCode = insertItem("Late Dates", 30.0, 20.0, "", "54322", true);
     await(s.refreshData());
-    ASSERT_EQ(s.items.size(), 50);
-    s.items.clear();  // whatever the pre-fetch brought meanwhile
+    // Once the pre-fetch has reached the end, nothing loads items behind the scans' back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isPreFetching; }, 20000));
+    s.items.clear();
 
     const struct {
         const char* name;

@@ -127,7 +127,8 @@ TEST_F(InvoiceHistoryTest, ScannedNumberOpensTheInvoiceAfterThePinAndTheEditMove
 
     // The loaded cart is paid by card now: the drawer gives back the cash, the bank gets it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(s.cartTotal() - 15.0) < 1e-9; }));
-    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Card", "Completed", 15.0, 0.0)), 42);
+    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Card", "Completed", 15.0, 0.0)).invoiceNumber,
+              42);
     EXPECT_DOUBLE_EQ(balance(kDrawer), drawer0 - 15.0);
     EXPECT_DOUBLE_EQ(balance(kBank), bank0 + 15.0);
     EXPECT_DOUBLE_EQ(stock(*milk.id), milk0);

@@ -445,12 +445,12 @@ void CheckoutDialog::_checkout(double cash, double card) {
                                                            : QStringLiteral("Completed");
     const QString ref = _bankRef->text();
     const std::optional<QString> bankRef = ref.isEmpty() ? std::nullopt : std::optional(ref);
-    QFuture<qint64> booked = _state.checkoutCart(bankRef, _method, status, card, cash);
+    QFuture<CheckoutOutcome> booked = _state.checkoutCart(bankRef, _method, status, card, cash);
 
     // The drawer opens once the sale is stored, and also when this dialog is gone by then.
     if (cash > 0) {
         AppState* state = &_state;
-        onFinished(booked, state, [state](QFuture<qint64> done) {
+        onFinished(booked, state, [state](QFuture<CheckoutOutcome> done) {
             try {
                 done.result();
             } catch (const std::exception&) {
@@ -459,13 +459,19 @@ void CheckoutDialog::_checkout(double cash, double card) {
             state->simulateCashDrawerKick();
         });
     }
-    onFinished(booked, this, [this, status](QFuture<qint64> done) {
+    onFinished(booked, this, [this, status](QFuture<CheckoutOutcome> done) {
         try {
-            const qint64 id = done.result();
+            const CheckoutOutcome outcome = done.result();
+            const QString id = QString::number(outcome.invoiceNumber);
             QWidget* window = parentWidget();
             accept();
-            if (status == u"Pending Delivery") {
-                MessageBar::show(window, QStringLiteral("Delivery Order #") + QString::number(id) +
+            if (!outcome.laterFailure.isEmpty()) {
+                // Stored all the same: the cashier must not ring it again.
+                MessageBar::show(window,
+                                 QStringLiteral("Sale #%1 saved; then: %2 / تم حفظ البيع #%1")
+                                     .arg(id, outcome.laterFailure));
+            } else if (status == u"Pending Delivery") {
+                MessageBar::show(window, QStringLiteral("Delivery Order #") + id +
                                              QStringLiteral(" saved as Pending Delivery / تم حفظ "
                                                             "طلب التوصيل كطلب معلق"));
             }

@@ -342,25 +342,26 @@ TEST_F(CartTest, AnInvoiceLoadedForEditingPricesItsSizeLinesFromTheirSizes) {
     vip.customer_group = QStringLiteral("VIP");
     s.selectedCustomer = vip;
     EXPECT_NEAR(s.pricingResult().lineTotal(*cup.id), 6.3 + 9.0, 1e-9);
+}
 
-    TEST_F(CartTest, AQuantityThatIsNotAPositiveNumberIsRefused) {
-        const Item milk = item("100001");
-        const Item bananas = item("200001");  // weighed: a line of its own each time
-        ASSERT_TRUE(s.addToCart(milk));
-        const double refused[] = {0.0, -1.0, std::numeric_limits<double>::infinity(),
-                                  -std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN()};
-        LogCapture log;
-        QSignalSpy spy(&s, &AppState::changed);
-        for (const double quantity : refused) {
-            SCOPED_TRACE(quantity);
-            EXPECT_FALSE(s.addToCart(milk, {}, std::nullopt, quantity));
-            EXPECT_FALSE(s.addToCart(bananas, {}, std::nullopt, quantity));
-        }
-        ASSERT_EQ(s.cart.size(), 1);
-        EXPECT_DOUBLE_EQ(s.cart[0].quantity, 1.0);
-        EXPECT_EQ(spy.count(), 0);
-        EXPECT_EQ(log.lines().size(), 10);
-        EXPECT_TRUE(s.addToCart(bananas, {}, std::nullopt, 0.25));
-        EXPECT_EQ(s.cart.size(), 2);
+TEST_F(CartTest, AQuantityThatIsNotAPositiveNumberIsRefused) {
+    const Item milk = item("100001");
+    const Item bananas = item("200001");  // weighed: a line of its own each time
+    ASSERT_TRUE(s.addToCart(milk));
+    const double refused[] = {0.0, -1.0, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    LogCapture log;
+    QSignalSpy spy(&s, &AppState::changed);
+    for (const double quantity : refused) {
+        SCOPED_TRACE(quantity);
+        EXPECT_FALSE(s.addToCart(milk, {}, std::nullopt, quantity));
+        EXPECT_FALSE(s.addToCart(bananas, {}, std::nullopt, quantity));
     }
+    ASSERT_EQ(s.cart.size(), 1);
+    EXPECT_DOUBLE_EQ(s.cart[0].quantity, 1.0);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(log.lines().size(), 10);
+    EXPECT_TRUE(s.addToCart(bananas, {}, std::nullopt, 0.25));
+    EXPECT_EQ(s.cart.size(), 2);
+}

@@ -395,3 +395,22 @@ TEST_F(CheckoutUiTest, ADeliveryIsStoredPendingAndSaysSo) {
                   .arg(*o->id));
     EXPECT_EQ(newJobs(2).size(), 2);
 }
+
+TEST_F(CheckoutUiTest, AFailureAfterTheSaleIsStoredClosesTheDialogAndSaysTheSaleIsSaved) {
+    fillCart();
+    CheckoutDialog* dialog = openCheckout();
+    ASSERT_NE(dialog, nullptr);
+    // The reload after the sale cannot read the wastage log.
+    db()->execute(QStringLiteral("DROP TABLE wastage_logs"));
+    click(dialog, QStringLiteral("checkoutConfirm"));
+    ASSERT_TRUE(waitClosed(QStringLiteral("checkoutDialog")));
+    EXPECT_EQ(orderCount(), 1);
+    const std::optional<Order> sale = lastOrder();
+    ASSERT_TRUE(sale);
+    const QString line = MessageBar::currentText(screen);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Sale #%1 saved; then: ").arg(*sale->id)))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" / تم حفظ البيع #%1").arg(*sale->id)))
+        << line.toStdString();
+    EXPECT_TRUE(s->cart.isEmpty());
+}

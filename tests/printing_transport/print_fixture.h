@@ -22,6 +22,11 @@
 // A network receipt printer on the loopback interface: keeps the bytes of every connection.
 class LoopbackPrinter {
 public:
+    // Connections still open are children of the server, which outlives the job list:
+    // their last signals must not reach it.
+    ~LoopbackPrinter() {
+        for (QTcpSocket* s : _server.findChildren<QTcpSocket*>()) s->disconnect();
+    }
     bool listen(quint16 port = 0) {
         if (!_server.listen(QHostAddress::LocalHost, port)) return false;
         QObject::connect(&_server, &QTcpServer::newConnection, [this] {

@@ -413,4 +413,5 @@ TEST_F(CheckoutUiTest, AFailureAfterTheSaleIsStoredClosesTheDialogAndSaysTheSale
     EXPECT_TRUE(line.endsWith(QStringLiteral(" / تم حفظ البيع #%1").arg(*sale->id)))
         << line.toStdString();
     EXPECT_TRUE(s->cart.isEmpty());
+    newJobs(3);  // the kitchen ticket, the receipt and the drawer still go out
 }

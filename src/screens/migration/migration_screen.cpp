@@ -48,6 +48,15 @@ int steps(double fraction) {
     return static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps));
 }
 
+// QProgressBar repaints at once on a new value; snapshots come a page of rows apart, so the
+// bar is drawn with the next frame instead of once per snapshot.
+void setBar(QProgressBar* bar, int value) {
+    if (bar->value() == value) return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 }  // namespace
 
 MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
@@ -185,7 +194,7 @@ void MigrationScreen::_redraw() {
                           .arg(p.completedTables)
                           .arg(p.totalTables)
                           .arg(std::lround(fraction * 100)));
-    _overallBar->setValue(steps(fraction));
+    setBar(_overallBar, steps(fraction));
     _current->setVisible(p.isRunning);
     if (p.isRunning) {
         _currentTable->setText(QStringLiteral("Current: Migrating Table [") + p.currentTable +
@@ -193,10 +202,10 @@ void MigrationScreen::_redraw() {
         _currentRecords->setText(QStringLiteral("%1 / %2 records")
                                      .arg(p.currentTableMigratedRecords)
                                      .arg(p.currentTableTotalRecords));
-        _tableBar->setValue(p.currentTableTotalRecords == 0
-                                ? 0
-                                : steps(static_cast<double>(p.currentTableMigratedRecords) /
-                                        static_cast<double>(p.currentTableTotalRecords)));
+        setBar(_tableBar, p.currentTableTotalRecords == 0
+                              ? 0
+                              : steps(static_cast<double>(p.currentTableMigratedRecords) /
+                                      static_cast<double>(p.currentTableTotalRecords)));
     }
     _console->setLog(p.logs);
 

@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
     const double supervisorMs = bench::medianMs(11, [] {
         if (checkSupervisorPin(QStringLiteral("9731")) != SupervisorCheck::NoMatch) std::abort();
     });
-    std::printf("wrong supervisor PIN against %d users: %.3f ms (median of 11)\n",
-                int(h.getAllUsers().size()), supervisorMs);
+    std::printf(
+        "wrong supervisor PIN against %d users: %.3f ms (median of 11; one PIN test "
+        "after another would take about %.0f ms)\n",
+        int(h.getAllUsers().size()), supervisorMs, (kUsers + 1) * matchMs);
 
     addOrders();
     const std::optional<QString> backup = h.backupDatabase(true);

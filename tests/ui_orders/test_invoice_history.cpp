@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "orders_fixture.h"
@@ -47,6 +48,12 @@ protected:
 
     Item milk, bread;
 };
+
+// The receipt without the moment it was made, which the clock may have moved past meanwhile.
+QString withoutPrintTime(QString receipt) {
+    static const QRegularExpression printAt(QStringLiteral("Print at: [0-9-]+ [0-9:]+"));
+    return receipt.replace(printAt, QStringLiteral("Print at: <time>"));
+}
 
 }  // namespace
 
@@ -243,7 +250,9 @@ TEST_F(InvoiceHistoryTest, ListPeriodFilterPreviewAndReprint) {
     click(card(screen, pending));
     const auto* preview = visible<DocumentView>(screen, QStringLiteral("receiptPreview"));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->text(), s.generateReceiptText(*screen->selectedOrder(), pending));
+    ASSERT_TRUE(withoutPrintTime(preview->text()).contains("Print at: <time>"));
+    EXPECT_EQ(withoutPrintTime(preview->text()),
+              withoutPrintTime(s.generateReceiptText(*screen->selectedOrder(), pending)));
     screen->setStatusFilter("Completed");
     EXPECT_FALSE(screen->selectedOrder().has_value());
     ASSERT_EQ(screen->visibleOrders().size(), 1);

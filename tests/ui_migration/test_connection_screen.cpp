@@ -176,4 +176,30 @@ TEST_F(ConnectionScreenTest, TheCloseControlAndEscLeaveTheTool) {
     }
 }
 
+// The entry the settings screen uses: a page over the whole window, left to right under an
+// Arabic window, following the window's size, gone once its first screen closes.
+TEST_F(ToolTest, TheToolOpensOverTheWindowLeftToRight) {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    tool = MigrationTool::open(&window);
+    EXPECT_EQ(tool->parentWidget(), &window);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->geometry(), window.rect());
+    EXPECT_EQ(tool->layoutDirection(), Qt::LeftToRight);
+    const auto left = [&](Side side) { return panel(side)->mapTo(&window, QPoint()).x(); };
+    EXPECT_LT(left(Side::Source), left(Side::Target));
+
+    window.resize(1000, 700);
+    WAIT_UNTIL(tool->geometry() == window.rect());
+    connectFile(Side::Source, foreignSource());
+    const auto engine = notifier().sourceEngine;
+    QTest::keyClick(tool->connectionScreen(), Qt::Key_Escape);
+    WAIT_UNTIL(tool.isNull());
+    AppNotifier::worker()->waitForDone();
+    EXPECT_FALSE(engine->isConnected());
+}
+
 }  // namespace

@@ -379,12 +379,15 @@ struct Bare {
     }
 
     QList<InvoiceRow> invoices(std::optional<qint64> customer) const {
-        Stmt s(db, QStringLiteral("SELECT o.id, o.created_at, o.order_type, o.table_number, "
-                                  "o.customer_id, o.customer_name, o.payment_method, o.total, "
-                                  "o.tax FROM orders o WHERE %1%2 ORDER BY o.created_at DESC, "
-                                  "o.id DESC")
-                       .arg(QLatin1String(kCompleted),
-                            customer ? QStringLiteral(" AND o.customer_id = ?3") : QString()));
+        Stmt s(
+            db,
+            QStringLiteral(
+                "SELECT o.id, o.created_at, o.order_type, o.table_number, "
+                "o.customer_id, o.customer_name, o.payment_method, o.subtotal, "
+                "o.discount, o.total, o.tax FROM orders o WHERE %1%2 ORDER BY o.created_at DESC, "
+                "o.id DESC")
+                .arg(QLatin1String(kCompleted),
+                     customer ? QStringLiteral(" AND o.customer_id = ?3") : QString()));
         s.t(1, from).t(2, to);
         if (customer) s.i(3, *customer);
         QList<InvoiceRow> out;
@@ -397,8 +400,10 @@ struct Bare {
             if (!s.isNull(4)) r.customerId = s.integer(4);
             r.customerName = s.optText(5);
             r.paymentMethod = s.optText(6);
-            r.total = s.real(7);
-            r.tax = s.real(8);
+            r.subtotal = s.real(7);
+            r.discount = s.real(8);
+            r.total = s.real(9);
+            r.tax = s.real(10);
             out << r;
         }
         return out;

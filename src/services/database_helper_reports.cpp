@@ -77,6 +77,8 @@ InvoiceRow invoiceOf(const Row& r) {
     row.customerId = fields::optInt(r, u"customer_id");
     row.customerName = fields::optText(r, u"customer_name");
     row.paymentMethod = fields::optText(r, u"payment_method");
+    row.subtotal = fields::realOr(r, u"subtotal", 0.0);
+    row.discount = fields::realOr(r, u"discount", 0.0);
     row.total = fields::reqReal(r, u"total");
     row.tax = fields::reqReal(r, u"tax");
     return row;
@@ -84,7 +86,7 @@ InvoiceRow invoiceOf(const Row& r) {
 
 const QString kInvoiceColumns = QStringLiteral(
     "SELECT o.id, o.created_at, o.order_type, o.table_number, o.customer_id, o.customer_name, "
-    "o.payment_method, o.total, o.tax FROM orders o WHERE ");
+    "o.payment_method, o.subtotal, o.discount, o.total, o.tax FROM orders o WHERE ");
 
 // Item id -> the pieces of one kind of movement, after and within the period.
 struct Moves {

@@ -66,6 +66,8 @@ InvoiceRow invoiceOf(const Order& o) {
     row.customerId = o.customer_id;
     row.customerName = o.customer_name;
     row.paymentMethod = o.payment_method;
+    row.subtotal = o.subtotal;
+    row.discount = o.discount;
     row.total = o.total;
     row.tax = o.tax;
     return row;
@@ -452,6 +454,8 @@ void expectSameRow(const InvoiceRow& a, const InvoiceRow& b) {
     EXPECT_EQ(a.customerId, b.customerId);
     EXPECT_EQ(a.customerName, b.customerName);
     EXPECT_EQ(a.paymentMethod, b.paymentMethod);
+    EXPECT_MONEY(a.subtotal, b.subtotal);
+    EXPECT_MONEY(a.discount, b.discount);
     EXPECT_MONEY(a.total, b.total);
     EXPECT_MONEY(a.tax, b.tax);
 }

@@ -227,6 +227,7 @@ TEST_F(ReportsCenterTest, EveryTabShowsAnEmptyStoreWithoutFailing) {
 TEST_F(ReportsCenterTest, TheButtonsHandTheirTabsContextToItsOutputs) {
     sale("Completed", dayAt(2, 10), QStringLiteral("Cash"), {milk(2)});
     ReportsCenterScreen* screen = open();
+    const ReportOutput real = ReportOutputs::setForTesting(Tab::ItemWise, {});
     shell::click(screen->tabBody(Tab::ItemWise)->printButton());
     EXPECT_TRUE(MessageBar::currentText(screen).contains("cannot be printed"));
 
@@ -239,7 +240,7 @@ TEST_F(ReportsCenterTest, TheButtonsHandTheirTabsContextToItsOutputs) {
                                                  },
                                                  {}});
     shell::click(screen->tabBody(Tab::ItemWise)->printButton());
-    ReportOutputs::setForTesting(Tab::ItemWise, {});
+    ReportOutputs::setForTesting(Tab::ItemWise, real);
     ASSERT_TRUE(printedSales);
     EXPECT_NEAR(*printedSales, 2 * item("100001").price, 1e-9);
     EXPECT_EQ(printedPeriod, today(7));

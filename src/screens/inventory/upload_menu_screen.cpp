@@ -8,12 +8,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/file_dialogs.h"
+#include "platform/file_write.h"
 #include "screens/pos/pos_ui.h"
 #include "services/xlsx/xlsx_reader.h"
 #include "state/app_state.h"
@@ -43,14 +43,6 @@ QByteArray readWorkbookFile(const QString& path) {
         throw AppError(QStringLiteral("Could not read the file: %1").arg(file.errorString()));
     }
     return file.readAll();
-}
-
-// Replaces the file at `path` only once every byte is written.
-void writeFileSafely(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(file.errorString());
-    }
 }
 
 QString columnHelp(bool arabic) {
@@ -323,7 +315,10 @@ void UploadMenuScreen::_downloadSample() {
         if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += u".xlsx";
         onFinished(_state.getSampleMenuExcel(), this, [this, path, fail](QFuture<QByteArray> done) {
             try {
-                writeFileSafely(path, done.result());
+                if (const QString error = writeFileReplacing(path, done.result());
+                    !error.isEmpty()) {
+                    return fail(error);
+                }
             } catch (const std::exception& e) {
                 return fail(Kit::errorText(e));
             }

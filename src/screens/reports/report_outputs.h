@@ -26,10 +26,11 @@ struct ReportContext {
 };
 
 // The outputs of the fourteen tabs, one entry per tab, filled in one place
-// (report_outputs.cpp). The tab's "Print / طباعة" button calls `print` and its "Excel / تصدير"
-// button calls `exportToExcel`, each with the reports screen (for dialogs and the message
-// bar) and the context; an entry left empty makes its button say the output is not
-// available yet.
+// (report_outputs.cpp): the printout of the tab's data set to the receipt printer, and its
+// spreadsheet export (ReportExport). The tab's "Print / طباعة" button calls `print` and its
+// "Excel / تصدير" button calls `exportToExcel`, each with the reports screen (for dialogs and
+// the message bar) and the context; an entry left empty makes its button say the output is
+// not available.
 struct ReportOutput {
     std::function<void(QWidget* screen, const ReportContext& context)> print;
     std::function<void(QWidget* screen, const ReportContext& context)> exportToExcel;
@@ -38,8 +39,9 @@ struct ReportOutput {
 namespace ReportOutputs {
 
 const ReportOutput& of(reports::Tab tab);
-// Replaces an entry (tests use it to see what a button hands over).
-void setForTesting(reports::Tab tab, ReportOutput output);
+// Replaces an entry and answers the one it replaced (tests use it to see what a button hands
+// over, then put the real one back).
+ReportOutput setForTesting(reports::Tab tab, ReportOutput output);
 
 // What the buttons show while an output is missing.
 QString notAvailableText();

@@ -506,8 +506,9 @@ public:
             TableColumn::textColumn(
                 QStringLiteral("Date & Time / التاريخ والوقت"), 150,
                 [event](int r) { return StringFormatter::shortDateTime(event(r).date); }),
-            colored(TableColumn::textColumn(QStringLiteral("Event Type / نوع الحركة"), 130,
-                                            [event](int r) { return typeLabel(event(r).type); }),
+            colored(TableColumn::textColumn(
+                        QStringLiteral("Event Type / نوع الحركة"), 130,
+                        [event](int r) { return reports::eventTypeLabel(event(r).type); }),
                     tone, true),
             colored(TableColumn::numberColumn(QStringLiteral("Qty Change / التغير"), 110,
                                               [event](int r) {
@@ -520,35 +521,10 @@ public:
             TableColumn::numberColumn(QStringLiteral("Rate / السعر"), 120,
                                       [event](int r) { return money(event(r).rate); }),
             TableColumn::textColumn(QStringLiteral("Reference / المرجع"), 160,
-                                    [event](int r) { return referenceOf(event(r)); }),
+                                    [event](int r) { return reports::eventReference(event(r)); }),
         });
         details->addWidget(_table, 1);
         content()->addWidget(_details, 1);
-    }
-
-    static QString typeLabel(reports::ProductHistoryEvent::Type type) {
-        switch (type) {
-            case reports::ProductHistoryEvent::Type::Sale:
-                return QStringLiteral("Sale / بيع");
-            case reports::ProductHistoryEvent::Type::Purchase:
-                return QStringLiteral("Purchase / شراء");
-            case reports::ProductHistoryEvent::Type::Wastage:
-                break;
-        }
-        return QStringLiteral("Wastage / تالف");
-    }
-
-    static QString referenceOf(const reports::ProductHistoryEvent& e) {
-        const QString id = QString::number(e.referenceId);
-        switch (e.type) {
-            case reports::ProductHistoryEvent::Type::Sale:
-                return QStringLiteral("Order #") + id;
-            case reports::ProductHistoryEvent::Type::Purchase:
-                return QStringLiteral("Purchase #") + id;
-            case reports::ProductHistoryEvent::Type::Wastage:
-                break;
-        }
-        return QStringLiteral("Wastage Log #") + id;
     }
 
     bool needsData() const override { return _screen.selectedProductId.has_value(); }

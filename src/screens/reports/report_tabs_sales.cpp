@@ -305,7 +305,7 @@ public:
                                             [this, row](int r) { return _typeLabel(row(r).kind); }),
                     color, true),
             colored(TableColumn::textColumn(QStringLiteral("Reference / المرجع"), 170,
-                                            [row](int r) { return reference(row(r)); }),
+                                            [row](int r) { return reports::vatReference(row(r)); }),
                     {}, true),
             TableColumn::textColumn(QStringLiteral("Date & Time / التاريخ والوقت"), 150,
                                     [row](int r) { return stamp(row(r).date); }),
@@ -319,18 +319,6 @@ public:
                     {}, true),
         });
         content()->addWidget(_table, 1);
-    }
-
-    static QString reference(const reports::VatTransaction& t) {
-        switch (t.kind) {
-            case reports::VatTransaction::Kind::Sale:
-                return QStringLiteral("Invoice #_") + QString::number(t.id);
-            case reports::VatTransaction::Kind::Purchase:
-                return QStringLiteral("Purchase #_") + QString::number(t.id);
-            case reports::VatTransaction::Kind::Expense:
-                break;
-        }
-        return QStringLiteral("Expense: ") + t.title;
     }
 
     void refresh() override {
@@ -354,16 +342,7 @@ public:
 
 private:
     QString _typeLabel(reports::VatTransaction::Kind kind) const {
-        const bool ar = _state.language() == u"ar";
-        switch (kind) {
-            case reports::VatTransaction::Kind::Sale:
-                return ar ? QStringLiteral("مبيعات") : QStringLiteral("Sale / بيع");
-            case reports::VatTransaction::Kind::Purchase:
-                return ar ? QStringLiteral("مشتريات") : QStringLiteral("Purchase / شراء");
-            case reports::VatTransaction::Kind::Expense:
-                break;
-        }
-        return ar ? QStringLiteral("مصروف") : QStringLiteral("Expense / مصروف");
+        return reports::vatTypeLabel(kind, _state.language() == u"ar");
     }
 
     std::shared_ptr<const reports::VatReport> _shown;

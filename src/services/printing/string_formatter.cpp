@@ -57,8 +57,8 @@ QString StringFormatter::dottedSeparator(int width) {
     return QString(std::max(0, width), u'.');
 }
 
-QString StringFormatter::formatBilingual(const QString& left, const QString& right) {
-    const qsizetype gap = std::max<qsizetype>(1, kLineWidth - left.size() - right.size());
+QString StringFormatter::formatBilingual(const QString& left, const QString& right, int width) {
+    const qsizetype gap = std::max<qsizetype>(1, width - left.size() - right.size());
     return left + QString(gap, u' ') + right;
 }
 

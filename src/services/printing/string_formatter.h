@@ -18,8 +18,10 @@ public:
     static QString hyphenSeparator(int width = kLineWidth);  // "-"
     static QString dottedSeparator(int width = kLineWidth);  // "."
 
-    // left, then max(1, 38 - len(left) - len(right)) spaces, then right; never cut.
-    static QString formatBilingual(const QString& left, const QString& right);
+    // left, then max(1, width - len(left) - len(right)) spaces, then right; never cut. The
+    // report printouts pass 48.
+    static QString formatBilingual(const QString& left, const QString& right,
+                                   int width = kLineWidth);
     // The text as it should be laid out left to right: every Arabic phrase (Arabic words with
     // the single spaces, digits and signs between them, up to a Latin letter or a column gap
     // of two spaces) is set between two left-to-right marks, so it reads right to left within

@@ -16,6 +16,55 @@ double inputVatOf(double gross) {
     return gross - gross / 1.05;
 }
 
+QString vatReference(const VatTransaction& t) {
+    switch (t.kind) {
+        case VatTransaction::Kind::Sale:
+            return QStringLiteral("Invoice #_") + QString::number(t.id);
+        case VatTransaction::Kind::Purchase:
+            return QStringLiteral("Purchase #_") + QString::number(t.id);
+        case VatTransaction::Kind::Expense:
+            break;
+    }
+    return QStringLiteral("Expense: ") + t.title;
+}
+
+QString vatTypeLabel(VatTransaction::Kind kind, bool arabic) {
+    switch (kind) {
+        case VatTransaction::Kind::Sale:
+            return arabic ? QStringLiteral("مبيعات") : QStringLiteral("Sale / بيع");
+        case VatTransaction::Kind::Purchase:
+            return arabic ? QStringLiteral("مشتريات") : QStringLiteral("Purchase / شراء");
+        case VatTransaction::Kind::Expense:
+            break;
+    }
+    return arabic ? QStringLiteral("مصروف") : QStringLiteral("Expense / مصروف");
+}
+
+QString eventTypeLabel(ProductHistoryEvent::Type type) {
+    switch (type) {
+        case ProductHistoryEvent::Type::Sale:
+            return QStringLiteral("Sale / بيع");
+        case ProductHistoryEvent::Type::Purchase:
+            return QStringLiteral("Purchase / شراء");
+        case ProductHistoryEvent::Type::Wastage:
+            break;
+    }
+    return QStringLiteral("Wastage / تالف");
+}
+
+QString eventReference(const ProductHistoryEvent& e) {
+    const QString id = QString::number(e.referenceId);
+    switch (e.type) {
+        case ProductHistoryEvent::Type::Sale:
+            return QStringLiteral("Order #") + id;
+        case ProductHistoryEvent::Type::Purchase:
+            return QStringLiteral("Purchase #") + id;
+        case ProductHistoryEvent::Type::Wastage:
+            break;
+    }
+    return QStringLiteral("Wastage Log #") + id;
+}
+
 QString expenseCategoryName(qint64 categoryId) {
     switch (categoryId) {
         case 2:

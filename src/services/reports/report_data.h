@@ -87,6 +87,8 @@ struct InvoiceRow {
     std::optional<qint64> customerId;
     std::optional<QString> customerName;
     std::optional<QString> paymentMethod;
+    double subtotal = 0.0;
+    double discount = 0.0;  // the order's own discount, without voucher and promotion
     double total = 0.0;
     double tax = 0.0;
 };
@@ -131,6 +133,11 @@ struct VatTransaction {
 
 // Input VAT at a fixed 5 percent contained in `gross`.
 double inputVatOf(double gross);
+
+// "Invoice #_12", "Purchase #_3" or "Expense: " and the title.
+QString vatReference(const VatTransaction& t);
+// A breakdown row's type: "Sale / بيع", ...; the Arabic word alone under the Arabic interface.
+QString vatTypeLabel(VatTransaction::Kind kind, bool arabic);
 
 struct VatReport {
     double totalSales = 0.0;              // S
@@ -289,6 +296,11 @@ struct ProductHistoryEvent {
     double rate = 0.0;
     qint64 referenceId = 0;
 };
+
+// "Sale / بيع", "Purchase / شراء" or "Wastage / تالف".
+QString eventTypeLabel(ProductHistoryEvent::Type type);
+// "Order #12", "Purchase #3" or "Wastage Log #7".
+QString eventReference(const ProductHistoryEvent& e);
 
 // The sales (completed), purchases and wastage of one item within one period.
 struct ProductMovements {

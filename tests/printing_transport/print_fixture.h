@@ -200,6 +200,16 @@ public:
         }
         return out;
     }
+    // Texts of the documents printed so far, in order: a document travels as the last
+    // argument, a UTF-8 file beside the script.
+    QStringList documents() const {
+        QStringList out;
+        for (const Run& run : runs()) {
+            if (!run.arguments.isEmpty() && run.arguments.last().endsWith(QStringLiteral(".txt")))
+                out << QString::fromUtf8(run.file(run.arguments.last()));
+        }
+        return out;
+    }
 
 private:
     std::shared_ptr<ProcessRunner> _real = makeQProcessRunner();

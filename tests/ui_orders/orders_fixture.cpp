@@ -88,13 +88,7 @@ int OrdersUiTest::count(const QString& table, const QString& where, const Args& 
 }
 
 QStringList OrdersUiTest::printed() {
-    QStringList out;
-    for (const StandInPowerShell::Run& run : ps->runs()) {
-        // A text document travels as the last argument: a UTF-8 file beside the script.
-        if (!run.arguments.isEmpty() && run.arguments.last().endsWith(QStringLiteral(".txt")))
-            out << QString::fromUtf8(run.file(run.arguments.last()));
-    }
-    return out;
+    return ps->documents();
 }
 
 QStringList OrdersUiTest::printedAtLeast(int n) {

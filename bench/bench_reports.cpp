@@ -20,6 +20,8 @@
 #include "bare_sqlite.h"
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "services/reports/report_sheets.h"
+#include "services/xlsx/xlsx_writer.h"
 #include "support.h"
 
 using namespace reports;
@@ -1002,6 +1004,30 @@ int main(int argc, char** argv) {
         static_cast<long long>(iw1.rows.size()), static_cast<long long>(g.busiestItem),
         static_cast<long long>(ph1.sales.size()));
 
+    // The export of the year's largest sheet, encoded off this thread as the tab's button does.
+    const bool invoices = inv1.rows.size() >= d1.rows.size();
+    qint64 exportRows = 0;
+    qsizetype exportBytes = 0;
+    const double exportMs = bench::medianMs(3, [&] {
+        const QByteArray bytes = encodeXlsxInBackground(
+                                     [&](XlsxWriter& w) {
+                                         XlsxWriter::Sheet& sheet =
+                                             w.sheet(QStringLiteral("Sheet1"));
+                                         if (invoices) {
+                                             invoiceWiseSheet(sheet, inv1);
+                                         } else {
+                                             discountSheet(sheet, d1);
+                                         }
+                                         exportRows = sheet.rowCount();
+                                     },
+                                     {.constantMemory = true})
+                                     .result();
+        exportBytes = bytes.size();
+    });
+    std::printf("export of the %s sheet: %lld rows, %.1f MB in %.1f ms\n",
+                invoices ? "invoice-wise" : "discount", static_cast<long long>(exportRows),
+                exportBytes / 1e6, exportMs);
+
     DatabaseHelper::closeAndReset();
     for (const auto& [name, f] : figures) {
         bench::metric(("report_" + name + "_ms").c_str(), f.first, "ms");
@@ -1009,5 +1035,7 @@ int main(int argc, char** argv) {
     }
     bench::metric("report_worst_ms", worstMs, "ms");
     bench::metric("report_worst_ratio", worstRatio, "x");
+    bench::metric("export_largest_ms", exportMs, "ms");
+    bench::metric("export_largest_rows", static_cast<double>(exportRows), "rows");
     return mismatches == 0 ? 0 : 1;
 }

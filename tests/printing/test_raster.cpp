@@ -9,6 +9,8 @@
 #include "services/printing/escpos.h"
 #include "services/printing/print_service.h"
 #include "services/printing/raster_renderer.h"
+#include "services/printing/receipt_text.h"
+#include "services/printing/string_formatter.h"
 #include "support/temp_env.h"
 
 using raster_renderer::LineStyle;
@@ -136,6 +138,50 @@ TEST(RasterRender, TextStylesWrappingAndCentring) {
 
     // Arabic letters are drawn.
     EXPECT_FALSE(inkBounds(raster_renderer::render("فاتورة ضريبية", std::nullopt)).isNull());
+}
+
+// The report printouts' 48 columns run wider than the 800 units in every style; each such line
+// still prints as one line, filling the paper without running past it.
+TEST(RasterRender, FortyEightColumnLinesStayOnOneLineInEveryStyle) {
+    const auto bilingual = [](const char* left, const char* right) {
+        return StringFormatter::formatBilingual(QString::fromUtf8(left), QString::fromUtf8(right),
+                                                48);
+    };
+    const struct {
+        QString line;
+        QString alone;  // a line of the same style and script that fits without question
+    } cases[] = {
+        {QString(48, u'='), "="},
+        {bilingual("Total Valuation / القيمة الإجمالية", "9,876.50 AED"),
+         QString::fromUtf8("Total Valuation / القيمة الإجمالية")},
+        {bilingual("GRAND TOTAL / الإجمالي العام", "12,345.00 AED"),
+         QString::fromUtf8("GRAND TOTAL / الإجمالي العام")},
+        {bilingual("Inv# / Mode", "Total / المجموع"), QString::fromUtf8("Total / المجموع")},
+        {"       INVOICE-WISE SALES REPORT          ", "INVOICE"},
+        {"Date: " + QString(42, u'W'), "Date:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        ASSERT_LE(c.line.size(), 48);
+        EXPECT_EQ(raster_renderer::lineStyle(c.line.trimmed(), receipt_text::defaultShopName()),
+                  raster_renderer::lineStyle(c.alone, receipt_text::defaultShopName()));
+        const QImage printed = raster_renderer::render(c.line, std::nullopt);
+        EXPECT_EQ(printed.height(), renderedHeight(c.alone));
+        const QRect ink = inkBounds(printed);
+        EXPECT_GE(ink.left(), 0);
+        EXPECT_LE(ink.right(), 575);
+        // A full line reaches the paper's far edge.
+        if (!c.line.endsWith(u' ')) {
+            EXPECT_GT(ink.right(), 540);
+        }
+    }
+    // The other lines of the document keep their size, and a line past 48 columns still wraps.
+    const QString rule(38, u'=');
+    const QRect first(0, 0, 576, renderedHeight(rule));
+    EXPECT_EQ(
+        inkBounds(raster_renderer::render(rule + "\n" + QString(48, u'='), std::nullopt), first),
+        inkBounds(raster_renderer::render(rule, std::nullopt), first));
+    EXPECT_GT(renderedHeight(QString(49, u'=')), renderedHeight("=") + 20);
 }
 
 TEST(RasterRender, LogoAtTheHeadButNotOnKitchenTickets) {

@@ -21,6 +21,11 @@ namespace raster_renderer {
 namespace {
 
 constexpr double kLayoutWidth = 800.0;
+// The report printouts are 48 columns, wider than 800 units in any of the styles: a line of
+// up to that many characters is laid out as wide as it runs and squeezed into the 576 dots
+// instead of spilling its last columns onto a second line. Longer lines wrap at 800.
+constexpr qsizetype kOneLineColumns = 48;
+constexpr double kUnwrapped = 1e6;
 constexpr double kScaleX = 0.72;
 constexpr double kScaleY = 1.35;
 constexpr double kBlankHeight = 40.0;
@@ -49,6 +54,7 @@ struct Line {
     QString pattern;                     // barcode
     bool centred = false;                // text
     std::unique_ptr<PrintedLine> shown;  // text as drawn
+    double width = kLayoutWidth;         // text units drawn across the 576 dots
     double height = 0.0;                 // counted height in dots
 };
 
@@ -182,11 +188,14 @@ QImage render(const QString& text, const std::optional<AppConfig>& config) {
         } else {
             line.kind = Line::Text;
             const QFont font = lineFont(lineStyle(trimmed, shopName));
-            auto whole = std::make_unique<PrintedLine>(raw, font, &referenceDevice(), kLayoutWidth);
+            const bool oneLine = raw.size() <= kOneLineColumns;
+            auto whole = std::make_unique<PrintedLine>(raw, font, &referenceDevice(),
+                                                       oneLine ? kUnwrapped : kLayoutWidth);
+            if (oneLine) line.width = std::max(kLayoutWidth, whole->naturalWidth());
             line.height = whole->height() * kScaleY;
             line.centred = isCentred(raw);
             line.shown = line.centred ? std::make_unique<PrintedLine>(
-                                            trimmed, font, &referenceDevice(), kLayoutWidth)
+                                            trimmed, font, &referenceDevice(), line.width)
                                       : std::move(whole);
         }
         total += line.height;
@@ -225,9 +234,9 @@ QImage render(const QString& text, const std::optional<AppConfig>& config) {
                                  Qt::black);
             }
         } else if (line.kind == Line::Text) {
-            const double x = line.centred ? (kLayoutWidth - line.shown->naturalWidth()) / 2.0 : 0.0;
+            const double x = line.centred ? (line.width - line.shown->naturalWidth()) / 2.0 : 0.0;
             painter.save();
-            painter.scale(kScaleX, kScaleY);
+            painter.scale(escpos::kDotsPerLine / line.width, kScaleY);
             line.shown->draw(&painter, QPointF(x, y / kScaleY));
             painter.restore();
         }

@@ -12,13 +12,16 @@
 // Draws a printed document text as one picture 576 dots wide for a network receipt printer:
 // the shop logo at the head (not on kitchen tickets), every text line in a bold monospaced
 // face laid out 800 units wide and drawn under a scale of 0.72 x 1.35, barcode lines as bars.
+// A line of at most 48 characters that runs wider than 800 units is drawn narrower to keep it
+// on one line; longer lines wrap.
 namespace raster_renderer {
 
 enum class LineStyle { Regular, Bold, ExtraBold };
 
 // The bold monospaced face of a style; its point size is its size in dots (72 dpi).
 QFont lineFont(LineStyle style);
-// How far apart the columns of a line in that style lie on the 576-dot picture.
+// How far apart the columns of a line in that style lie on the 576-dot picture (a line that
+// fits the 800 units).
 double cellWidthInDots(LineStyle style);
 // Style of a line from its trimmed text; `shopName` counts as an extra-bold marker.
 LineStyle lineStyle(const QString& trimmed, const QString& shopName);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -191,7 +192,13 @@ QImage render(const QString& text, const std::optional<AppConfig>& config) {
             const bool oneLine = raw.size() <= kOneLineColumns;
             auto whole = std::make_unique<PrintedLine>(raw, font, &referenceDevice(),
                                                        oneLine ? kUnwrapped : kLayoutWidth);
-            if (oneLine) line.width = std::max(kLayoutWidth, whole->naturalWidth());
+            if (oneLine) {
+                // A line with Arabic is drawn word by word at its columns, so it reaches as far
+                // as its columns do, whatever the width of its Arabic glyphs.
+                const double cell = QFontMetricsF(font, &referenceDevice()).horizontalAdvance(u' ');
+                const double columns = static_cast<double>(raw.size() - trailingSpaces(raw));
+                line.width = std::max({kLayoutWidth, whole->naturalWidth(), columns * cell});
+            }
             line.height = whole->height() * kScaleY;
             line.centred = isCentred(raw);
             line.shown = line.centred ? std::make_unique<PrintedLine>(

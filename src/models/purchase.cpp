@@ -4,7 +4,11 @@
 
 using namespace fields;
 
-PurchaseItem PurchaseItem::fromMap(const Row& row) {
+namespace {
+
+// One body for both kinds of row: the mapping rules live in one place.
+template <class Source>
+PurchaseItem readPurchaseItem(const Source& row) {
     // Carried by the row but not kept; still they must be integers when present.
     (void)optInt(row, u"id");
     (void)optInt(row, u"purchase_id");
@@ -19,6 +23,16 @@ PurchaseItem PurchaseItem::fromMap(const Row& row) {
     p.previous_qty = realOr(row, u"previous_qty", 0.0);
     p.new_qty = realOr(row, u"new_qty", 0.0);
     return p;
+}
+
+}  // namespace
+
+PurchaseItem PurchaseItem::fromMap(const Row& row) {
+    return readPurchaseItem(row);
+}
+
+PurchaseItem PurchaseItem::fromResultRow(const ResultRow& row) {
+    return readPurchaseItem(row);
 }
 
 Purchase Purchase::fromMap(const Row& row, QList<PurchaseItem> items) {

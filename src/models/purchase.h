@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "date_time.h"
+#include "result_row.h"
 #include "row.h"
 
 // A line of a stored purchase, read from the join of its row with the item. Lines are
@@ -28,6 +29,7 @@ struct PurchaseItem {
         : ingredient_id(ingredient_id), quantity(quantity), unit_cost(unit_cost) {}
 
     static PurchaseItem fromMap(const Row& row);
+    static PurchaseItem fromResultRow(const ResultRow& row);
 
     bool operator==(const PurchaseItem&) const = default;
 };

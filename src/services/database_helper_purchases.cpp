@@ -171,12 +171,13 @@ QList<Purchase> DatabaseHelper::_purchasesWithLines(Store& db, const Rows& purch
     ids.reserve(purchaseRows.size());
     for (const Row& r : purchaseRows) ids << fields::reqInt(r, u"id");
 
-    // The lines of every purchase in a few batched reads, not one read per purchase.
+    // The lines of every purchase in a few batched reads, not one read per purchase, each
+    // read in place into its record (a year's report holds thousands).
     QHash<qint64, QList<PurchaseItem>> linesByPurchase;
     linesByPurchase.reserve(purchaseRows.size());
-    for (const Row& l : rawQueryIn(db, kLinesSql, ids)) {
-        linesByPurchase[fields::reqInt(l, u"purchase_id")] << PurchaseItem::fromMap(l);
-    }
+    scanIn(db, kLinesSql, ids, [&](const ResultRow& l) {
+        linesByPurchase[fields::reqInt(l, u"purchase_id")] << PurchaseItem::fromResultRow(l);
+    });
     QList<Purchase> purchases;
     purchases.reserve(purchaseRows.size());
     for (qsizetype i = 0; i < purchaseRows.size(); ++i) {

@@ -18,6 +18,7 @@ class MigrationTool : public QWidget {
 public:
     // Opens a new tool over the window that `anyWidgetInWindow` belongs to, below the band
     // of the window controls, following the window's size.
+    // The entry: "Run Database Migration Wizard" calls MigrationTool::open(this).
     static MigrationTool* open(QWidget* anyWidgetInWindow);
 
     // A tool to place by the caller (tests show it as a window of its own).

@@ -11,6 +11,7 @@
 #include "platform/password_hash.h"
 #include "platform/paths.h"
 #include "store/sqlite_store.h"
+#include "store/sqlserver_executor.h"
 
 using nlohmann::ordered_json;
 
@@ -20,6 +21,7 @@ namespace {
 // database() share one open, and keeps callers out while a restore replaces the file.
 std::recursive_mutex g_mutex;
 std::shared_ptr<SqliteStore> g_database;
+std::shared_ptr<SqlServerSession> g_sqlServerConnection;
 bool g_useSqlServer = false;
 std::optional<ordered_json> g_dbConfig;
 
@@ -187,6 +189,8 @@ std::optional<ordered_json> DatabaseHelper::dbConfig() {
 void DatabaseHelper::resetForTesting() {
     std::lock_guard lock(g_mutex);
     g_database.reset();
+    if (g_sqlServerConnection) g_sqlServerConnection->close();
+    g_sqlServerConnection.reset();
     g_useSqlServer = false;
     g_dbConfig.reset();
 }
@@ -195,6 +199,8 @@ std::shared_ptr<Store> DatabaseHelper::database() {
     std::lock_guard lock(g_mutex);
     if (g_useSqlServer) {
         _initSqlServer();
+        // A new executor on every access: executors hold nothing but the shared connection.
+        return std::make_shared<SqlServerExecutorWrapper>(g_sqlServerConnection);
     }
     if (!g_database) {
         database_helper_detail::recoverInterruptedRestore();
@@ -204,7 +210,9 @@ std::shared_ptr<Store> DatabaseHelper::database() {
 }
 
 void DatabaseHelper::_initSqlServer() {
-    throw StoreError("SQL Server access is not available in this build");
+    // Under the helper's lock: overlapping first accesses wait for this connect and use it.
+    if (g_sqlServerConnection && g_sqlServerConnection->isOpen()) return;
+    g_sqlServerConnection = database_helper_detail::connectSqlServer();
 }
 
 std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
@@ -217,6 +225,10 @@ std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
 
 void DatabaseHelper::closeAndReset() {
     std::lock_guard lock(g_mutex);
+    if (g_sqlServerConnection) {
+        g_sqlServerConnection->close();  // marks it closed; nothing to fail
+        g_sqlServerConnection.reset();
+    }
     if (g_database) {
         auto db = std::move(g_database);
         g_database.reset();

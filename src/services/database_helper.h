@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,6 @@
 #include "store/store.h"
 
 class SqliteStore;
-class MssqlConnection;
 
 // A packing found by the store search of the pickers, with the name of its item.
 struct PackingMatch {
@@ -39,6 +39,23 @@ struct ItemDependents {
 struct CatalogueMatches {
     QList<Item> items;
     QList<PackingMatch> packings;
+};
+
+// Where and as whom SQL Server mode connects, resolved from the provider file's "sql_server"
+// section and its connection string.
+struct SqlServerSettings {
+    QString host = QStringLiteral("localhost");
+    int port = 1433;
+    QString user = QStringLiteral("sa");
+    QString password;
+    QString database = QStringLiteral("velka_pos");
+    // An instance named in the host text ("host\INSTANCE"). Names are never looked up: the
+    // connection goes to the port, which the text must then give ("host\INSTANCE,port").
+    QString instance;
+    bool portGiven = false;  // the port came from the host text or the "port" key
+    bool trustServerCertificate = false;
+
+    bool operator==(const SqlServerSettings&) const = default;
 };
 
 // Where a page of an account's postings ended: the next page starts after this posting.
@@ -75,6 +92,17 @@ public:
     static void closeAndReset();
 
     static bool useSqlServer();
+    // The pieces of a connection string: split at ";", a piece without "=" skipped, the key
+    // (before the first "=") trimmed and lower-cased, the value (after it) trimmed. A later
+    // piece replaces an earlier one of the same key, which keeps its first place.
+    static QList<std::pair<QString, QString>> _parseConnectionString(const QString& text);
+    // The settings SQL Server mode connects with: the connection string's keys take
+    // precedence over the section's members. Fails with "SQL Server configuration is
+    // missing!" when the config has no "sql_server" object.
+    static SqlServerSettings _sqlServerSettings(const nlohmann::ordered_json& config);
+    // Time-outs of the SQL Server connection (tests only; zero keeps the client's defaults).
+    static void setSqlServerTimeoutsForTesting(std::chrono::milliseconds connect,
+                                               std::chrono::milliseconds query);
     static std::optional<nlohmann::ordered_json> dbConfig();
     // Forgets the provider state (tests only).
     static void resetForTesting();
@@ -292,6 +320,20 @@ public:
     static void _onOpenDB(Store& db);
     // The same repair, failing on its first error (a restored file is proven with it).
     static void _repairDB(Store& db);
+    // The first-run seed: the configuration row, sample users, books, catalogue and parties.
+    static void _seedDatabase(Store& db);
+
+    // ---- Schema of SQL Server mode (run on every new connection) ------------------------
+    // Creates the tables the database lacks and adds the columns an older one lacks (one
+    // transaction, nothing sent when nothing is missing); a new `accounts` or
+    // `expense_categories` gets the seed's rows; then the configuration row with id 1.
+    static void _createSqlServerDB(Store& db);
+    // The tables and columns part of the above, without seed rows; answers the tables made.
+    static QStringList _createSqlServerTables(Store& db);
+    // Inserts the configuration row with id 1 when the table has no such row.
+    static void _ensureSqlServerConfigRow(Store& db);
+    // The CREATE TABLE statement of one table of the schema on SQL Server.
+    static QString _sqlServerCreateStatement(const QString& table);
 
     // Called at each step of a restore with the step's name ("staged", "saved", "swapped",
     // "reopened"); tests make a step fail or end the process there. Null: none.
@@ -302,8 +344,11 @@ private:
     std::shared_ptr<SqliteStore> _initDB();
     void _initSqlServer();
 
-    static void _seedDatabase(Store& db);
     static void _purgeAndReseed(Store& db);
+    // Parts of the seed that SQL Server mode also writes into a new database.
+    static Row _seedConfigRow();
+    static void _seedAccounts(Store& db);
+    static void _seedExpenseCategories(Store& db);
     static void _safeDelete(Store& db, const QString& table);
     // The orders a SELECT of `orders` rows gives, in its order, each with its lines and
     // their add-ons.

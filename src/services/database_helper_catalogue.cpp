@@ -297,12 +297,13 @@ std::optional<ProductPacking> DatabaseHelper::findPackingByBarcode(const QString
 
 namespace {
 
-// A LIKE pattern for "contains `text`", with "\" escaping the pattern's own characters.
+// A LIKE pattern for "contains `text`", with "\" escaping the pattern's own characters and
+// "[" (a character class on SQL Server, a plain character in SQLite).
 QString containsPattern(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 2);
     for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[') escaped += u'\\';
         escaped += c;
     }
     return u'%' + escaped + u'%';

@@ -7,6 +7,8 @@
 
 #include "store/sqlite_store.h"
 
+class SqlServerSession;
+
 namespace database_helper_detail {
 
 // Guards the open store: database(), closeAndReset() and a restore hold it, so that nobody
@@ -14,6 +16,10 @@ namespace database_helper_detail {
 std::recursive_mutex& storeLock();
 // The open local store, or null; read and written only under storeLock().
 std::shared_ptr<SqliteStore>& localStore();
+
+// Connects to the SQL Server that the loaded provider config names and prepares its schema;
+// the session is closed again when a schema step fails. Runs under storeLock().
+std::shared_ptr<SqlServerSession> connectSqlServer();
 
 // Opens the local store file at `path` with the live store's settings and schema callbacks.
 // `strictRepair`: a failure of the repair on open fails the open (the live store only logs it).

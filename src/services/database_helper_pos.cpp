@@ -25,12 +25,12 @@ std::optional<Item> DatabaseHelper::findItemByCode(const QStringList& codes) {
     if (args.isEmpty()) return std::nullopt;
     const QString in = placeholders(args.size());
     // Each half can use its column's index; the union keeps only the first by id.
-    const Rows rows =
-        database()->rawQuery(QStringLiteral("SELECT * FROM items WHERE id = (SELECT MIN(id) FROM ("
-                                            "SELECT id FROM items WHERE barcode IN (%1) "
-                                            "UNION ALL SELECT id FROM items WHERE sku IN (%1)))")
-                                 .arg(in),
-                             args + args);
+    const Rows rows = database()->rawQuery(
+        QStringLiteral("SELECT * FROM items WHERE id = (SELECT MIN(id) FROM ("
+                       "SELECT id FROM items WHERE barcode IN (%1) "
+                       "UNION ALL SELECT id FROM items WHERE sku IN (%1)) AS found)")
+            .arg(in),
+        args + args);
     if (rows.isEmpty()) return std::nullopt;
     return Item::fromMap(rows.front());
 }

@@ -185,20 +185,38 @@ void DatabaseHelper::_safeDelete(Store& db, const QString& table) {
     }
 }
 
+Row DatabaseHelper::_seedConfigRow() {
+    return Row{{"super_admin_pin", protectPin(defaultSuperAdminPin())},
+               {"restaurant_name", "Velka Retail Store"},
+               {"restaurant_address", "Sheikh Zayed Road, Dubai, UAE"},
+               {"restaurant_phone", "+971 4 123 4567"},
+               {"trn", "100246813570003"},
+               {"vat_percentage", 5.0},
+               {"is_vat_inclusive", 1},
+               {"kot_printer_address", ""},
+               {"receipt_printer_address", "USB001"},
+               {"language", "en"},
+               {"is_backup_enabled", 0},
+               {"backup_directory", ""}};
+}
+
 void DatabaseHelper::_seedDatabase(Store& db) {
-    db.insert("app_config", Row{{"super_admin_pin", protectPin(defaultSuperAdminPin())},
-                                {"restaurant_name", "Velka Retail Store"},
-                                {"restaurant_address", "Sheikh Zayed Road, Dubai, UAE"},
-                                {"restaurant_phone", "+971 4 123 4567"},
-                                {"trn", "100246813570003"},
-                                {"vat_percentage", 5.0},
-                                {"is_vat_inclusive", 1},
-                                {"kot_printer_address", ""},
-                                {"receipt_printer_address", "USB001"},
-                                {"language", "en"},
-                                {"is_backup_enabled", 0},
-                                {"backup_directory", ""}});
+    db.insert("app_config", _seedConfigRow());
     _purgeAndReseed(db);
+}
+
+void DatabaseHelper::_seedAccounts(Store& db) {
+    db.insert("accounts", Row{{"name", "Main Cash Drawer"}, {"balance", 0.0}, {"is_default", 1}});
+    db.insert("accounts", Row{{"name", "Petty Cash Fund"}, {"balance", 500.0}, {"is_default", 0}});
+    db.insert("accounts",
+              Row{{"name", "Business Bank Account"}, {"balance", 25000.0}, {"is_default", 0}});
+}
+
+void DatabaseHelper::_seedExpenseCategories(Store& db) {
+    for (const char* e : {"Stock Purchases", "Utility Bills", "Staff Salary", "Rent & Maintenance",
+                          "Petty Operations"}) {
+        db.insert("expense_categories", Row{{"name", e}});
+    }
 }
 
 namespace {
@@ -249,10 +267,7 @@ void DatabaseHelper::_purgeAndReseed(Store& db) {
     for (const auto& u : users) {
         db.insert("users", Row{{"username", u.name}, {"pin", protectPin(u.pin)}, {"role", u.role}});
     }
-    db.insert("accounts", Row{{"name", "Main Cash Drawer"}, {"balance", 0.0}, {"is_default", 1}});
-    db.insert("accounts", Row{{"name", "Petty Cash Fund"}, {"balance", 500.0}, {"is_default", 0}});
-    db.insert("accounts",
-              Row{{"name", "Business Bank Account"}, {"balance", 25000.0}, {"is_default", 0}});
+    _seedAccounts(db);
 
     const char* const categories[][3] = {
         {"Grocery", "shopping_basket", "2ECC71"}, {"Beverages", "local_drink", "3498DB"},
@@ -327,10 +342,7 @@ void DatabaseHelper::_purgeAndReseed(Store& db) {
     }
     db.insert("addons", Row{{"name", "Gift Wrapping"}, {"price", 10.0}});
     db.insert("addons", Row{{"name", "Extended Warranty"}, {"price", 50.0}});
-    for (const char* e : {"Stock Purchases", "Utility Bills", "Staff Salary", "Rent & Maintenance",
-                          "Petty Operations"}) {
-        db.insert("expense_categories", Row{{"name", e}});
-    }
+    _seedExpenseCategories(db);
 
     const char* const customers[][3] = {{"Customer One", "+971 50 123 4501", "Dubai Marina, UAE"},
                                         {"Customer Two", "+971 50 123 4502", "Downtown Dubai, UAE"},

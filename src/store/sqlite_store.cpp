@@ -234,48 +234,6 @@ private:
 
 }  // namespace
 
-// The handle a transaction body receives. It forwards to the store and refuses to be used
-// once its transaction has ended.
-class SqliteStore::TxHandle final : public Store {
-public:
-    explicit TxHandle(SqliteStore& store) : _store(store) {}
-    void end() { _active = false; }
-
-    void execute(const QString& sql, const Args& args) override { s().execute(sql, args); }
-    Rows query(const QString& table, const QueryOptions& o) override { return s().query(table, o); }
-    Rows rawQuery(const QString& sql, const Args& args) override { return s().rawQuery(sql, args); }
-    qint64 insert(const QString& table, const Row& v) override { return s().insert(table, v); }
-    int update(const QString& table, const Row& v, const QString& w, const Args& a) override {
-        return s().update(table, v, w, a);
-    }
-    int remove(const QString& table, const QString& w, const Args& a) override {
-        return s().remove(table, w, a);
-    }
-    int rawUpdate(const QString& sql, const Args& args) override {
-        return s().rawUpdate(sql, args);
-    }
-    void scan(const QString& sql, const Args& args,
-              const std::function<void(const ResultRow&)>& each) override {
-        s().scan(sql, args, each);
-    }
-    void close() override { throw StoreError("A store cannot be closed inside a transaction"); }
-    bool isOpen() const override { return _active && _store.isOpen(); }
-    QString path() const override { return _store.path(); }
-
-protected:
-    void runTransaction(const std::function<void(Store&)>& body) override {
-        s().runTransaction(body);
-    }
-
-private:
-    SqliteStore& s() const {
-        if (!_active) throw StoreError("The transaction has already ended");
-        return _store;
-    }
-    SqliteStore& _store;
-    bool _active = true;
-};
-
 SqliteStore::SqliteStore(sqlite3* db, QString path)
     : _writer(std::make_unique<Connection>(db)), _path(std::move(path)) {}
 
@@ -576,7 +534,7 @@ void SqliteStore::endTransaction(bool commit) {
 void SqliteStore::runTransaction(const std::function<void(Store&)>& body) {
     std::lock_guard lock(_mutex);
     beginTransaction(false);
-    TxHandle handle(*this);
+    TransactionHandle handle(*this);
     try {
         body(handle);
         handle.end();

@@ -63,7 +63,6 @@ protected:
 
 private:
     SqliteStore(sqlite3* db, QString path);
-    class TxHandle;
     struct Connection;
     struct Reader;
     class ReaderLease;

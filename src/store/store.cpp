@@ -2,6 +2,49 @@
 
 #include <algorithm>
 
+#include "models/app_error.h"
+
+Store& TransactionHandle::store() const {
+    if (!_active) throw StoreError("The transaction has already ended");
+    return _store;
+}
+
+void TransactionHandle::execute(const QString& sql, const Args& args) {
+    store().execute(sql, args);
+}
+Rows TransactionHandle::query(const QString& table, const QueryOptions& options) {
+    return store().query(table, options);
+}
+Rows TransactionHandle::rawQuery(const QString& sql, const Args& args) {
+    return store().rawQuery(sql, args);
+}
+qint64 TransactionHandle::insert(const QString& table, const Row& values) {
+    return store().insert(table, values);
+}
+int TransactionHandle::update(const QString& table, const Row& values, const QString& where,
+                              const Args& args) {
+    return store().update(table, values, where, args);
+}
+int TransactionHandle::remove(const QString& table, const QString& where, const Args& args) {
+    return store().remove(table, where, args);
+}
+int TransactionHandle::rawUpdate(const QString& sql, const Args& args) {
+    return store().rawUpdate(sql, args);
+}
+void TransactionHandle::scan(const QString& sql, const Args& args,
+                             const std::function<void(const ResultRow&)>& each) {
+    store().scan(sql, args, each);
+}
+void TransactionHandle::close() {
+    throw StoreError("A store cannot be closed inside a transaction");
+}
+bool TransactionHandle::isOpen() const {
+    return _active && _store.isOpen();
+}
+void TransactionHandle::runTransaction(const std::function<void(Store&)>& body) {
+    store().runTransaction(body);
+}
+
 QString quoteIdentifier(const QString& name) {
     QString s = name;
     s.replace(u'"', QStringLiteral("\"\""));

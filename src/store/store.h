@@ -74,6 +74,39 @@ public:
 
 protected:
     virtual void runTransaction(const std::function<void(Store&)>& body) = 0;
+
+private:
+    friend class TransactionHandle;
+};
+
+// The handle a transaction body receives. It forwards every call to the store that runs the
+// transaction and refuses to be used once that transaction has ended.
+class TransactionHandle final : public Store {
+public:
+    explicit TransactionHandle(Store& store) : _store(store) {}
+    void end() { _active = false; }
+
+    void execute(const QString& sql, const Args& args) override;
+    Rows query(const QString& table, const QueryOptions& options) override;
+    Rows rawQuery(const QString& sql, const Args& args) override;
+    qint64 insert(const QString& table, const Row& values) override;
+    int update(const QString& table, const Row& values, const QString& where,
+               const Args& args) override;
+    int remove(const QString& table, const QString& where, const Args& args) override;
+    int rawUpdate(const QString& sql, const Args& args) override;
+    void scan(const QString& sql, const Args& args,
+              const std::function<void(const ResultRow&)>& each) override;
+    void close() override;
+    bool isOpen() const override;
+    QString path() const override { return _store.path(); }
+
+protected:
+    void runTransaction(const std::function<void(Store&)>& body) override;
+
+private:
+    Store& store() const;
+    Store& _store;
+    bool _active = true;
 };
 
 // "?,?,...,?": `n` placeholders for an IN list of bound arguments.

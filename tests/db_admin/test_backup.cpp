@@ -591,9 +591,7 @@ TEST_F(FactoryResetTest, ResetEmptiesActivityAndKeepsTheSetUp) {
 
 TEST_F(FactoryResetTest, ResetFailingAtItsLastStatementChangesNothing) {
     addActivity();
-    db()->execute(
-        "CREATE TEMP TRIGGER boom BEFORE UPDATE OF stock ON items "
-        "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    const FailingTrigger fail(*db(), "BEFORE UPDATE OF stock ON items");
     const QStringList before = snapshot();
 
     EXPECT_THROW(h.factoryResetTransactions(), StoreError);

@@ -335,9 +335,7 @@ TEST_F(AdminTest, WastageLowersStockInOneTransactionAndListsNewestFirst) {
     EXPECT_DOUBLE_EQ(h.getWastageLogs()[0].cost_loss.value(), 25.0);
 
     // A failing stock change takes the log row back with it.
-    db()->execute(
-        "CREATE TEMP TRIGGER boom BEFORE UPDATE OF stock ON items "
-        "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    const FailingTrigger fail(*db(), "BEFORE UPDATE OF stock ON items");
     const QStringList before = snapshot();
     EXPECT_THROW(h.insertWastageLog(WastageLog(*milk.id, 1.0, DateTime::now())), StoreError);
     EXPECT_EQ(snapshot(), before);

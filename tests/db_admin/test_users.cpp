@@ -261,9 +261,7 @@ TEST_F(AdminTest, CloseOfDayWithoutDefaultAccountChangesNoBalance) {
 TEST_F(AdminTest, CloseOfDayFailingAtItsPostingChangesNothing) {
     db()->rawUpdate("UPDATE accounts SET balance = 830.0 WHERE id = 1");
     h.insertShift(openShift(3, "Front Cashier", DateTime::now(), 200.0));
-    db()->execute(
-        "CREATE TEMP TRIGGER boom BEFORE INSERT ON account_transactions "
-        "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    const FailingTrigger fail(*db(), "BEFORE INSERT ON account_transactions");
     const QStringList before = snapshot();
 
     EXPECT_THROW(h.insertDailyClosing(closingAt(DateTime::now(), 830.0, 800.0)), StoreError);

@@ -96,15 +96,6 @@ void FinanceTest::expectBooksBalance() {
     }
 }
 
-FailingTrigger::FailingTrigger(Store& db, const QString& event) : _db(db) {
-    _db.execute("CREATE TEMP TRIGGER fail_last " + event +
-                " BEGIN SELECT RAISE(ABORT, 'boom'); END");
-}
-
-FailingTrigger::~FailingTrigger() {
-    _db.execute("DROP TRIGGER fail_last");
-}
-
 Purchase purchaseOf(double total, double paid, double due, qint64 account,
                     std::optional<qint64> supplier, std::optional<QString> notes) {
     Purchase p(total, paid > 0 ? "Cash" : "Credit", account, DateTime::now());

@@ -46,17 +46,6 @@ protected:
     qint64 dairy = 0, city = 0;     // the seeded suppliers
 };
 
-// A temporary trigger that aborts `event` (e.g. "BEFORE INSERT ON account_transactions")
-// while alive.
-class FailingTrigger {
-public:
-    FailingTrigger(Store& db, const QString& event);
-    ~FailingTrigger();
-
-private:
-    Store& _db;
-};
-
 // A purchase header: `total` with `paid` out of `account` and `due` left to `supplier`.
 Purchase purchaseOf(double total, double paid, double due, qint64 account,
                     std::optional<qint64> supplier, std::optional<QString> notes = {});

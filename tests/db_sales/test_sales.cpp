@@ -737,9 +737,7 @@ TEST_F(SalesTest, FailureAtTheLastStatementLeavesEveryTableAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 id = c.setup();
-        db->execute(QStringLiteral("CREATE TEMP TRIGGER fail_last %1 BEGIN SELECT RAISE(ABORT, "
-                                   "'boom'); END")
-                        .arg(QLatin1String(c.trigger)));
+        const FailingTrigger fail(*db, QLatin1String(c.trigger));
         const QStringList before = snapshot();
         try {
             c.op(id);
@@ -748,7 +746,6 @@ TEST_F(SalesTest, FailureAtTheLastStatementLeavesEveryTableAsItWas) {
             EXPECT_TRUE(e.message().contains("boom")) << e.message().toStdString();
         }
         EXPECT_EQ(snapshot(), before);
-        db->execute("DROP TRIGGER fail_last");
     }
 }
 

@@ -18,10 +18,26 @@ QString appErrorOf(Fn&& fn) {
 
 // Number of rows of a table.
 int rowCount(Store& db, const QString& table);
-// The rows of one table in rowid order, as debug text.
+// The rows of one table in rowid order, as debug text. In the SQL Server variant they are read
+// from the test server's file (on a real server: by id through `db`).
 QStringList tableRows(Store& db, const QString& table);
-// Every row of every table (sqlite_sequence included), for "nothing changed" checks.
+// Every row of every table (sqlite_sequence included), for "nothing changed" checks; read as
+// tableRows is.
 QStringList storeSnapshot(Store& db);
+
+// Makes `event` (e.g. "BEFORE INSERT ON account_transactions") fail with "boom" while alive:
+// a TEMP trigger of the test's SQLite connection, or in the SQL Server variant a trigger in
+// the test server's file, which its connections then run.
+class FailingTrigger {
+public:
+    FailingTrigger(Store& db, const QString& event);
+    ~FailingTrigger();
+    FailingTrigger(const FailingTrigger&) = delete;
+    FailingTrigger& operator=(const FailingTrigger&) = delete;
+
+private:
+    Store& _db;
+};
 
 // The seed of a randomised kill test: VELKA_CRASH_SEED when set (to replay a failure), else
 // `fallback`.

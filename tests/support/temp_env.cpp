@@ -7,12 +7,14 @@
 #include "platform/data_protection.h"
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "store_variant.h"
 
 TempEnv::TempEnv() {
     DatabaseHelper::closeAndReset();
     QDir().mkpath(documents());
     paths::setDocumentsDirForTesting(documents());
     setDataProtectorForTesting(nullptr);
+    if (sqlServerVariant()) sqlserver_test::prepareStore(*this);
 }
 
 TempEnv::~TempEnv() {
@@ -20,6 +22,7 @@ TempEnv::~TempEnv() {
         DatabaseHelper::closeAndReset();
     } catch (...) {
     }
+    if (sqlServerVariant()) sqlserver_test::releaseStore();
     DatabaseHelper::resetForTesting();
     paths::setDocumentsDirForTesting({});
 }

@@ -327,6 +327,7 @@ std::u16string upper(std::u16string s) {
 struct TdsServer::Impl {
     ServerOptions options;
     Handler handler;
+    std::function<void(int)> onEnd;
     mutable std::mutex mutex;
     int listenFd = -1;
     int port = 0;
@@ -693,6 +694,12 @@ void TdsServer::Impl::serve(int fd, int id) {
         std::fprintf(stderr, "tds fixture: connection %d: %s\n", id, e.what());
     }
     ::shutdown(fd, SHUT_RDWR);
+    std::function<void(int)> ended;
+    {
+        std::lock_guard lock(mutex);
+        ended = onEnd;
+    }
+    if (ended) ended(id);
 }
 
 void TdsServer::Impl::acceptLoop() {
@@ -758,6 +765,10 @@ std::string TdsServer::caFile() const {
 void TdsServer::setHandler(Handler handler) {
     std::lock_guard lock(_impl->mutex);
     _impl->handler = std::move(handler);
+}
+void TdsServer::setConnectionEndHandler(std::function<void(int)> handler) {
+    std::lock_guard lock(_impl->mutex);
+    _impl->onEnd = std::move(handler);
 }
 void TdsServer::setOptions(const ServerOptions& options) {
     std::lock_guard lock(_impl->mutex);

@@ -159,6 +159,9 @@ public:
     std::string caFile() const;
     void setHandler(Handler handler);
     void setOptions(const ServerOptions& options);
+    // Called on a connection's own thread once it has ended, however it ended (the client
+    // went, a scripted fault closed it), with the connection's number.
+    void setConnectionEndHandler(std::function<void(int connection)> handler);
 
     std::vector<Request> requests() const;
     std::vector<Login> logins() const;

@@ -4,6 +4,7 @@
 #include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
+#include "schema.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ int DatabaseHelper::updateSupplierProfile(const Supplier& supplier) {
 }
 
 int DatabaseHelper::deleteSupplier(qint64 id) {
-    return database()->remove(kSuppliers, kById, {id});
+    // Its payments go with it; its purchases and expenses keep no supplier.
+    return schema::removeWithReferences(*database(), kSuppliers, kById, {id});
 }
 
 QList<Account> DatabaseHelper::getAccounts() {

@@ -6,6 +6,7 @@
 
 #include "database_helper.h"
 #include "models/record_fields.h"
+#include "schema.h"
 #include "services/catalogue_import.h"
 
 namespace {
@@ -186,7 +187,8 @@ int DatabaseHelper::updateItem(const Item& item) {
 
 int DatabaseHelper::deleteItem(qint64 id) {
     auto db = database();
-    return db->remove(kItems, kById, {id});
+    // Its packings, tiered prices, promotions, purchase lines and wastage go with it.
+    return schema::removeWithReferences(*db, kItems, kById, {id});
 }
 
 qint64 DatabaseHelper::insertCategory(const Category& category) {
@@ -201,7 +203,8 @@ int DatabaseHelper::updateCategory(const Category& category) {
 
 int DatabaseHelper::deleteCategory(qint64 id) {
     auto db = database();
-    return db->remove(kCategories, kById, {id});
+    // Refused while items belong to it.
+    return schema::removeWithReferences(*db, kCategories, kById, {id});
 }
 
 qint64 DatabaseHelper::insertAddon(const Addon& addon) {
@@ -236,9 +239,10 @@ void DatabaseHelper::clearMenuData() {
 
 void DatabaseHelper::_clearMenuData(Store& tx) {
     tx.remove(QStringLiteral("customer_group_pricing"), QStringLiteral("category_id IS NOT NULL"));
-    // Items first: each refers to its category.
-    tx.remove(kItems);
-    tx.remove(kCategories);
+    // Items first: each refers to its category. Their packings, tiered prices and the rest
+    // go with them.
+    schema::removeWithReferences(tx, kItems);
+    schema::removeWithReferences(tx, kCategories);
     tx.remove(kAddons);
 }
 

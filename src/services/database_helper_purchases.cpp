@@ -7,6 +7,7 @@
 #include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
+#include "schema.h"
 
 namespace {
 
@@ -240,8 +241,8 @@ void DatabaseHelper::deleteMaterialPurchase(qint64 id) {
         lowerSupplier(tx, stored);
         giveBackPaid(tx, stored);
         deletePostings(tx, id, kPurchaseRef);
-        // Its lines go with it (cascade); the items keep the cost the purchase gave them.
-        tx.remove(kPurchases, QStringLiteral("id = ?"), {id});
+        // Its lines go with it; the items keep the cost the purchase gave them.
+        schema::removeWithReferences(tx, kPurchases, QStringLiteral("id = ?"), {id});
     });
 }
 

@@ -6,6 +6,7 @@
 #include "finite_amounts.h"
 #include "models/record_fields.h"
 #include "postings.h"
+#include "schema.h"
 
 namespace {
 
@@ -178,6 +179,9 @@ void moveStock(Store& tx, const OrderItem& line, bool giveBack) {
 void insertLines(Store& tx, qint64 orderId, const QList<OrderItem>& lines, bool lowerStock) {
     for (OrderItem line : lines) {
         line.order_id = orderId;
+        // A line is always a new row: the lines of an edited invoice were deleted, and SQL
+        // Server refuses an explicit id.
+        line.id.reset();
         const qint64 lineId = tx.insert(kOrderItems, line.toMap());
         for (const Addon& a : line.addons) {
             tx.insert(kOrderItemAddons, Row{{QStringLiteral("order_item_id"), lineId},
@@ -328,7 +332,7 @@ void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, cons
     if (stored.status != kCancelled) {
         for (const OrderItem& line : stored.items) moveStock(tx, line, true);
     }
-    tx.remove(kOrderItems, QStringLiteral("order_id = ?"), {id});
+    schema::removeWithReferences(tx, kOrderItems, QStringLiteral("order_id = ?"), {id});
 
     using fields::of;
     tx.update(kOrders,
@@ -433,7 +437,8 @@ int DatabaseHelper::deleteOrder(qint64 id) {
                 postPayment(tx, accounts, Step::Refund, id, paymentOf(stored), now);
             }
         }
-        return tx.remove(kOrders, QStringLiteral("id = ?"), {id});
+        // Its lines and their add-ons go with it; ledger rows keep no order.
+        return schema::removeWithReferences(tx, kOrders, QStringLiteral("id = ?"), {id});
     });
 }
 

@@ -254,7 +254,8 @@ QString definitionOf(const QString& table, const schema::Column& c) {
     }
     auto rest = [&](const char* type) { return def.mid(qsizetype(qstrlen(type))); };
     // Weighed goods sell fractional quantities, which the local INTEGER column keeps.
-    if (table == u"order_items" && c.name == u"quantity") return QStringLiteral("FLOAT") + rest("INTEGER");
+    if (table == u"order_items" && c.name == u"quantity")
+        return QStringLiteral("FLOAT") + rest("INTEGER");
     if (def.startsWith(u"INTEGER")) return QStringLiteral("INT") + rest("INTEGER");
     if (def.startsWith(u"REAL")) return QStringLiteral("FLOAT") + rest("REAL");
     if (def.startsWith(u"TEXT")) {

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "models/app_error.h"
 #include "store/store.h"
@@ -254,6 +255,82 @@ const QList<Reference>& references() {
         return out;
     }();
     return all;
+}
+
+namespace {
+
+// Runs `sql` (holding "%1" where an IN list goes) over `ids` in batches of 500 markers.
+int forBatches(Store& db, const QString& sql, const QList<qint64>& ids) {
+    constexpr qsizetype kBatch = 500;
+    int changed = 0;
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const qsizetype n = std::min(kBatch, ids.size() - from);
+        QVariantList args;
+        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
+        changed += db.rawUpdate(sql.arg(placeholders(n)), args);
+    }
+    return changed;
+}
+
+QList<qint64> idsOf(Store& db, const QString& table, const QString& where,
+                    const QVariantList& args) {
+    QList<qint64> ids;
+    const QString sql = QStringLiteral("SELECT id FROM %1").arg(table) +
+                        (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    for (const Row& r : db.rawQuery(sql, args)) ids << r.valueAt(0).toLongLong();
+    return ids;
+}
+
+int removeIds(Store& db, const QString& table, const QList<qint64>& ids) {
+    if (ids.isEmpty()) return 0;
+    for (const Table& child : tables()) {
+        for (const Column& c : child.columns) {
+            if (c.refTable != table) continue;
+            if (c.onDelete == u"CASCADE") {
+                QList<qint64> dependent;
+                for (qsizetype from = 0; from < ids.size(); from += 500) {
+                    const QList<qint64> batch = ids.mid(from, 500);
+                    QVariantList args;
+                    for (qint64 id : batch) args << id;
+                    dependent += idsOf(
+                        db, child.name,
+                        QStringLiteral("%1 IN (%2)").arg(c.name, placeholders(batch.size())), args);
+                }
+                removeIds(db, child.name, dependent);
+            } else if (c.onDelete == u"SET NULL") {
+                forBatches(db,
+                           QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IN (%3)")
+                               .arg(child.name, c.name),
+                           ids);
+            } else {
+                const Rows found =
+                    rawQueryIn(db,
+                               QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 IN (%3)")
+                                   .arg(child.name, c.name),
+                               ids);
+                qint64 n = 0;
+                for (const Row& r : found) n += r.valueAt(0).toLongLong();
+                if (n > 0) {
+                    throw StoreError(QStringLiteral("Cannot delete from %1: %2 rows of %3 still "
+                                                    "refer to it")
+                                         .arg(table)
+                                         .arg(n)
+                                         .arg(child.name));
+                }
+            }
+        }
+    }
+    return forBatches(
+        db, QStringLiteral("DELETE FROM %1 WHERE id IN (%2)").arg(table, QStringLiteral("%1")),
+        ids);
+}
+
+}  // namespace
+
+int removeWithReferences(Store& db, const QString& table, const QString& where,
+                         const QVariantList& args) {
+    return db.transaction(
+        [&](Store& tx) { return removeIds(tx, table, idsOf(tx, table, where, args)); });
 }
 
 QString createStatement(const Table& t, bool ifNotExists) {

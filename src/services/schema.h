@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
+
+class Store;
 
 // The tables of the local store, in creation order, with their exact column definitions.
 // The SQLite creation and any other store's schema are generated from this one list.
@@ -35,6 +38,16 @@ struct Reference {
 
 // Every reference of the tables above, declared ones in column order first.
 const QList<Reference>& references();
+
+// Deletes the rows of `table` that `where` selects (every row when it is empty) with what the
+// schema's foreign keys do on their deletion: rows that depend ON DELETE CASCADE go too (and
+// theirs), references ON DELETE SET NULL are cleared, and any other declared reference to a
+// deleted row refuses the whole deletion. SQLite enforces its keys itself; the schema of SQL
+// Server mode declares none, so the business code deletes through this and both stores end
+// the same. Runs in one transaction (nested when one runs); answers the rows of `table`
+// deleted.
+int removeWithReferences(Store& db, const QString& table, const QString& where = {},
+                         const QVariantList& args = {});
 
 // "CREATE TABLE [IF NOT EXISTS] name (...)" for SQLite.
 QString createStatement(const Table& t, bool ifNotExists);

@@ -91,6 +91,7 @@ QStringList columnsOf(Store& db, const QString& table) {
 
 class BackupTest : public AdminTest {
 protected:
+    void SetUp() override { VELKA_SQLITE_ONLY("backups and restores copy the local file"); }
     QString defaultFolder() const { return QDir(env.appDir()).filePath("backups"); }
     QString dbFile() const { return paths::databaseFile(); }
 
@@ -492,6 +493,7 @@ TEST_F(BackupTest, StoreBackupsAndRestoredStoreAreReadableByTheirOwnerOnly) {
 
 class FactoryResetTest : public BackupTest {
 protected:
+    void SetUp() override {}  // the reset works on either store
     // One row of every kind of business activity, and moved balances and stock.
     void addActivity() {
         auto s = db();

@@ -189,6 +189,7 @@ TEST_F(AdminTest, BarcodeLookupsFindAnyStoredItemOrPacking) {
     EXPECT_FALSE(h.findPackingByBarcode(""));
 
     // The lookup is an indexed search, not a scan of the table.
+    if (sqlServerVariant()) return;  // SQLite's query plan
     const Rows plan = db()->rawQuery("EXPLAIN QUERY PLAN SELECT * FROM items WHERE barcode = ?",
                                      {QStringLiteral("300100")});
     ASSERT_FALSE(plan.isEmpty());
@@ -198,7 +199,7 @@ TEST_F(AdminTest, BarcodeLookupsFindAnyStoredItemOrPacking) {
 TEST_F(AdminTest, ItemsByIdsAreReadAcrossEveryBatchOfIds) {
     Item far = fullItem();
     far.id = 1234;  // beyond the first two batches of 500 ids
-    h.insertItem(far);
+    insertWithId(*db(), "items", far.toMap());
     QList<qint64> ids;
     for (qint64 id = 1; id <= 1300; ++id) ids << id;  // mostly ids no item has
 

@@ -219,7 +219,7 @@ TEST_F(AdminTest, CloseOfDayStoresTheClosingClosesShiftsAndResetsOnlyTheDrawer) 
     EXPECT_DOUBLE_EQ(balance(3), 25000.0);
     ASSERT_EQ(count("account_transactions"), postingsBefore + 1);
     const Row posting =
-        db()->rawQuery("SELECT * FROM account_transactions ORDER BY id DESC LIMIT 1").front();
+        db()->query("account_transactions", {.orderBy = "id DESC", .limit = 1}).front();
     EXPECT_EQ(posting.value(u"account_id").toLongLong(), 1);
     EXPECT_EQ(posting.value(u"type"), "Cash-Out");
     EXPECT_DOUBLE_EQ(posting.value(u"amount").toDouble(), 800.0);

@@ -77,6 +77,7 @@ TEST_F(FinanceTest, OutstandingAmountsOfAllCustomersComeFromOneGroupedRead) {
 
     db->remove("customer_ledger");
     EXPECT_TRUE(h.getCustomerOutstandingBalances().isEmpty());
+    if (sqlServerVariant()) return;  // SQLite's query plan
     EXPECT_TRUE(planOf(*db,
                        "SELECT customer_id, SUM(CASE WHEN type = ? THEN amount WHEN type = ? THEN "
                        "-amount ELSE 0 END) FROM customer_ledger GROUP BY customer_id",
@@ -113,6 +114,7 @@ TEST_F(FinanceTest, PostingPagesWalkTheWholeLedgerNewestFirstWithoutGapsOrRepeat
     const Rows next = h.getAccountTransactionsPage(kDrawer, 3, PostingCursor::after(first.back()));
     EXPECT_EQ(next.front().value(u"id").toLongLong(), all[3]);
 
+    if (sqlServerVariant()) return;  // SQLite's query plan
     EXPECT_TRUE(planOf(*db,
                        "SELECT * FROM account_transactions WHERE account_id = ? ORDER BY "
                        "created_at DESC, id DESC LIMIT 50",

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "services/database_helper.h"
+#include "support/store_variant.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -79,11 +80,12 @@ private:
     std::shared_ptr<Store> db() { return h().database(); }
 
     std::optional<qint64> randomId(const QString& table, const QString& where = {}) {
-        const Rows r = db()->rawQuery("SELECT id FROM " + table +
-                                      (where.isEmpty() ? QString() : " WHERE " + where) +
-                                      " ORDER BY RANDOM() LIMIT 1");
+        // Chosen by the run's own generator, so a seed replays the same run on either store.
+        const Rows r =
+            db()->rawQuery("SELECT id FROM " + table +
+                           (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY id");
         if (r.isEmpty()) return std::nullopt;
-        return r.front().value(u"id").toLongLong();
+        return r[pick(static_cast<int>(r.size()))].value(u"id").toLongLong();
     }
 
     Order randomOrder() {
@@ -236,7 +238,7 @@ private:
 
     void closeDay() {
         const double expected =
-            sumOf(*db(), "SELECT balance FROM accounts WHERE is_default = 1 LIMIT 1");
+            db()->first("accounts", {.where = "is_default = 1"})->value(u"balance").toDouble();
         const double counted = std::max(0.0, expected + money(-20, 20));
         DailyClosing c(DateTime::now(), 0, 0, 0, expected, counted, counted - expected);
         h().insertDailyClosing(c);
@@ -346,6 +348,7 @@ TEST(BusinessInvariants, ThousandsOfRandomOperationsKeepTheBooksExplained) {
         EXPECT_NEAR(stock, seed + bought - sold - wasted, kTolerance) << "item " << id;
     }
 
+    if (sqlServerVariant()) return;  // the file's own checks
     EXPECT_EQ(db->rawQuery("PRAGMA integrity_check").front().valueAt(0).toString(), "ok");
     EXPECT_TRUE(db->rawQuery("PRAGMA foreign_key_check").isEmpty());
 }

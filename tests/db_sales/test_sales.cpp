@@ -130,9 +130,9 @@ TEST_F(SalesTest, SalePostsEachPartToItsAccountWithItsNotes) {
         EXPECT_DOUBLE_EQ(balance(2), petty);
         // One moment for every row the sale adds, taken when the operation began.
         const Rows stamps = db->rawQuery(
-            "SELECT created_at FROM account_transactions WHERE reference_id = ?1 UNION "
-            "SELECT created_at FROM customer_ledger WHERE order_id = ?1",
-            {id});
+            "SELECT created_at FROM account_transactions WHERE reference_id = ? UNION "
+            "SELECT created_at FROM customer_ledger WHERE order_id = ?",
+            {id, id});
         if (!c.postings.isEmpty() || !c.ledger.isEmpty()) {
             ASSERT_EQ(stamps.size(), 1);
             const auto at = DateTime::parse(stamps.front().value(u"created_at").toString());
@@ -573,7 +573,7 @@ TEST_F(SalesTest, PeriodIsHalfOpenAndNewestFirst) {
 }
 
 TEST_F(SalesTest, ThousandAndOneOrdersAreReadBackWhole) {
-    db->execute("PRAGMA synchronous = OFF");  // seeding speed only
+    if (!sqlServerVariant()) db->execute("PRAGMA synchronous = OFF");  // seeding speed only
     const QDate day(2025, 4, 2);
     const DateTime start = DateTime::fromDate(day);
     Addon wrap("Gift Wrapping", 10.0);

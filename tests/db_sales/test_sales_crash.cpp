@@ -127,6 +127,7 @@ QStringList problemsOf(Store& db, const QList<qint64>& reported, const Seed& see
 }
 
 TEST(SalesCrash, KilledMidSaleLeavesEveryReportedSaleWholeAndNoPartOfAnother) {
+    VELKA_SQLITE_ONLY("the child rings up sales on a local file");
     TempEnv env;
     DatabaseHelper::loadDbConfig();
     DatabaseHelper& h = DatabaseHelper::instance();

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include "support/db_support.h"
+
 ProcessResult PrintRecorder::run(const QString&, const QStringList& arguments, int) {
     // The document is the last argument of a print job (a text file beside the script).
     if (!arguments.isEmpty() && arguments.last().endsWith(QStringLiteral(".txt"))) {
@@ -59,11 +61,7 @@ double CartTest::stock(qint64 itemId) {
 }
 
 int CartTest::count(const QString& table) {
-    return db()
-        ->rawQuery("SELECT COUNT(*) AS n FROM " + quoteIdentifier(table))
-        .front()
-        .value(u"n")
-        .toInt();
+    return rowCount(*db(), table);
 }
 
 QStringList CartTest::printedAtLeast(int n) {

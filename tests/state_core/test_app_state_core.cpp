@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 #include "state/app_state.h"
 #include "support/await.h"
+#include "support/db_support.h"
+#include "support/store_variant.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -38,6 +40,7 @@ void waitPreFetch(AppState& s) {
 }
 
 TEST(AppStateInit, FirstRunThenSecondStart) {
+    VELKA_SQLITE_ONLY("a first run is told by the missing local file");
     TempEnv env;
     {
         AppState s;
@@ -88,6 +91,8 @@ TEST(AppStateInit, StoreWithoutUsersLeadsToTheSetUp) {
 }
 
 TEST(AppStateInit, FailureIsLoggedAndStillInitialised) {
+    // SQL Server mode puts the configuration row back on every connect.
+    VELKA_SQLITE_ONLY("a local store that lost its configuration row");
     TempEnv env;
     DatabaseHelper::loadDbConfig();
     DatabaseHelper::instance().database()->remove("app_config");
@@ -139,7 +144,7 @@ TEST(AppStateCatalogue, FailedPageEndsThePreFetchAndTheNextReloadStartsAgain) {
     TempEnv env;
     addItems(60);  // 71 items; the 61st cannot be read as a record
     auto db = DatabaseHelper::instance().database();
-    db->rawUpdate("UPDATE items SET price = 'not a price' WHERE id = 61", {});
+    writeBehindTheStore(*db, "UPDATE items SET price = 'not a price' WHERE id = 61");
     AppState s;
     LogCapture log;
     await(s.refreshData());

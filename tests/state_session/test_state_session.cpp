@@ -9,6 +9,7 @@
 #include "platform/process_runner.h"
 #include "state/app_state.h"
 #include "support/await.h"
+#include "support/store_variant.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -120,7 +121,8 @@ TEST(AppStateSignIn, LoginNeedsThePinOfThatUser) {
     EXPECT_EQ(s.currentUser->username, "Store Manager");
     EXPECT_EQ(spy.count(), 1);
 
-    // With backups enabled the sign-in starts one.
+    // With backups enabled the sign-in starts one (of the local file only).
+    if (sqlServerVariant()) return;
     const QDir backups(QDir(env.appDir()).filePath("backups"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !backups.entryList({"velka_pos_backup_*-retail.db"}, QDir::Files).isEmpty(); },
@@ -348,6 +350,7 @@ TEST(AppStateUsers, PinsStayUnique) {
 }
 
 TEST(AppStateData, RestoreAndFactoryReset) {
+    VELKA_SQLITE_ONLY("the restore replaces the local file");
     TempEnv env;
     AppState s;
     load(s);

@@ -54,6 +54,26 @@ QStringList storeSnapshot(Store& db) {
     return out;
 }
 
+void writeBehindTheStore(Store& db, const QString& sql) {
+    if (realSqlServerVariant()) throw AppError("the test server's file is not there to write");
+    if (sqlServerVariant()) {
+        tdsfixture::SqliteTdsServer::execOnFile(sqlserver_test::storeFile().toStdString(),
+                                                sql.toStdString());
+    } else {
+        db.rawUpdate(sql);
+    }
+}
+
+qint64 insertWithId(Store& db, const QString& table, const Row& row) {
+    if (!sqlServerVariant()) return db.insert(table, row);
+    return db.transaction([&](Store& tx) {
+        tx.execute("SET IDENTITY_INSERT " + table + " ON");
+        const qint64 id = tx.insert(table, row);
+        tx.execute("SET IDENTITY_INSERT " + table + " OFF");
+        return id;
+    });
+}
+
 FailingTrigger::FailingTrigger(Store& db, const QString& event) : _db(db) {
     if (realSqlServerVariant()) {
         throw AppError(

@@ -4,6 +4,7 @@
 
 #include "models/app_error.h"
 #include "store/store.h"
+#include "store_variant.h"
 
 // The message of the AppError that `fn` throws, or "(no error)".
 template <class Fn>
@@ -24,6 +25,13 @@ QStringList tableRows(Store& db, const QString& table);
 // Every row of every table (sqlite_sequence included), for "nothing changed" checks; read as
 // tableRows is.
 QStringList storeSnapshot(Store& db);
+
+// Runs `sql` on the store's own file, past what the SQL Server variant's server would refuse
+// (a value a record cannot read, written to make a read fail); on SQLite through `db`.
+void writeBehindTheStore(Store& db, const QString& sql);
+// Inserts `row` with the id it holds: in SQL Server mode between SET IDENTITY_INSERT ON and
+// OFF, as the server allows explicit ids only so.
+qint64 insertWithId(Store& db, const QString& table, const Row& row);
 
 // Makes `event` (e.g. "BEFORE INSERT ON account_transactions") fail with "boom" while alive:
 // a TEMP trigger of the test's SQLite connection, or in the SQL Server variant a trigger in

@@ -128,6 +128,8 @@ void prepareStore(const TempEnv& env) {
         s.setFile(g_storeFile.toStdString());
     }
     writeProviderFile(connectionString());
+    // As after start-up: the helper is in SQL Server mode before the test's first access.
+    DatabaseHelper::loadDbConfig();
 }
 
 void releaseStore() {

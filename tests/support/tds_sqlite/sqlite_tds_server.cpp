@@ -94,7 +94,16 @@ CREATE TEMP VIEW tds_columns AS
   WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\_%' ESCAPE '\';
 )";
 
-sqlite3* openFile(const std::string& file) {
+// Whether the server's checks run on this connection (the tests' own writes behind the
+// server's back skip them).
+void checksOn(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)));
+}
+
+const int kChecksOn = 1;
+const int kChecksOff = 0;
+
+sqlite3* openFile(const std::string& file, bool checks = true) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -107,6 +116,9 @@ sqlite3* openFile(const std::string& file) {
     sqlite3_create_collation_v2(db, "TDS_CI", SQLITE_UTF8, nullptr, compareCi, nullptr);
     sqlite3_create_function_v2(db, "tds_real", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                realValue, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tds_checks", 0, SQLITE_UTF8,
+                               const_cast<int*>(checks ? &kChecksOn : &kChecksOff), checksOn,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tds_int", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                intValue, nullptr, nullptr, nullptr);
     try {
@@ -231,11 +243,18 @@ std::u16string textOf(const Cell& cell) {
     }
 }
 
-Value valueOf(const Cell& cell, const OutColumn& c) {
-    if (cell.type == SQLITE_NULL) return std::monostate{};
+// The value as the column's type sends it; a text that is no number in a number column (put
+// there behind the server's back) cannot be sent, and fails the statement.
+std::optional<Value> valueOf(const Cell& cell, const OutColumn& c) {
+    if (cell.type == SQLITE_NULL) return Value(std::monostate{});
+    bool numeric = true;
     const double number = cell.type == SQLITE_INTEGER ? static_cast<double>(cell.integer)
-                          : cell.type == SQLITE_FLOAT ? cell.real
-                                                      : QString::fromUtf8(cell.bytes).toDouble();
+                          : cell.type == SQLITE_FLOAT
+                              ? cell.real
+                              : QString::fromUtf8(cell.bytes).toDouble(&numeric);
+    const bool textColumn = c.type == Type::NVarChar || c.type == Type::NVarCharMax ||
+                            c.type == Type::VarBinaryMax;
+    if (!numeric && !textColumn) return std::nullopt;
     switch (c.type) {
         case Type::Int4:
         case Type::Int8:
@@ -701,12 +720,14 @@ private:
         for (const char* event : {"INSERT", "UPDATE"}) {
             const QString e = QString::fromLatin1(event);
             if (!lengths.isEmpty()) {
-                sqlite(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN %4 END")
+                sqlite(QStringLiteral(
+                           "CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN tds_checks() BEGIN %4 END")
                            .arg(tsql::quoted(prefix + QStringLiteral("len_") + e.toLower()), e, t,
                                 lengths.join(u' ')));
             }
             if (!numbers.isEmpty() || !fixes.isEmpty()) {
-                sqlite(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN %4 %5 END")
+                sqlite(QStringLiteral(
+                           "CREATE TRIGGER %1 AFTER %2 ON %3 WHEN tds_checks() BEGIN %4 %5 END")
                            .arg(tsql::quoted(prefix + QStringLiteral("num_") + e.toLower()), e, t,
                                 numbers.join(u' '), fixes.join(u' ')));
             }
@@ -861,8 +882,16 @@ private:
             _reply.columns(specs);
             for (const auto& row : rows) {
                 std::vector<Value> values;
-                for (std::size_t i = 0; i < columns.size(); ++i)
-                    values.push_back(valueOf(row[i], columns[i]));
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    const auto value = valueOf(row[i], columns[i]);
+                    if (!value) {
+                        throw ServerError{
+                            245, QStringLiteral("Conversion failed when converting the nvarchar "
+                                                "value '%1' to a number.")
+                                     .arg(QString::fromUtf8(row[i].bytes))};
+                    }
+                    values.push_back(*value);
+                }
                 _reply.row(values);
             }
             done(0, rows.size(), true);
@@ -961,6 +990,16 @@ int SqliteTdsServer::openSessions() const {
 bool SqliteTdsServer::waitUntilIdle(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(_impl->mutex);
     return _impl->changed.wait_for(lock, timeout, [&] { return _impl->sessions.empty(); });
+}
+
+void SqliteTdsServer::execOnFile(const std::string& file, const std::string& sql) {
+    sqlite3* db = openFile(file, false);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("sqlite backend: " + message + " in " + sql);
 }
 
 void SqliteTdsServer::copyDatabase(const std::string& from, const std::string& to) {

@@ -58,6 +58,9 @@ public:
     // Waits until no client connection is open; false when `timeout` passed first.
     bool waitUntilIdle(std::chrono::milliseconds timeout) const;
 
+    // Runs `sql` on `file` directly, without the checks that stand for the server's (a test
+    // writes what the server would refuse).
+    static void execOnFile(const std::string& file, const std::string& sql);
     // A consistent copy of the SQLite file `from` (its committed WAL included) at `to`.
     static void copyDatabase(const std::string& from, const std::string& to);
 

@@ -118,6 +118,7 @@ void prepareStore(const TempEnv& env) {
         tdsfixture::SqliteTdsServer& s = server();
         static std::once_flag seeded;
         std::call_once(seeded, [&] {
+            s.setFile(g_templateFile);
             seed(connectionString(), false);
             // Read as a store file by the tests' own SQLite connections, which would
             // otherwise stamp its version on first open.

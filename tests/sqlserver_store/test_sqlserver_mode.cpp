@@ -1,0 +1,443 @@
+// DatabaseHelper in SQL Server mode on the SQLite-backed test server: the connection
+// settings, the schema on a new, a complete and an older database, the configuration row,
+// and the faults a till meets (refused logins, a drop or a stall mid-sale).
+#include <QDir>
+#include <QSet>
+#include <QTcpServer>
+#include <thread>
+
+#include "sqlserver_fixture.h"
+#include "state/app_state.h"
+#include "store/sqlserver_executor.h"
+#include "support/await.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using tdsfixture::Reply;
+using tdsfixture::Request;
+
+ordered_json section(std::initializer_list<std::pair<const char*, const char*>> members) {
+    ordered_json server = ordered_json::object();
+    for (const auto& [k, v] : members) server[k] = v;
+    ordered_json config = ordered_json::object();
+    config["provider"] = "sql_server";
+    config["sql_server"] = server;
+    return config;
+}
+
+std::string sqlOf(const Request& r) {
+    return QString::fromStdU16String(r.sql).toStdString();
+}
+
+TEST(SqlServerSettings, ConnectionStringsAndTheSection) {
+    struct Case {
+        const char* name;
+        ordered_json config;
+        SqlServerSettings want;
+    };
+    auto want = [](QString host, int port, QString database, QString user, QString password) {
+        SqlServerSettings s;
+        s.host = host;
+        s.port = port;
+        s.database = database;
+        s.user = user;
+        s.password = password;
+        return s;
+    };
+    auto withInstance = [](SqlServerSettings s, QString instance, bool portGiven) {
+        s.instance = instance;
+        s.portGiven = portGiven;
+        return s;
+    };
+    auto withPort = [](SqlServerSettings s) {
+        s.portGiven = true;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"the default string: an instance, an empty password",
+         section({{"password", "section"},
+                  {"connection_string",
+                   "server=localhost\\SQLEXPRESS;database=velka_pos;user id=sa;password="}}),
+         withInstance(want("localhost", 1433, "velka_pos", "sa", ""), "SQLEXPRESS", false)},
+        {"the backslash written twice",
+         section({{"connection_string",
+                   "server=localhost\\\\SQLEXPRESS;database=velka_pos;user id=sa;password="}}),
+         withInstance(want("localhost", 1433, "velka_pos", "sa", ""), "SQLEXPRESS", false)},
+        {"synonyms; the section's password",
+         section({{"password", "s3cret"},
+                  {"connection_string", "Data Source=db01,1444;Initial Catalog=shop;UID=pos"}}),
+         withPort(want("db01", 1444, "shop", "pos", "s3cret"))},
+        {"an unreadable port key resets the port",
+         section({{"connection_string", "server=db01,1444;port=abc"}}),
+         want("db01", 1433, "velka_pos", "sa", "")},
+        {"a port key wins", section({{"connection_string", "server=db01,1444;port=1555"}}),
+         withPort(want("db01", 1555, "velka_pos", "sa", ""))},
+        {"a port out of range is no port", section({{"connection_string", "server=db01,70000"}}),
+         want("db01", 1433, "velka_pos", "sa", "")},
+        {"an instance with its port", section({{"connection_string", "server=db01\\SALES,1450"}}),
+         withInstance(want("db01", 1450, "velka_pos", "sa", ""), "SALES", true)},
+        {"an instance alone", section({{"connection_string", "server=db01\\SALES"}}),
+         withInstance(want("db01", 1433, "velka_pos", "sa", ""), "SALES", false)},
+        {"no string: the section's host and its port", section({{"host", "db02,1500"}}),
+         withPort(want("db02", 1500, "velka_pos", "sa", ""))},
+        {"keys without case, blanks around; pieces without '=' skipped",
+         section({{"connection_string", " Server = db03 ;junk;;DATABASE=x"}}),
+         want("db03", 1433, "x", "sa", "")},
+        {"a value holding '='", section({{"connection_string", "server=h;password=a=b;=c;pwd"}}),
+         want("h", 1433, "velka_pos", "sa", "a=b")},
+        {"the first synonym present wins, also when empty",
+         section({{"user", "section"}, {"connection_string", "server=h;user id=;uid=other"}}),
+         want("h", 1433, "velka_pos", "", "")},
+        {"a later piece replaces an earlier one",
+         section({{"connection_string", "server=a;server=b"}}),
+         want("b", 1433, "velka_pos", "sa", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SqlServerSettings got = DatabaseHelper::_sqlServerSettings(c.config);
+        EXPECT_EQ(got.host, c.want.host);
+        EXPECT_EQ(got.port, c.want.port);
+        EXPECT_EQ(got.database, c.want.database);
+        EXPECT_EQ(got.user, c.want.user);
+        EXPECT_EQ(got.password, c.want.password);
+        EXPECT_EQ(got.instance, c.want.instance);
+        EXPECT_EQ(got.portGiven, c.want.portGiven);
+    }
+    EXPECT_TRUE(DatabaseHelper::_sqlServerSettings(
+                    section({{"connection_string", "server=h;TrustServerCertificate=Yes"}}))
+                    .trustServerCertificate);
+    EXPECT_EQ(appErrorOf([] {
+                  DatabaseHelper::_sqlServerSettings(ordered_json{{"provider", "sql_server"}});
+              }),
+              "SQL Server configuration is missing!");
+    EXPECT_EQ(DatabaseHelper::_parseConnectionString("B=1; a = x=y ;b=2;none"),
+              (QList<std::pair<QString, QString>>{{"b", "2"}, {"a", "x=y"}}));
+}
+
+// ---- The schema ---------------------------------------------------------------------------
+
+// The tables and columns of the test server's database, lower case, with their types.
+QHash<QString, QString> columnTypes(Store& db) {
+    QHash<QString, QString> out;
+    for (const Row& r :
+         db.rawQuery("SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS")) {
+        out.insert(r.valueAt(0).toString().toLower() + "." + r.valueAt(1).toString().toLower(),
+                   r.valueAt(2).toString());
+    }
+    return out;
+}
+
+TEST_F(SqlServerTest, ANewDatabaseGetsTheSchemaTheBooksAndTheConfigurationRow) {
+    useEmptyDatabase();
+    auto db = h.database();
+    QSet<QString> tables;
+    const auto types = columnTypes(*db);
+    for (auto it = types.begin(); it != types.end(); ++it)
+        tables.insert(it.key().section('.', 0, 0));
+    EXPECT_EQ(tables.size(), 26);
+    EXPECT_EQ(types.value("wastage_logs.reason"), "nvarchar");
+    // Amounts are 8 bytes, as the local REAL; weighed quantities are fractional.
+    EXPECT_EQ(types.value("accounts.balance"), "float");
+    EXPECT_EQ(types.value("order_items.quantity"), "float");
+    EXPECT_EQ(types.value("items.is_weighted"), "int");
+
+    const AppConfig config = h.getAppConfig();
+    EXPECT_EQ(config.id, 1);
+    EXPECT_EQ(config.restaurant_name, "Velka Retail Store");
+    EXPECT_EQ(config.receipt_printer_address, "USB001");
+    EXPECT_EQ(config.scale_barcode_length, 7);
+    EXPECT_TRUE(config.print_receipt_barcode);
+    EXPECT_NE(config.super_admin_pin, "3749");  // protected
+    EXPECT_TRUE(DatabaseHelper::pinMatches("3749", config.super_admin_pin));
+
+    // A sale posts to the cash drawer: the seed's books are there, no users.
+    QStringList accounts;
+    for (const Account& a : h.getAccounts()) accounts << a.name;
+    EXPECT_EQ(accounts.size(), 3);
+    EXPECT_EQ(db->rawQuery("SELECT name FROM expense_categories ORDER BY id").size(), 5);
+    EXPECT_TRUE(h.getAllUsers().isEmpty());
+    OrderItem line(1, "Tea", 10.0, 4.0, 0.75);
+    Order sale("Takeaway", "Completed", 7.14, 0.36, 7.5, DateTime::now(), DateTime::now());
+    sale.payment_method = "Cash";
+    sale.items = {line};
+    const qint64 id = h.insertOrder(sale);
+    EXPECT_DOUBLE_EQ(h.getOrderById(id)->items.front().quantity, 0.75);
+    EXPECT_DOUBLE_EQ(h.getAccounts().front().balance, 7.5);
+
+    // A logo of several kilobytes, Arabic text, money beyond seven digits.
+    AppConfig withLogo = h.getAppConfig();
+    withLogo.restaurant_logo = QString(12000, u'A');
+    withLogo.restaurant_name = QString::fromUtf8("متجر فيلكا");
+    h.updateAppConfig(withLogo);
+    EXPECT_EQ(h.getAppConfig().restaurant_logo, withLogo.restaurant_logo);
+    EXPECT_EQ(h.getAppConfig().restaurant_name, withLogo.restaurant_name);
+    db->rawUpdate("UPDATE accounts SET balance = ? WHERE id = 1", {1234567.89});
+    EXPECT_DOUBLE_EQ(h.getAccounts().front().balance, 1234567.89);
+}
+
+TEST_F(SqlServerTest, ANewDatabaseWithoutUsersLeadsToTheSetUp) {
+    useEmptyDatabase();
+    AppState s;
+    await(s.init());
+    EXPECT_TRUE(s.isInitialized);
+    EXPECT_FALSE(s.initError.has_value());
+    EXPECT_TRUE(s.needsSignup);
+    ASSERT_TRUE(s.config.has_value());
+    EXPECT_EQ(s.accounts.size(), 3);
+}
+
+TEST_F(SqlServerTest, ACompleteDatabaseIsOnlyReadWhenConnecting) {
+    useSeededStore();
+    h.database();
+    DatabaseHelper::closeAndReset();
+    const std::size_t before = server().server().requests().size();
+    h.database();
+    const auto requests = server().server().requests();
+    std::vector<std::string> sent;
+    for (std::size_t i = before; i < requests.size(); ++i) sent.push_back(sqlOf(requests[i]));
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS",
+                        "SELECT * FROM [app_config] WHERE id = @p1 ORDER BY [id] OFFSET 0 "
+                        "ROWS FETCH NEXT 1 ROWS ONLY"}));
+}
+
+// Creates, through a connection of its own, a database of an older version: REAL amounts, no
+// daily-closing balances, no packings, and a configuration row that is not id 1.
+void makeOlderDatabase(int port) {
+    tds::MssqlOptions options;
+    auto session = std::make_shared<SqlServerSession>(
+        tds::MssqlConnection::connect("127.0.0.1", port, u"sa", u"pw", u"velka_pos", options));
+    SqlServerExecutorWrapper db(session);
+    db.execute(
+        "CREATE TABLE daily_closings (id INT IDENTITY(1,1) PRIMARY KEY, closed_at NVARCHAR(100) "
+        "NOT NULL, total_sales REAL NOT NULL, total_purchases REAL NOT NULL, total_expenses REAL "
+        "NOT NULL, expected_cash REAL NOT NULL, actual_cash REAL NOT NULL, difference REAL NOT "
+        "NULL, notes NVARCHAR(max))");
+    db.execute(
+        "CREATE TABLE accounts (id INT IDENTITY(1,1) PRIMARY KEY, name NVARCHAR(200) NOT "
+        "NULL, balance REAL NOT NULL DEFAULT 0.0, is_default INT DEFAULT 0)");
+    db.insert("accounts", Row{{"name", "Old Drawer"}, {"balance", 10.0}, {"is_default", 1}});
+    db.execute(
+        "CREATE TABLE app_config (id INT IDENTITY(1,1) PRIMARY KEY, super_admin_pin "
+        "NVARCHAR(100) NOT NULL, restaurant_name NVARCHAR(500) NOT NULL DEFAULT 'My "
+        "Restaurant')");
+    db.insert("app_config", Row{{"super_admin_pin", "1111"}});
+    db.execute("DELETE FROM app_config");
+    db.insert("app_config", Row{{"super_admin_pin", "2222"}, {"restaurant_name", "Kept"}});
+    db.execute(
+        "INSERT INTO daily_closings (closed_at, total_sales, total_purchases, "
+        "total_expenses, expected_cash, actual_cash, difference) VALUES ('2024-01-01', 1, "
+        "2, 3, 4, 5, 6)");
+    session->close();
+}
+
+TEST_F(SqlServerTest, AnOlderDatabaseGetsWhatItLacksAndKeepsWhatItHas) {
+    useEmptyDatabase();
+    makeOlderDatabase(server().port());
+    auto db = h.database();
+    const auto types = columnTypes(*db);
+    EXPECT_EQ(types.value("daily_closings.main_cash_balance"), "float");
+    EXPECT_EQ(types.value("accounts.balance"), "real");  // never changed
+    EXPECT_TRUE(types.contains("product_packings.barcode"));
+    // The closing of before reads with the new columns' default.
+    const Row closing = db->query("daily_closings").front();
+    EXPECT_EQ(closing.value(u"bank_balance").toDouble(), 0.0);
+    EXPECT_EQ(closing.value(u"total_sales").toDouble(), 1.0);
+    // The old accounts and configuration rows are kept; the row with id 1 is added beside them.
+    EXPECT_EQ(h.getAccounts().size(), 1);
+    const Rows configs = db->query("app_config");
+    ASSERT_EQ(configs.size(), 2);
+    EXPECT_EQ(configs[0].value(u"id").toLongLong(), 1);
+    EXPECT_EQ(configs[1].value(u"restaurant_name").toString(), "Kept");
+    // A REAL column keeps about seven digits: 1,234,567.89 reads 1,234,567.875.
+    db->rawUpdate("UPDATE accounts SET balance = ? WHERE id = 1", {1234567.89});
+    EXPECT_DOUBLE_EQ(h.getAccounts().front().balance, 1234567.875);
+    db->rawUpdate("UPDATE accounts SET balance = balance + ? WHERE id = 1", {0.25});
+    EXPECT_DOUBLE_EQ(h.getAccounts().front().balance, 1234568.125);
+
+    // The next connect finds it whole and changes nothing.
+    DatabaseHelper::closeAndReset();
+    const std::size_t before = server().server().requests().size();
+    h.database();
+    EXPECT_EQ(server().server().requests().size(), before + 2);
+}
+
+TEST_F(SqlServerTest, AFailingSchemaStepLeavesNothingHalfMadeAndIsTriedAgain) {
+    useEmptyDatabase();
+    server().setInterceptor([](const Request& r, Reply& reply) {
+        if (sqlOf(r).find("CREATE TABLE [shifts]") == std::string::npos) return false;
+        reply.error(1105, u"Could not allocate space for object 'shifts'").done(0x02, 0);
+        return true;
+    });
+    EXPECT_EQ(appErrorOf([&] { h.database(); }), "Could not allocate space for object 'shifts'");
+    server().setInterceptor({});
+    auto db = h.database();
+    EXPECT_EQ(h.getAccounts().size(), 3);  // not twice: the first run's rows were rolled back
+    EXPECT_EQ(h.getAppConfig().id, 1);
+}
+
+TEST_F(SqlServerTest, AFailedConfigurationRowSwitchesIdentityInsertOffAgain) {
+    useEmptyDatabase();
+    server().setInterceptor([](const Request& r, Reply& reply) {
+        if (sqlOf(r).find("INSERT INTO [app_config]") == std::string::npos) return false;
+        reply.error(515, u"Cannot insert the value NULL").done(0x02, 0);
+        return true;
+    });
+    EXPECT_THROW(h.database(), StoreError);
+    std::vector<std::string> tail;
+    for (const Request& r : server().server().requests()) tail.push_back(sqlOf(r));
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail.back(), "SET IDENTITY_INSERT app_config OFF");
+    server().setInterceptor({});
+    EXPECT_EQ(h.getAppConfig().id, 1);
+}
+
+TEST_F(SqlServerTest, RefusedConnectionsSayWhy) {
+    useSeededStore();
+    tdsfixture::ServerOptions refusing;
+    refusing.loginError = 18456;
+    server().server().setOptions(refusing);
+    const int before = server().server().connections();
+    EXPECT_EQ(appErrorOf([&] { h.database(); }), "Login failed for user 'sa'.");
+    server().server().setOptions({});
+    EXPECT_NO_THROW(h.database());  // tried again at the next access
+    EXPECT_EQ(server().server().connections(), before + 2);
+
+    // An instance name is not looked up: a refused port says so.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    DatabaseHelper::closeAndReset();
+    writeProvider(QStringLiteral(";server=127.0.0.1\\SQLEXPRESS;port=%1").arg(port));
+    QString message = appErrorOf([&] { h.database(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to 127.0.0.1:%1").arg(port)))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("looked up")) << message.toStdString();  // its port was given
+    // Without a port it goes to 1433, where no server listens here.
+    writeProvider(QStringLiteral(";server=127.0.0.1\\SQLEXPRESS"));
+    message = appErrorOf([&] { h.database(); });
+    EXPECT_TRUE(message.contains("127.0.0.1:1433")) << message.toStdString();
+    EXPECT_TRUE(message.contains("127.0.0.1\\SQLEXPRESS,port")) << message.toStdString();
+}
+
+TEST_F(SqlServerTest, BackupAndRestoreAreTheServersBusiness) {
+    useSeededStore();
+    LogCapture log;
+    EXPECT_FALSE(h.backupDatabase(true));
+    EXPECT_TRUE(log.contains("Database backup failed: "));
+    EXPECT_FALSE(h.restoreDatabase(env.file("any.db")));
+    EXPECT_TRUE(log.contains("Error restoring database: "));
+}
+
+TEST_F(SqlServerTest, TextsAsTheServerKeepsThem) {
+    useSeededStore();
+    Customer c(QString::fromUtf8("عميل عربي"), DateTime::now());
+    c.phone = "+971 50 000 0000";
+    c.id = h.insertCustomer(c);
+    bool found = false;
+    for (const Customer& k : h.getCustomers()) found |= k.id == c.id && k.name == c.name;
+    EXPECT_TRUE(found);
+
+    // Too long for its column: the server's error, nothing stored.
+    const int customers = h.getCustomers().size();
+    Customer tooLong(QString(201, u'x'), DateTime::now());
+    StoreError error("");
+    try {
+        h.insertCustomer(tooLong);
+    } catch (const StoreError& e) {
+        error = e;
+    }
+    EXPECT_EQ(error.code(), 2628);
+    EXPECT_EQ(h.getCustomers().size(), customers);
+
+    // Equality and uniqueness ignore case and trailing blanks, as the server's collation.
+    User admin("Front Cashier  ", "9999", "Cashier");
+    EXPECT_THROW(h.insertUser(admin), StoreError);
+    EXPECT_TRUE(h.findItemByBarcode("100001 "));
+}
+
+// ---- Faults mid-sale -------------------------------------------------------------------------
+
+class SaleFaultTest : public SqlServerTest {
+protected:
+    SaleFaultTest() {
+        useSeededStore();
+        DatabaseHelper::setSqlServerTimeoutsForTesting(std::chrono::seconds(10),
+                                                       std::chrono::milliseconds(800));
+    }
+    ~SaleFaultTest() override { DatabaseHelper::setSqlServerTimeoutsForTesting({}, {}); }
+    Order sale() {
+        const Item milk = *h.findItemByBarcode("100001");
+        Order o("Takeaway", "Completed", 14.29, 0.71, 15, DateTime::now(), DateTime::now());
+        o.payment_method = "Cash";
+        o.cash_amount = 15;
+        o.items = {OrderItem(*milk.id, milk.name, 7.5, 5, 2)};
+        return o;
+    }
+    // Every figure a sale moves.
+    QString books() {
+        auto db = h.database();
+        return QStringLiteral("orders %1 lines %2 stock %3 drawer %4 postings %5")
+            .arg(rowCount(*db, "orders"))
+            .arg(rowCount(*db, "order_items"))
+            .arg(h.findItemByBarcode("100001")->stock)
+            .arg(h.getAccounts().front().balance)
+            .arg(rowCount(*db, "account_transactions"));
+    }
+    // Faults the `n`-th request of the sale (counted from its BEGIN TRANSACTION).
+    void faultAt(int n, std::function<void(Reply&)> fault) {
+        auto count = std::make_shared<int>(-1);
+        server().setInterceptor([=](const Request& r, Reply& reply) {
+            if (sqlOf(r) == "BEGIN TRANSACTION") *count = 0;
+            if (*count < 0 || (*count)++ != n) return false;
+            fault(reply);
+            return true;
+        });
+    }
+};
+
+TEST_F(SaleFaultTest, ADropOrAStallMidSaleFailsTheSaleWholeAndTheNextAccessReconnects) {
+    const QString before = books();
+    const struct {
+        const char* name;
+        std::function<void(Reply&)> fault;
+    } faults[] = {{"drop", [](Reply& r) { r.closeAfter(0); }},
+                  {"drop inside the answer", [](Reply& r) { r.doneCount(1).closeAfter(12); }},
+                  {"stall", [](Reply& r) { r.stall(); }}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        for (int at : {2, 3}) {  // the first line, its stock
+            faultAt(at, f.fault);
+            EXPECT_THROW(h.insertOrder(sale()), StoreError);
+            server().setInterceptor({});
+            EXPECT_EQ(books(), before);
+        }
+    }
+    const qint64 id = h.insertOrder(sale());
+    EXPECT_TRUE(h.getOrderById(id));
+}
+
+TEST_F(SaleFaultTest, OverlappingFirstAccessesShareOneConnect) {
+    DatabaseHelper::closeAndReset();
+    const int before = server().server().connections();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            try {
+                h.getAccounts();
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(server().server().connections(), before + 1);
+    // Two accesses, two executors over one connection.
+    EXPECT_NE(h.database(), h.database());
+}
+
+}  // namespace

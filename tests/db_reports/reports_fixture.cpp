@@ -55,7 +55,7 @@ ReportsTest::ReportsTest() {
                      .value(u"id")
                      .toLongLong();
     // A category id outside the fixed five, which the expense report names like the first.
-    db->rawUpdate(QStringLiteral("INSERT INTO expense_categories (id, name) VALUES (9, 'Other')"));
+    insertWithId(*db, QStringLiteral("expense_categories"), Row{{"id", 9}, {"name", "Other"}});
 }
 
 qint64 ReportsTest::addItem(const QString& name, double cost, double stock, const QString& unit,

@@ -4,6 +4,7 @@
 
 #include "reference.h"
 #include "reports_fixture.h"
+#include "services/schema.h"
 
 using namespace reports;
 
@@ -151,7 +152,9 @@ protected:
         // An item and a customer that are gone: the item's sale lines stay, the customer's
         // orders lose their link.
         h.deleteItem(items.last());
-        db->remove(QStringLiteral("customers"), QStringLiteral("id = ?"), {customers.last()});
+        // With what the foreign keys do: its orders keep no customer (either store).
+        schema::removeWithReferences(*db, QStringLiteral("customers"), QStringLiteral("id = ?"),
+                                     {customers.last()});
     }
 
     QList<qint64> items, customers, suppliers;
@@ -250,8 +253,8 @@ TEST_F(RandomStore, CoversTheCasesItIsMeantTo) {
     EXPECT_GT(count("payment_method = 'Split' AND total = 0 AND status = 'Completed'"), 0);
     EXPECT_GT(count("cash_amount IS NULL"), 0);
     EXPECT_GT(count("NOT EXISTS (SELECT 1 FROM order_items oi WHERE oi.order_id = o.id)"), 0);
-    EXPECT_GT(count("substr(created_at, 12) = '00:00:00.000'"), 0);
-    EXPECT_GT(count("substr(created_at, 12) = '23:59:59.999500'"), 0);
+    EXPECT_GT(count("SUBSTRING(created_at, 12, 20) = '00:00:00.000'"), 0);
+    EXPECT_GT(count("SUBSTRING(created_at, 12, 20) = '23:59:59.999500'"), 0);
     EXPECT_GT(count("customer_id IS NULL AND customer_name IS NOT NULL"), 0);
     EXPECT_GT(rowCount(*db, "order_item_addons"), 0);
     EXPECT_GT(db->rawQuery("SELECT COUNT(*) AS n FROM order_items WHERE pcs_in_packing > 1 AND "

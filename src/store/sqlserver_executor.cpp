@@ -30,18 +30,10 @@ QVariant blankRule(const QVariant& v) {
 tds::MssqlValue toMssql(const QVariant& raw) {
     const QVariant v = blankRule(raw);
     if (v.isNull()) return std::monostate{};
+    if (isIntegerValue(v)) return static_cast<long long>(v.toLongLong());
     switch (v.typeId()) {
         case QMetaType::Bool:
             return v.toBool();
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            return static_cast<long long>(v.toLongLong());
         case QMetaType::Double:
         case QMetaType::Float:
             return v.toDouble();

@@ -92,6 +92,7 @@ QStringList rowsText(const Rows& rows) {
 }
 
 TEST_F(AdminTest, IndexedSearchFindsExactlyWhatThePlainScanFinds) {
+    VELKA_SQLITE_ONLY("the search index belongs to the local store's connection");
     // A catalogue with the cases a case rule can get wrong: Latin letters in both cases,
     // accented letters (whose case the plain scan does not fold), Arabic, quotes, digits.
     const QStringList words = {"Café Latte",   "CAFÉ NOIR",        "café crème",

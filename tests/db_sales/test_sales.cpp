@@ -650,15 +650,18 @@ TEST_F(SalesTest, OrdersReadInPlaceKeepTheRulesOfTheRowMapping) {
     const struct {
         const char* sql;
         const char* fragment;
+        bool sqliteOnly;
     } broken[] = {
-        {"UPDATE orders SET total = 'abc' WHERE id = ?", "column 'total' expects a number"},
+        {"UPDATE orders SET total = 'abc' WHERE id = ?", "column 'total' expects a number", false},
         // Still inside the period as text, but no time of day.
         {"UPDATE orders SET created_at = '2025-05-06T99:00:00' WHERE id = ?",
-         "invalid date-time '2025-05-06T99:00:00'"},
+         "invalid date-time '2025-05-06T99:00:00'", false},
+        // SQL Server's INT column keeps no fraction: it stores 1.
         {"UPDATE order_items SET item_id = 1.5 WHERE order_id = ?",
-         "column 'item_id' expects an integer"},
+         "column 'item_id' expects an integer", true},
     };
     for (const auto& b : broken) {
+        if (b.sqliteOnly && sqlServerVariant()) continue;
         SCOPED_TRACE(b.sql);
         // Inside a transaction that is then undone; its own thread reads what it wrote.
         EXPECT_THROW(db->transaction([&](Store& tx) {

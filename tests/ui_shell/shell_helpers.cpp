@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "screens/auth/login_screen.h"
+#include "screens/main_navigation.h"
 #include "screens/shell/my_app.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -99,6 +101,26 @@ void completeWizard(MyApp& app, const QString& adminPin, const QList<WizardUser>
         QTest::qWaitFor([&] { return !visible<QDialog>(&app, QStringLiteral("userDialog")); }));
     click(&app, QStringLiteral("setupFinish"));
     ASSERT_TRUE(waitForHome(app, static_cast<int>(MyApp::Home::Navigation)));
+}
+
+Window::Window() {
+    applyTheme();
+    app.resize(1280, 720);
+    app.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&app));
+}
+
+Window::~Window() {
+    // Let screens that were replaced go before the state does.
+    QTest::qWait(0);
+}
+
+LoginScreen* Window::login() const {
+    return qobject_cast<LoginScreen*>(app.homeScreen());
+}
+
+MainNavigation* Window::nav() const {
+    return qobject_cast<MainNavigation*>(app.homeScreen());
 }
 
 }  // namespace shell

@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include "models/user.h"
+#include "screens/shell/my_app.h"
+#include "state/app_state.h"
 
-class AppState;
-class MyApp;
+class LoginScreen;
+class MainNavigation;
 class PinPad;
 
 namespace shell {
@@ -43,6 +45,17 @@ struct WizardUser {
     QString name;
     QString pin;
     QString role;
+};
+
+// A window over its own state, shown at a desktop size.
+struct Window {
+    AppState state;
+    MyApp app{state};
+    Window();
+    ~Window();
+    bool waitFor(MyApp::Home home) { return waitForHome(app, static_cast<int>(home)); }
+    LoginScreen* login() const;
+    MainNavigation* nav() const;
 };
 
 // Goes through the wizard shown by `app`: keeps the profile and printer defaults, gives the

@@ -52,24 +52,7 @@ const QStringList kManagerOnly{QStringLiteral("Pricing Rules & Promos"),
                                QStringLiteral("Import Products (Excel)")};
 const QString kUserControl = QStringLiteral("User Control");
 
-// A window over its own state, shown at a desktop size.
-struct Window {
-    AppState state;
-    MyApp app{state};
-    Window() {
-        shell::applyTheme();
-        app.resize(1280, 720);
-        app.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app));
-    }
-    ~Window() {
-        // Let screens that were replaced go before the state does.
-        QTest::qWait(0);
-    }
-    bool waitFor(Home home) { return shell::waitForHome(app, static_cast<int>(home)); }
-    LoginScreen* login() const { return qobject_cast<LoginScreen*>(app.homeScreen()); }
-    MainNavigation* nav() const { return qobject_cast<MainNavigation*>(app.homeScreen()); }
-};
+using shell::Window;
 
 // Signs in from the profile choice as `name` with `pin`.
 void signIn(Window& w, const QString& name, const QString& pin) {

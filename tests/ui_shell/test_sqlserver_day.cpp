@@ -44,9 +44,10 @@ TEST(SqlServerDay, AnEmptyDatabaseIsSetUpSellsAndClosesItsDay) {
         w.state.addToCart(w.state.items.first(), {}, std::nullopt, 2);
         const double total = w.state.cartTotal();
         EXPECT_DOUBLE_EQ(total, 5.0);
-        const qint64 order =
+        const CheckoutOutcome sold =
             await(w.state.checkoutCart(std::nullopt, "Cash", "Completed", 0, total));
-        EXPECT_GT(order, 0);
+        EXPECT_GT(sold.invoiceNumber, 0);
+        EXPECT_EQ(sold.laterFailure, "");
 
         await(w.state.refreshData());
         const double drawer = h.getAccounts().first().balance;

@@ -22,8 +22,10 @@ const QString kTea = QStringLiteral(
     "bag");
 const QString kFatima = QStringLiteral("فاطمة & Sons <VIP>");
 const QString kDairy = QStringLiteral("Dubai \"Dairy\"");
-// Longer than a cell holds: the VAT breakdown's reference is cut at 32,767 characters.
-const QString kLongTitle = QStringLiteral("Rent & <Water> \"March\" ") + QString(40000, u'x');
+// Longer than a cell holds: the VAT breakdown's reference is cut at 32,767 characters. SQL
+// Server's column holds 200 of them.
+const QString kLongTitle = (QStringLiteral("Rent & <Water> \"March\" ") + QString(40000, u'x'))
+                               .left(sqlServerVariant() ? 200 : -1);
 
 class ReportWorkbooks : public ReportsTest {
 protected:

@@ -34,3 +34,17 @@ struct Shift {
 
     bool operator==(const Shift&) const = default;
 };
+
+// What the drawer of an open shift should hold: the float, plus the cash taken by completed
+// sales since the shift opened, less the expenses paid since then (card sales are shown but
+// stay out of the drawer).
+struct ShiftMetrics {
+    double startingFloat = 0.0;
+    double cashSales = 0.0;
+    double cardSales = 0.0;
+    double paidExpenses = 0.0;
+
+    double expectedCash() const { return startingFloat + cashSales - paidExpenses; }
+
+    bool operator==(const ShiftMetrics&) const = default;
+};

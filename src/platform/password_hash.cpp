@@ -5,7 +5,10 @@
 #include <openssl/rand.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "models/app_error.h"
 
@@ -91,6 +94,15 @@ bool verify(const QString& secret, const QString& stored) {
     if (!parse(stored, p)) return false;
     const QByteArray h = derive(secret.toUtf8(), p.salt, p.logN, p.r, p.p);
     return CRYPTO_memcmp(h.constData(), p.hash.constData(), kHashLen) == 0;
+}
+
+QThreadPool* pool() {
+    static QPointer<QThreadPool> threads;
+    if (!threads) {
+        threads = new QThreadPool(QCoreApplication::instance());
+        threads->setExpiryTimeout(0);
+    }
+    return threads;
 }
 
 }  // namespace password_hash

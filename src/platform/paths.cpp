@@ -43,6 +43,10 @@ QString setupMarkerFile() {
     return QDir(appDir()).filePath(QStringLiteral("setup_complete-retail"));
 }
 
+QString installationPasswordsFile() {
+    return QDir(appDir()).filePath(QStringLiteral("installation_passwords-retail.json"));
+}
+
 QString secretsDir() {
     {
         QMutexLocker lock(&g_mutex);

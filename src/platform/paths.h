@@ -15,6 +15,8 @@ QString databaseFile();  // appDir/velka_pos-retail.db
 QString providerFile();  // appDir/db_provider_config-retail.json
 // Written beside the provider file once the first-run set-up has completed.
 QString setupMarkerFile();
+// The installation's supervisor and maintenance passwords (hashed), beside the provider file.
+QString installationPasswordsFile();
 
 // The folder of per-user secrets (the key of the data protection layer).
 QString secretsDir();

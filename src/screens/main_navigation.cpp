@@ -15,6 +15,9 @@
 #include <QVariantAnimation>
 
 #include "screens/accounts/accounts_screen.h"
+#include "screens/admin/pricing_rules_screen.h"
+#include "screens/admin/shift_management_screen.h"
+#include "screens/admin/user_management.h"
 #include "screens/customers/credit_ledger_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/inventory/menu_management.h"
@@ -28,6 +31,7 @@
 #include "screens/purchases/suppliers_screen.h"
 #include "screens/reports/eod_screen.h"
 #include "screens/reports/reports_center_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -318,9 +322,6 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     };
 
     QList<NavigationItem> items;
-    auto add = [&](const QString& label, Icon icon) {
-        items.append({label, icon, [label] { return new PlaceholderScreen(label); }});
-    };
     AppState* shared = &state;
     items.append({pick(ar, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
                   Icon::Cart, [shared] { return new PosScreen(*shared); }});
@@ -333,7 +334,8 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     items.append(
         {pick(ar, QStringLiteral("Reports / Transactions"), QStringLiteral("التقارير والمعاملات")),
          Icon::Analytics, [shared] { return new ReportsCenterScreen(*shared); }});
-    add(tr("settings"), Icon::Settings);
+    items.append(
+        {tr("settings"), Icon::Settings, [shared] { return new SettingsScreen(*shared); }});
     items.append({tr("orders"), Icon::Receipt, [shared] { return new OrdersScreen(*shared); }});
     items.append(
         {pick(notEn, QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")),
@@ -348,19 +350,23 @@ QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
         {pick(notEn, QStringLiteral("Wastage / Spoiled"), QStringLiteral("المواد التالفة / الهدر")),
          Icon::Bin, [shared] { return new WastageScreen(*shared); }});
     items.append({tr("accounts"), Icon::Coin, [shared] { return new AccountsScreen(*shared); }});
-    add(pick(ar, QStringLiteral("Shifts & Cash Drawer"), QStringLiteral("الورديات والصندوق")),
-        Icon::Clock);
+    items.append(
+        {pick(ar, QStringLiteral("Shifts & Cash Drawer"), QStringLiteral("الورديات والصندوق")),
+         Icon::Clock, [shared] { return new ShiftManagementScreen(*shared); }});
     const bool superAdmin = state.currentUser && state.currentUser->isSuperAdmin();
     const bool manager = state.currentUser && state.currentUser->isManager();
     if (superAdmin || manager) {
-        add(pick(ar, QStringLiteral("Pricing Rules & Promos"),
-                 QStringLiteral("العروض وقواعد الأسعار")),
-            Icon::Tag);
+        items.append({pick(ar, QStringLiteral("Pricing Rules & Promos"),
+                           QStringLiteral("العروض وقواعد الأسعار")),
+                      Icon::Tag, [shared] { return new PricingRulesScreen(*shared); }});
         items.append({pick(ar, QStringLiteral("Import Products (Excel)"),
                            QStringLiteral("استيراد المنتجات")),
                       Icon::Upload, [shared] { return new UploadMenuScreen(*shared); }});
     }
-    if (superAdmin) add(QStringLiteral("User Control"), Icon::People);
+    if (superAdmin) {
+        items.append({QStringLiteral("User Control"), Icon::People,
+                      [shared] { return new UserManagement(*shared); }});
+    }
     return items;
 }
 

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "database_helper_detail.h"
@@ -184,6 +185,35 @@ bool DatabaseHelper::useSqlServer() {
 std::optional<ordered_json> DatabaseHelper::dbConfig() {
     std::lock_guard lock(g_mutex);
     return g_dbConfig;
+}
+
+void DatabaseHelper::switchStore(const ordered_json& config) {
+    std::lock_guard lock(g_mutex);
+    const std::optional<ordered_json> previousConfig = g_dbConfig;
+    const bool previousSqlServer = g_useSqlServer;
+    const auto provider = config.find("provider");
+    const bool sqlServer = provider != config.end() && provider->is_string() &&
+                           provider->get<std::string>() == "sql_server";
+    // Everything open is closed first, so the store tried is the one `config` names (the
+    // database() that follows a failure reopens the store in use).
+    closeAndReset();
+    g_dbConfig = config;
+    g_useSqlServer = sqlServer;
+    try {
+        if (sqlServer || QFileInfo::exists(paths::databaseFile())) {
+            instance().database()->query(QStringLiteral("app_config"), {.limit = 1});
+        } else if (!isWritable(paths::appDir())) {
+            throw StoreError(
+                QStringLiteral("The folder %1 cannot be written: no local store can be made there")
+                    .arg(paths::appDir()));
+        }
+        writeDbConfig(config);
+    } catch (...) {
+        closeAndReset();
+        g_dbConfig = previousConfig;
+        g_useSqlServer = previousSqlServer;
+        throw;
+    }
 }
 
 void DatabaseHelper::resetForTesting() {

@@ -103,6 +103,12 @@ public:
     // Time-outs of the SQL Server connection (tests only; zero keeps the client's defaults).
     static void setSqlServerTimeoutsForTesting(std::chrono::milliseconds connect,
                                                std::chrono::milliseconds query);
+    // Moves to the store that `config` (a whole provider file) names: the store is opened and
+    // must answer a read of its configuration table before `config` is written as the provider
+    // file. Any failure is thrown and leaves the provider file and the store as they were (the
+    // store in use is opened again on its next use). A local store that does not exist yet is
+    // not created here: the start-up that follows makes it and runs the first-run set-up.
+    static void switchStore(const nlohmann::ordered_json& config);
     static std::optional<nlohmann::ordered_json> dbConfig();
     // Forgets the provider state (tests only).
     static void resetForTesting();
@@ -133,6 +139,14 @@ public:
     QList<Shift> getShiftsHistory();
     qint64 insertShift(const Shift& shift);
     int updateShift(const Shift& shift);
+    // Closes the shift `id` only while it is still "Open" in the store (a second close, or one
+    // after the close of day, changes nothing); answers the rows changed.
+    int closeOpenShift(qint64 id, const DateTime& end, double endingCash);
+    // The shift's figures from the store, in one statement: completed sales stamped strictly
+    // after its start ("Cash" totals and the cash part of "Split" as cash, "Card" totals and
+    // the card part of "Split" as card; other methods neither) and the amounts paid of the
+    // expenses stamped after it.
+    ShiftMetrics getShiftMetrics(const Shift& shift);
     qint64 insertDailyClosing(const DailyClosing& closing);
     std::optional<DailyClosing> getDailyClosingForDate(const QString& date);
 

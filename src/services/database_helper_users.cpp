@@ -130,6 +130,39 @@ int DatabaseHelper::updateShift(const Shift& shift) {
     return db->update(kShifts, shift.toMap(), kById, {idArg(shift.id)});
 }
 
+int DatabaseHelper::closeOpenShift(qint64 id, const DateTime& end, double endingCash) {
+    auto db = database();
+    return db->rawUpdate(QStringLiteral("UPDATE shifts SET end_time = ?, ending_cash = ?, "
+                                        "status = 'Closed' WHERE id = ? AND status = 'Open'"),
+                         {end.toIso(), endingCash, id});
+}
+
+ShiftMetrics DatabaseHelper::getShiftMetrics(const Shift& shift) {
+    const QString after = shift.start_time.toIso();
+    auto db = database();
+    const Rows rows = db->rawQuery(
+        QStringLiteral(
+            "SELECT s.cash_sales, s.card_sales, e.paid_expenses FROM "
+            "(SELECT COALESCE(SUM(CASE WHEN payment_method = 'Cash' THEN total "
+            "WHEN payment_method = 'Split' THEN COALESCE(cash_amount, 0) ELSE 0 END), 0) "
+            "AS cash_sales, "
+            "COALESCE(SUM(CASE WHEN payment_method = 'Card' THEN total "
+            "WHEN payment_method = 'Split' THEN COALESCE(card_amount, 0) ELSE 0 END), 0) "
+            "AS card_sales "
+            "FROM orders WHERE status = 'Completed' AND created_at > ?) s CROSS JOIN "
+            "(SELECT COALESCE(SUM(COALESCE(amount_paid, 0)), 0) AS paid_expenses "
+            "FROM expenses WHERE created_at > ?) e"),
+        {after, after});
+    ShiftMetrics m;
+    m.startingFloat = shift.starting_cash;
+    if (!rows.isEmpty()) {
+        m.cashSales = rows.first().value(u"cash_sales").toDouble();
+        m.cardSales = rows.first().value(u"card_sales").toDouble();
+        m.paidExpenses = rows.first().value(u"paid_expenses").toDouble();
+    }
+    return m;
+}
+
 qint64 DatabaseHelper::insertDailyClosing(const DailyClosing& closing) {
     const DateTime now = DateTime::now();
     auto db = database();

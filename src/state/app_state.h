@@ -10,6 +10,7 @@
 
 #include "models/models.h"
 #include "services/database_helper.h"
+#include "services/installation_passwords.h"
 #include "services/pricing_engine.h"
 #include "services/printing/print_service.h"
 
@@ -123,18 +124,44 @@ public:
     QFuture<bool> loginUser(qint64 userId, const QString& pin);
     void logout();
     // Takes every setting from `values` but id, super_admin_pin and language; a logo of
-    // nullopt keeps the stored logo.
+    // nullopt keeps the stored logo. The configuration in memory changes only once stored.
     QFuture<void> updateConfig(const AppConfig& values);
     QFuture<void> toggleLanguage();
     void setNavigationIndex(int index);
     QFuture<void> startShift(double startingCash);
+    // Closes the open shift only while it is still "Open" in the store; a shift closed
+    // meanwhile (a second press, the close of day) fails with "This shift is already closed"
+    // after the lists were reloaded.
     QFuture<void> closeShift(double endingCash);
     // Stores the day's closing (its difference in cents), prints the Z report and signs out.
     // Refused while a close runs.
     QFuture<void> performCloseDay(const QString& notes, double expectedCash, double countedCash);
     QFuture<void> factoryReset();
+    // After a restore the signed-in user is read again from the restored store: one that is
+    // not there (same id and name) or has another role is signed out.
     QFuture<bool> restoreDatabase(const QString& path);
+    // The folder dialog titled "Select Backup Directory": PowerShell's on Windows, the file
+    // dialogs' folder choice elsewhere. The trimmed path; empty when cancelled; none when no
+    // dialog could be shown.
     QFuture<std::optional<QString>> pickDirectory();
+    QFuture<std::optional<QString>> _pickDirectoryWithPowerShell();
+
+    // ---- Administration ------------------------------------------------------------------
+    // Moves the whole program to the store `config` (a provider file) names: that store must
+    // answer before the provider file is written (DatabaseHelper::switchStore); then the store
+    // is closed, the file read again and init run on it, and the signed-in user read again as
+    // after a restore. A store that does not answer fails the future and changes nothing; so
+    // does an init that could not read the new store.
+    QFuture<void> switchDatabaseProvider(const nlohmann::ordered_json& config);
+    // Whether `typed` is the installation password of `kind` (off the UI thread).
+    QFuture<bool> verifyInstallationPassword(installation_passwords::Kind kind,
+                                             const QString& typed);
+    // A signed-in "Super Admin" replaces a password of the installation: `current` must be
+    // the password in force, `next` typed twice alike, not empty, without surrounding blanks
+    // (the factory reset trims what it is given).
+    QFuture<void> changeInstallationPassword(installation_passwords::Kind kind,
+                                             const QString& current, const QString& next,
+                                             const QString& repeated);
 
     // ---- Write actions -------------------------------------------------------------------
     // Numbers a blank barcode; refuses a barcode another item or packing holds.
@@ -158,6 +185,8 @@ public:
     QFuture<void> deleteProductPacking(qint64 id);
     QFuture<void> addTieredPricingRule(const TieredPriceRule& rule);
     QFuture<void> deleteTieredPricingRule(qint64 id);
+    // The pricing-rule writes of the pricing-rules screen are the "Super Admin"'s and the
+    // "Manager"'s; anyone else is refused before the store is touched.
     QFuture<void> savePromoCampaignRuleNoNotify(const PromoCampaignRule& rule);
     QFuture<void> updatePromoCampaignRuleNoNotify(const PromoCampaignRule& rule);
     QFuture<void> deletePromoCampaignRule(qint64 id);
@@ -198,6 +227,11 @@ public:
     // The store search of the pickers (DatabaseHelper::searchCatalogue) off the UI thread.
     QFuture<CatalogueMatches> searchCatalogue(const QString& text, int limit,
                                               bool withPackings = true);
+    // User management is the "Super Admin"'s: other users are refused. The username is stored
+    // trimmed and must be new; a PIN is 4 to 6 digits, as the sign-in takes it, and no other
+    // user's. On an edit an empty PIN (or the stored one) keeps the stored PIN. The last
+    // "Super Admin" can neither be deleted nor given another role; editing the signed-in user
+    // updates currentUser.
     QFuture<void> addUser(const User& user);
     QFuture<void> updateUser(const User& user);
     QFuture<void> deleteUser(qint64 id);
@@ -329,6 +363,11 @@ private:
     }
 
     void _startBackgroundPreFetch();
+    bool _mayChangePricingRules() const;
+    QFuture<void> _refusedPricingRuleWrite() const;
+    // Keeps the signed-in user when the store just loaded has the same user (id, name and
+    // role), taking its record; signs out otherwise.
+    void _keepSignedInUserIfStillThere();
     QFuture<PrintOutcome> _reported(const QFuture<PrintOutcome>& job);
     void _fetchNextPage(quint64 generation);
 

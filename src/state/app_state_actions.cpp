@@ -1,32 +1,18 @@
 // The write actions of the catalogue, pricing rules, parties, purchases, expenses, wastage,
-// accounts, customer credit and users; and the numbering of new item barcodes.
+// accounts and customer credit; and the numbering of new item barcodes.
 #include <QDebug>
 #include <QSet>
 #include <limits>
 #include <type_traits>
 
 #include "app_state.h"
-#include "app_state_pins.h"
+#include "app_state_detail.h"
 #include "services/catalogue_import.h"
 #include "services/xlsx/xlsx_writer.h"
 
 namespace {
 
-// Runs `work` on the store worker, then reloads every list; the future ends after the
-// reload and carries what `work` answered. A failure of `work` skips the reload.
-template <class F>
-auto writeThenReload(AppState* s, F&& work) {
-    using R = std::invoke_result_t<std::decay_t<F>>;
-    if constexpr (std::is_void_v<R>) {
-        return s->onStoreWorker(std::forward<F>(work))
-            .then(s, [s] { return s->refreshData(); })
-            .unwrap();
-    } else {
-        return s->onStoreWorker(std::forward<F>(work))
-            .then(s, [s](R result) { return s->refreshData().then([result] { return result; }); })
-            .unwrap();
-    }
-}
+using app_state_detail::writeThenReload;
 
 // A barcode read as a whole number: surrounding white space, one leading sign, then decimal
 // digits or "0x" and hexadecimal digits, within the signed 64-bit range.
@@ -197,33 +183,39 @@ QFuture<void> AppState::deleteTieredPricingRule(qint64 id) {
 }
 
 QFuture<void> AppState::savePromoCampaignRuleNoNotify(const PromoCampaignRule& rule) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     const Row row = rule.toMap();
     return onStoreWorker([row] { DBHelpersForPricingRules::instance().insertPromotion(row); });
 }
 
 QFuture<void> AppState::updatePromoCampaignRuleNoNotify(const PromoCampaignRule& rule) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     const Row row = rule.toMap();
     return onStoreWorker([row] { DBHelpersForPricingRules::instance().updatePromotion(row); });
 }
 
 QFuture<void> AppState::deletePromoCampaignRule(qint64 id) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     return writeThenReload(this,
                            [id] { DBHelpersForPricingRules::instance().deletePromotion(id); });
 }
 
 QFuture<void> AppState::saveCustomerGroupPricingRuleNoNotify(const CustomerGroupPriceRule& rule) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     const Row row = rule.toMap();
     return onStoreWorker(
         [row] { DBHelpersForPricingRules::instance().insertCustomerGroupPricingRule(row); });
 }
 
 QFuture<void> AppState::updateCustomerGroupPricingRuleNoNotify(const CustomerGroupPriceRule& rule) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     const Row row = rule.toMap();
     return onStoreWorker(
         [row] { DBHelpersForPricingRules::instance().updateCustomerGroupPricingRule(row); });
 }
 
 QFuture<void> AppState::deleteCustomerGroupPricingRule(qint64 id) {
+    if (!_mayChangePricingRules()) return _refusedPricingRuleWrite();
     return writeThenReload(
         this, [id] { DBHelpersForPricingRules::instance().deleteCustomerGroupPricingRule(id); });
 }
@@ -363,28 +355,6 @@ QFuture<double> AppState::getCustomerOutstandingBalance(qint64 customerId) {
             return 0.0;
         }
     });
-}
-
-// ---- Users ----------------------------------------------------------------------------------
-
-QFuture<void> AppState::addUser(const User& user) {
-    return writeThenReload(this, [user] {
-        DatabaseHelper& db = DatabaseHelper::instance();
-        pins::ensureUnused(user, db.getAllUsers());
-        db.insertUser(user);
-    });
-}
-
-QFuture<void> AppState::updateUser(const User& user) {
-    return writeThenReload(this, [user] {
-        DatabaseHelper& db = DatabaseHelper::instance();
-        pins::ensureUnused(user, db.getAllUsers());
-        db.updateUser(user);
-    });
-}
-
-QFuture<void> AppState::deleteUser(qint64 id) {
-    return writeThenReload(this, [id] { DatabaseHelper::instance().deleteUser(id); });
 }
 
 QFuture<int> AppState::importMenuExcel(const QByteArray& bytes, bool clearFirst) {

@@ -1,5 +1,7 @@
 #include "app_state_pins.h"
 
+#include <algorithm>
+
 #include "models/app_error.h"
 #include "services/database_helper.h"
 
@@ -15,6 +17,11 @@ bool samePin(const QString& entered, const QString& stored) {
 }
 
 }  // namespace
+
+bool isValidFormat(const QString& pin) {
+    if (pin.size() < 4 || pin.size() > 6) return false;
+    return std::all_of(pin.begin(), pin.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 void ensureDistinct(const QList<User>& users) {
     for (qsizetype i = 0; i < users.size(); ++i) {

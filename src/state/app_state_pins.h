@@ -9,6 +9,9 @@
 // protected PIN costs a hash: call these off the UI thread.
 namespace pins {
 
+// 4 to 6 digits (0 to 9), what the sign-in keypad takes.
+bool isValidFormat(const QString& pin);
+
 // Throws AppError when two users of the list have the same PIN.
 void ensureDistinct(const QList<User>& users);
 // Throws AppError when a stored user other than `user` has `user`'s PIN. A PIN left as it is

@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "app_state_pins.h"
+#include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
 #include "services/printing/day_reports.h"
@@ -153,9 +154,12 @@ QFuture<void> AppState::updateConfig(const AppConfig& values) {
     next.super_admin_pin = config->super_admin_pin;
     next.language = config->language;
     if (!next.restaurant_logo) next.restaurant_logo = config->restaurant_logo;
-    config = next;
     return onStoreWorker([next] { DatabaseHelper::instance().updateAppConfig(next); })
-        .then(this, [this] { return refreshData(); })
+        .then(this,
+              [this, next] {
+                  config = next;
+                  return refreshData();
+              })
         .unwrap();
 }
 
@@ -188,13 +192,20 @@ QFuture<void> AppState::startShift(double startingCash) {
 }
 
 QFuture<void> AppState::closeShift(double endingCash) {
-    if (!activeShift) return QtFuture::makeReadyFuture();
-    Shift shift = *activeShift;
-    shift.end_time = DateTime::now();
-    shift.ending_cash = endingCash;
-    shift.status = QStringLiteral("Closed");
-    return onStoreWorker([shift] { DatabaseHelper::instance().updateShift(shift); })
-        .then(this, [this] { return refreshData(); })
+    if (!activeShift || !activeShift->id) return QtFuture::makeReadyFuture();
+    const qint64 id = *activeShift->id;
+    return onStoreWorker([id, endingCash] {
+               return DatabaseHelper::instance().closeOpenShift(id, DateTime::now(), endingCash);
+           })
+        .then(this,
+              [this](int closed) {
+                  return refreshData().then([closed] {
+                      if (closed == 0) {
+                          throw AppError(QStringLiteral(
+                              "This shift is already closed / هذه الوردية مغلقة بالفعل"));
+                      }
+                  });
+              })
         .unwrap();
 }
 
@@ -273,6 +284,7 @@ QFuture<bool> AppState::restoreDatabase(const QString& path) {
                   if (!restored) return QtFuture::makeReadyFuture(false);
                   config = restored;
                   return refreshData().then(this, [this] {
+                      _keepSignedInUserIfStillThere();
                       notifyListeners();
                       return true;
                   });
@@ -281,6 +293,26 @@ QFuture<bool> AppState::restoreDatabase(const QString& path) {
 }
 
 QFuture<std::optional<QString>> AppState::pickDirectory() {
+#ifdef Q_OS_WIN
+    return _pickDirectoryWithPowerShell();
+#else
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    fileDialogs()->chooseFolder(
+        {QStringLiteral("Select Backup Directory"), {}}, this, [promise](const FileChoice& choice) {
+            if (!choice.error.isEmpty()) {
+                qWarning().noquote() << "Error picking directory: " + choice.error;
+                promise->addResult(std::nullopt);
+            } else {
+                promise->addResult(choice.path.value_or(QString()).trimmed());
+            }
+            promise->finish();
+        });
+    return promise->future();
+#endif
+}
+
+QFuture<std::optional<QString>> AppState::_pickDirectoryWithPowerShell() {
     // Not on the store worker: the dialog may stay open for minutes.
     return QtConcurrent::run([]() -> std::optional<QString> {
         try {

@@ -218,6 +218,7 @@ public:
             const QPoint mouse = _table->_view->viewport()->mapFromGlobal(QCursor::pos());
             for (int i = 0; i < c->actions.size(); ++i) {
                 const TableAction& a = c->actions.at(i);
+                if (row < 0 || !a.isShownFor(row)) continue;
                 const QRect r = actionRectIn(option.rect, i, rtl);
                 if ((option.state & QStyle::State_MouseOver) && r.contains(mouse)) {
                     p->setPen(Qt::NoPen);
@@ -277,6 +278,7 @@ public:
         if (c->kind == TableColumn::Kind::Actions) {
             for (int i = 0; i < c->actions.size(); ++i) {
                 if (!actionRectIn(option.rect, i, rtl).contains(at)) continue;
+                if (!c->actions.at(i).isShownFor(row)) return true;
                 // A copy: the action may replace the columns.
                 const auto triggered = c->actions.at(i).triggered;
                 if (triggered) triggered(row);
@@ -297,9 +299,11 @@ public:
         const TableColumn* c = column(index);
         if (c && c->kind == TableColumn::Kind::Actions) {
             const bool rtl = option.direction == Qt::RightToLeft;
+            const int row = _table->sourceRow(index.row());
             for (int i = 0; i < c->actions.size(); ++i) {
                 const QRect r = actionRectIn(option.rect, i, rtl);
                 if (!r.contains(event->pos())) continue;
+                if (row < 0 || !c->actions.at(i).isShownFor(row)) break;
                 const QString tip = c->actions.at(i).tooltip;
                 if (tip.isEmpty()) break;
                 QToolTip::showText(event->globalPos(), tip, view, r);
@@ -443,6 +447,16 @@ QRect DataTable::cellRect(int row, int column) const {
 
 QRect DataTable::actionRect(int row, int column, int action) const {
     return actionRectIn(cellRect(row, column), action, _view->isRightToLeft());
+}
+
+bool DataTable::hasAction(int row, int column, int action) const {
+    const auto& columns = _model->columns;
+    if (column < 0 || column >= columns.size()) return false;
+    const TableColumn& c = columns.at(column);
+    if (c.kind != TableColumn::Kind::Actions || action < 0 || action >= c.actions.size()) {
+        return false;
+    }
+    return row >= 0 && row < rowCount() && c.actions.at(action).isShownFor(row);
 }
 
 QRect DataTable::switchRect(int row, int column) const {

@@ -22,6 +22,11 @@ struct TableAction {
     QString tooltip;  // empty for none
     QColor color = Qt::white;
     std::function<void(int row)> triggered;
+    // Whether the row has this button (empty: every row has it). A button a row lacks is
+    // neither drawn nor clickable; the others keep their places.
+    std::function<bool(int row)> shown;
+
+    bool isShownFor(int row) const { return !shown || shown(row); }
 };
 
 // One column of a DataTable. Rows are the screen's own: the callbacks get the row's index in
@@ -113,6 +118,8 @@ public:
     // Where the cell's parts lie in the view's viewport (tests click there).
     QRect cellRect(int row, int column) const;
     QRect actionRect(int row, int column, int action) const;
+    // Whether the screen's row `row` has the button `action` of an actions column.
+    bool hasAction(int row, int column, int action) const;
     QRect switchRect(int row, int column) const;
 
 signals:

@@ -564,6 +564,18 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             circle(12, 12, 9);
             line(12, 7, 12, 13);
             fillDot(12, 16.5, 1.2);
+        case Icon::Play:
+            path.moveTo(7, 4.5);
+            path.lineTo(19, 12);
+            path.lineTo(7, 19.5);
+            path.closeSubpath();
+            p.setBrush(color);
+            p.drawPath(path);
+            break;
+        case Icon::Power:
+            // A ring open at the top, with the switch's stroke through the gap.
+            p.drawArc(QRectF(4, 4.5, 16, 16), 120 * 16, 300 * 16);
+            line(12, 2.5, 12, 11);
             break;
     }
 }

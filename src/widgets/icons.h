@@ -73,6 +73,8 @@ enum class Icon {
     ExpandLess,
     Info,
     ErrorCircle,
+    Play,
+    Power,
 };
 
 namespace Icons {

@@ -38,7 +38,7 @@ public:
         hide();
     }
 
-    void showText(const QString& text, const QColor& background) {
+    void showText(const QString& text, const QColor& background, int durationMs) {
         const QColor bg = background.isValid() ? background : QColor(0x33, 0x41, 0x55);
         setStyleSheet(QStringLiteral("#MessageBar { background-color: %1; border-radius: 8px; }")
                           .arg(Theme::css(bg)));
@@ -46,7 +46,7 @@ public:
         _place();
         show();
         raise();
-        _timer.start(MessageBar::kDurationMs);
+        _timer.start(durationMs);
     }
 
     QString text() const { return isHidden() ? QString() : _label->text(); }
@@ -81,9 +81,10 @@ MessageBarWidget* barOf(QWidget* window, bool create) {
 
 }  // namespace
 
-void MessageBar::show(QWidget* anyWidgetInWindow, const QString& text, const QColor& background) {
+void MessageBar::show(QWidget* anyWidgetInWindow, const QString& text, const QColor& background,
+                      int durationMs) {
     if (!anyWidgetInWindow) return;
-    barOf(mainWindowOf(anyWidgetInWindow), true)->showText(text, background);
+    barOf(mainWindowOf(anyWidgetInWindow), true)->showText(text, background, durationMs);
 }
 
 QString MessageBar::currentText(QWidget* anyWidgetInWindow) {

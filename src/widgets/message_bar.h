@@ -13,7 +13,7 @@ public:
     // dialog's widget reports to the window the dialog belongs to). `background` defaults
     // to the neutral bar colour.
     static void show(QWidget* anyWidgetInWindow, const QString& text,
-                     const QColor& background = QColor());
+                     const QColor& background = QColor(), int durationMs = kDurationMs);
     // The text of the bar shown in that window, or empty when none is shown.
     static QString currentText(QWidget* anyWidgetInWindow);
     // How long a message stays.

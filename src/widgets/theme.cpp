@@ -289,6 +289,15 @@ QProgressBar#overallBar::chunk { background-color: %3; border-radius: 6px; }
 QProgressBar#tableBar, QProgressBar#tableBar::chunk { border-radius: 3px; }
 QProgressBar#tableBar::chunk { background-color: %7; }
 QPushButton#scrollToBottom { border: none; padding: 4px 10px; font-size: 10pt; }
+#adminCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
+#dangerDivider { background-color: %4; border: none; }
+QLabel#logoPreview {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 40);
+    border-radius: 8px;
+}
+QLabel#shiftCardSales { color: #60A5FA; }
+QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgba(255, 255, 255, 15); }
 )")
         .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),
              css(secondary()), css(amber()));

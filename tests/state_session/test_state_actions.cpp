@@ -141,6 +141,8 @@ TEST(WriteActions, ReloadAfterTheWriteOnlyWhenItSucceeds) {
     EXPECT_TRUE(std::any_of(s.suppliers.begin(), s.suppliers.end(),
                             [&](const Supplier& x) { return x.id == id; }));
 
+    s.currentUser = store().getAllUsers().first();  // the Super Admin, who manages users
+    ASSERT_TRUE(s.currentUser->isSuperAdmin());
     spy.clear();
     // The user name is unique: the insert fails and no reload follows.
     EXPECT_THROW(await(s.addUser(User("Store Manager", "8080", "Cashier"))), AppError);
@@ -205,6 +207,7 @@ TEST(PricingRules, NoNotifySavesLeaveTheListsAlone) {
     TempEnv env;
     AppState s;
     await(s.refreshData());
+    s.currentUser = User("Store Manager", "6947", "Manager");  // pricing rules are a manager's
     const qsizetype promos = s.promotions.size();
     const qsizetype groups = s.customerGroupPricingRules.size();
     QSignalSpy spy(&s, &AppState::changed);

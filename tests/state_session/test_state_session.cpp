@@ -320,6 +320,7 @@ TEST(AppStateUsers, PinsStayUnique) {
     TempEnv env;
     AppState s;
     load(s);
+    ASSERT_TRUE(await(s.loginUser(1, "3749")));  // users are the Super Admin's
     const QString taken = "This PIN is already used by another user";
     auto cashier = [] {  // user 3, whose stored PIN 3749 the seed shares with user 1
         for (const User& u : store().getAllUsers()) {
@@ -396,7 +397,7 @@ TEST(AppStatePickDirectory, AnswersOfTheDialog) {
     {
         // No PowerShell on this machine: the real runner cannot start it.
         LogCapture log;
-        EXPECT_EQ(await(s.pickDirectory()), std::nullopt);
+        EXPECT_EQ(await(s._pickDirectoryWithPowerShell()), std::nullopt);
         EXPECT_TRUE(log.contains("Error picking directory: "));
     }
     const auto runner = std::make_shared<StandInRunner>();
@@ -413,7 +414,7 @@ TEST(AppStatePickDirectory, AnswersOfTheDialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         runner->answer = ProcessResult{c.exitCode, c.output, {}};
-        EXPECT_EQ(await(s.pickDirectory()), c.expected);
+        EXPECT_EQ(await(s._pickDirectoryWithPowerShell()), c.expected);
     }
     setProcessRunnerForTesting(nullptr);
     EXPECT_EQ(runner->program, "powershell");

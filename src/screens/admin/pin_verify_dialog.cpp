@@ -1,14 +1,12 @@
 #include "pin_verify_dialog.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
+#include "platform/password_hash.h"
 #include "services/database_helper.h"
 #include "state/future_utils.h"
 #include "widgets/pin_pad.h"
@@ -17,18 +15,6 @@
 namespace {
 const QString kInvalid = QStringLiteral("Invalid PIN / الرمز غير صحيح");
 const QString kDenied = QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح");
-
-// The checks' own threads, each ending as soon as it is idle. OpenSSL frees the state a thread
-// keeps for its hashing only when that thread ends; the global pool's threads live on until
-// the program exits, after OpenSSL's own clean-up, and their state would be lost.
-QThreadPool* checkPool() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setExpiryTimeout(0);
-    }
-    return pool;
-}
 }  // namespace
 
 SupervisorCheck checkSupervisorPin(const QString& pin) {
@@ -67,7 +53,7 @@ PinVerifyDialog::PinVerifyDialog(const QString& title, QWidget* anyWidgetInWindo
 void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
     // Checks of a growing entry overlap; each answers only for the entry it tested.
     const QFuture<SupervisorCheck> check =
-        QtConcurrent::run(checkPool(), [entry] { return checkSupervisorPin(entry); });
+        QtConcurrent::run(password_hash::pool(), [entry] { return checkSupervisorPin(entry); });
     onFinished(check, this, [this, generation](const QFuture<SupervisorCheck>& finished) {
         if (!_pad->isCurrent(generation)) return;  // the entry changed meanwhile
         SupervisorCheck result = SupervisorCheck::NoMatch;
@@ -112,33 +98,5 @@ QFuture<bool> verifySupervisorPin(QWidget* caller) {
 
 QFuture<void> afterSupervisorPin(QWidget* caller, std::function<QFuture<void>()> action,
                                  std::function<void()> refused) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    onFinished(verifySupervisorPin(caller), caller,
-               [caller, promise, action = std::move(action),
-                refused = std::move(refused)](const QFuture<bool>& check) {
-                   bool accepted = false;
-                   try {
-                       accepted = check.result();
-                   } catch (...) {
-                   }
-                   // A refusal (of the PIN, or of the input by the action) ends cancelled,
-                   // as an action that refuses does.
-                   if (!accepted) {
-                       if (refused) refused();
-                       promise->future().cancel();
-                       promise->finish();
-                       return;
-                   }
-                   onFinished(action(), caller, [promise](QFuture<void> done) {
-                       try {
-                           done.waitForFinished();
-                           if (done.isCanceled()) promise->future().cancel();
-                       } catch (...) {
-                           promise->setException(std::current_exception());
-                       }
-                       promise->finish();
-                   });
-               });
-    return promise->future();
+    return continueWhen(verifySupervisorPin(caller), caller, std::move(action), std::move(refused));
 }

@@ -1,0 +1,44 @@
+#include "password_prompt.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/busy_button.h"
+#include "widgets/form_fields.h"
+#include "widgets/kit.h"
+
+PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, const QString& title,
+                               const QString& text, const QString& fieldLabel,
+                               const QString& confirmText, const QString& cancelText, Check check)
+    : CardDialog(anyWidgetInWindow, dismissible),
+      _cancel(Kit::button(cancelText, Kit::ButtonVariant::Secondary, QStringLiteral("promptCancel"),
+                          card())),
+      _confirm(new BusyButton(confirmText, Kit::ButtonVariant::Primary, QStringLiteral("promptOk"),
+                              card())) {
+    setObjectName(QStringLiteral("PasswordPrompt"));
+    auto* heading =
+        Kit::label(title, Kit::TextRole::Heading, QStringLiteral("promptTitle"), card());
+    heading->setWordWrap(true);
+    auto* body = Kit::label(text, Kit::TextRole::Plain, QStringLiteral("promptText"), card());
+    body->setWordWrap(true);
+    auto* field = new TextField(fieldLabel, QStringLiteral("promptPassword"), card());
+    _field = field->edit();
+    _field->setEchoMode(QLineEdit::Password);
+    _field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        if (!_confirm->isBusy()) done(QDialog::Rejected);
+    });
+    _confirm->setAction([this, check = std::move(check)] { return check(_field->text()); });
+    connect(_field, &QLineEdit::returnPressed, _confirm, &QPushButton::click);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(_cancel);
+    row->addWidget(_confirm);
+    cardLayout()->addWidget(heading);
+    cardLayout()->addWidget(body);
+    cardLayout()->addWidget(field);
+    cardLayout()->addLayout(row);
+}

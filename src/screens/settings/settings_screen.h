@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include "models/app_config.h"
+#include "services/installation_passwords.h"
+
+class AppState;
+class BusyButton;
+class ChoiceField;
+class InnerPages;
+class LabelledField;
+class NumberField;
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TextAreaField;
+class TextField;
+class ToggleSwitch;
+
+// The shop's configuration: profile, logo, tax, printers, labels, backups, loyalty, the danger
+// zone and the database card, saved by "Save Settings / حفظ الإعدادات". The section's screen is
+// kept while the program runs: the form is read again from the configuration each time the
+// section is shown, and the database card locks when the section is left. Restore, factory
+// reset and the database card's actions replace or erase the whole store, so besides their own
+// confirmation and passwords each asks for a supervisor PIN at the action.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsScreen(AppState& state, QWidget* parent = nullptr);
+
+    // ---- The form (for tests and the screen's own actions) ----------------------------
+    TextField* shopName() const { return _name; }
+    TextField* shopAddress() const { return _address; }
+    TextField* shopPhone() const { return _phone; }
+    TextField* trnField() const { return _trn; }
+    NumberField* vatField() const { return _vat; }
+    ToggleSwitch* vatInclusiveSwitch() const { return _vatInclusive; }
+    TextField* receiptPrinter() const { return _receiptPrinter; }
+    TextField* kotPrinter() const { return _kotPrinter; }
+    QCheckBox* receiptBarcodeBox() const { return _printReceiptBarcode; }
+    TextField* barcodePrinter() const { return _barcodePrinter; }
+    NumberField* stickerWidth() const { return _stickerWidth; }
+    NumberField* stickerHeight() const { return _stickerHeight; }
+    TextField* scaleLength() const { return _scaleLength; }
+    ToggleSwitch* backupSwitch() const { return _backupEnabled; }
+    TextField* backupFolder() const { return _backupFolder; }
+    QWidget* backupRow() const { return _backupRow; }
+    ToggleSwitch* loyaltySwitch() const { return _loyaltyEnabled; }
+    NumberField* pointsPerAed() const { return _pointsPerAed; }
+    NumberField* pointsPerVoucherAed() const { return _pointsPerVoucherAed; }
+    QWidget* loyaltyFields() const { return _loyaltyFields; }
+    const std::optional<QString>& logo() const { return _logo; }
+    QLabel* logoPreview() const { return _logoPreview; }
+    QPushButton* removeLogoButton() const { return _removeLogo; }
+    BusyButton* saveButton() const { return _save; }
+    BusyButton* backupButton() const { return _backup; }
+    QWidget* passwordsCard() const { return _passwordsCard; }
+    const QString& lastSavedAddress() const { return _lastSavedAddress; }
+    const QString& lastSavedPhone() const { return _lastSavedPhone; }
+
+    // ---- The database card ---------------------------------------------------------------
+    bool isDatabaseCardUnlocked() const { return _unlocked; }
+    TextField* unlockField() const { return _unlockField; }
+    BusyButton* unlockButton() const { return _unlock; }
+    ChoiceField* providerField() const { return _provider; }
+    TextAreaField* connectionStringField() const { return _connectionString; }
+    BusyButton* applyDatabaseButton() const { return _applyDatabase; }
+    QPushButton* migrationButton() const { return _migration; }
+    InnerPages* pages() const { return _pages; }
+
+    // ---- Actions -----------------------------------------------------------------------------
+    // Stores the form (an address or phone change first asks for the supervisor password).
+    QFuture<void> _saveSettings();
+    // The supervisor check; completes with true only when the supervisor password was given.
+    QFuture<bool> _promptAdminPassword(const QString& language);
+    QFuture<void> _saveDatabaseConfig();
+    QFuture<void> _unlockDatabaseCard();
+    QFuture<void> _pickBackupDirectory();
+    QFuture<void> _takeBackup();
+    void _restore();
+    void _uploadLogo();
+    void _removeLogoImage();
+    void _factoryReset();
+    void _openMigrationWizard();
+    void _changePassword(installation_passwords::Kind kind);
+    void _discoverPrinters();
+    void _discoverBarcodePrinters();
+
+    // Reads the form as the configuration it would store, with `address`, `phone` and
+    // `backupFolder` given; the refusal's text (nothing to store) for a number out of range.
+    std::variant<AppConfig, QString> _formConfig(const QString& address, const QString& phone,
+                                                 const QString& backupFolder) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* _buildForm();
+    QWidget* _buildProfile();
+    QWidget* _buildLogo();
+    QWidget* _buildTax();
+    QWidget* _buildPrinters();
+    QWidget* _buildBackups();
+    QWidget* _buildLoyalty();
+    QWidget* _buildPasswords();
+    QWidget* _buildDangerZone();
+    QWidget* _buildDatabaseCard();
+    // Sets every form value from the loaded configuration (nothing without one).
+    void _loadForm();
+    // The provider and connection string from the loaded provider file (password masked).
+    void _loadDatabaseCard();
+    void _lockDatabaseCard();
+    void _redraw();
+    void _showLogo();
+    QString _pick(const QString& en, const QString& ar) const;
+    QString _tr(const char* key) const;
+    // Texts that follow the configured language, set again at every redraw.
+    void _follow(std::function<void()> retext);
+    void _say(const QString& text, bool failure = false, int durationMs = 0);
+
+    AppState& _state;
+    InnerPages* _pages = nullptr;
+    QList<std::function<void()>> _retexts;
+
+    // Form state.
+    std::optional<QString> _logo;
+    QString _lastSavedAddress;
+    QString _lastSavedPhone;
+    bool _unlocked = false;
+
+    QLabel* _title = nullptr;
+    TextField* _name = nullptr;
+    TextField* _address = nullptr;
+    TextField* _phone = nullptr;
+    QLabel* _logoHeading = nullptr;
+    QLabel* _logoPreview = nullptr;
+    QPushButton* _removeLogo = nullptr;
+    TextField* _trn = nullptr;
+    NumberField* _vat = nullptr;
+    ToggleSwitch* _vatInclusive = nullptr;
+    QLabel* _vatInclusiveLabel = nullptr;
+    TextField* _receiptPrinter = nullptr;
+    TextField* _kotPrinter = nullptr;
+    QCheckBox* _printReceiptBarcode = nullptr;
+    TextField* _barcodePrinter = nullptr;
+    NumberField* _stickerWidth = nullptr;
+    NumberField* _stickerHeight = nullptr;
+    TextField* _scaleLength = nullptr;
+    ToggleSwitch* _backupEnabled = nullptr;
+    QWidget* _backupRow = nullptr;
+    TextField* _backupFolder = nullptr;
+    BusyButton* _browse = nullptr;
+    BusyButton* _backup = nullptr;
+    ToggleSwitch* _loyaltyEnabled = nullptr;
+    QWidget* _loyaltyFields = nullptr;
+    NumberField* _pointsPerAed = nullptr;
+    NumberField* _pointsPerVoucherAed = nullptr;
+    QWidget* _passwordsCard = nullptr;
+    QStackedWidget* _databaseCard = nullptr;
+    TextField* _unlockField = nullptr;
+    BusyButton* _unlock = nullptr;
+    ChoiceField* _provider = nullptr;
+    TextAreaField* _connectionString = nullptr;
+    QString _storedConnectionString;
+    BusyButton* _applyDatabase = nullptr;
+    QPushButton* _migration = nullptr;
+    BusyButton* _save = nullptr;
+};

@@ -4,7 +4,8 @@
 
 BusyButton::BusyButton(const QString& text, Kit::ButtonVariant variant, const QString& objectName,
                        QWidget* parent)
-    : QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), parent) {
+    : QPushButton(parent) {
+    Kit::setButtonText(this, text);
     if (!objectName.isEmpty()) setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     Kit::setVariant(this, variant);

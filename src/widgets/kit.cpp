@@ -98,11 +98,16 @@ void restyle(QWidget* widget, const char* property, const QString& value) {
 
 QPushButton* button(const QString& text, ButtonVariant variant, const QString& objectName,
                     QWidget* parent) {
-    auto* b = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), parent);
+    auto* b = new QPushButton(parent);
+    setButtonText(b, text);
     if (!objectName.isEmpty()) b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     setVariant(b, variant);
     return b;
+}
+
+void setButtonText(QAbstractButton* button, const QString& text) {
+    button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
 }
 
 void setVariant(QPushButton* button, ButtonVariant variant) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 class AppState;
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -62,6 +63,8 @@ void setTextRole(QLabel* label, TextRole role);
 QPushButton* button(const QString& text, ButtonVariant variant, const QString& objectName = {},
                     QWidget* parent = nullptr);
 void setVariant(QPushButton* button, ButtonVariant variant);
+// Sets a button's text with "&" shown as itself.
+void setButtonText(QAbstractButton* button, const QString& text);
 
 // A small text-less button with one of the line icons; the tooltip names what it does.
 QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& objectName,

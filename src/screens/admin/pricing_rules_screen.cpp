@@ -108,9 +108,11 @@ QWidget* PricingRulesScreen::_buildCustomerGroupTab() {
     add->setIcon(Icons::icon(Icon::Add, Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { _showAddGroupRuleDialog(std::nullopt); });
     connect(&_state, &AppState::changed, add, [this, add] {
-        add->setText(_pick(QStringLiteral("Add Group Rule"), QStringLiteral("إضافة قاعدة جديدة")));
+        Kit::setButtonText(
+            add, _pick(QStringLiteral("Add Group Rule"), QStringLiteral("إضافة قاعدة جديدة")));
     });
-    add->setText(_pick(QStringLiteral("Add Group Rule"), QStringLiteral("إضافة قاعدة جديدة")));
+    Kit::setButtonText(
+        add, _pick(QStringLiteral("Add Group Rule"), QStringLiteral("إضافة قاعدة جديدة")));
     head->addWidget(add);
     column->addLayout(head);
 
@@ -149,7 +151,8 @@ QWidget* PricingRulesScreen::_buildPromotionsTab() {
     add->setIcon(Icons::icon(Icon::Add, Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { _showAddPromoDialog(std::nullopt); });
     auto label = [this, add] {
-        add->setText(_pick(QStringLiteral("Add Campaign"), QStringLiteral("حملة جديدة")));
+        Kit::setButtonText(add,
+                           _pick(QStringLiteral("Add Campaign"), QStringLiteral("حملة جديدة")));
     };
     connect(&_state, &AppState::changed, add, label);
     label();

@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "services/printing/shift_report_text.h"
@@ -76,10 +75,11 @@ ShiftManagementScreen::ShiftManagementScreen(AppState& state, QWidget* parent)
     _header->addWidget(_chip, 0, Qt::AlignLeft);
     column->addLayout(_header);
 
-    _cards = new QStackedWidget;
-    _cards->addWidget(_buildStartCard());
-    _cards->addWidget(_buildActiveCard());
-    column->addWidget(_cards);
+    // One card at a time, each at its own height.
+    _startCard = _buildStartCard();
+    _activeCard = _buildActiveCard();
+    column->addWidget(_startCard);
+    column->addWidget(_activeCard);
     column->addWidget(_buildHistoryCard(), 1);
 
     auto* scroll = new QScrollArea;
@@ -301,18 +301,21 @@ void ShiftManagementScreen::_redraw() {
                    (open ? pick(QStringLiteral("Active Shift Open"), QStringLiteral("وردية مفتوحة"))
                          : pick(QStringLiteral("Shift Closed"), QStringLiteral("الصندوق مغلق"))));
     Kit::setTone(_chip, open ? Kit::Tone::Positive : Kit::Tone::Negative);
-    _cards->setCurrentIndex(open ? 1 : 0);
+    _startCard->setVisible(!open);
+    _activeCard->setVisible(open);
 
     _floatController->setCaption(pick(QStringLiteral("Starting Float Cash (AED)"),
                                       QStringLiteral("الرصيد الافتتاحي (AED)")));
-    _start->setText(pick(QStringLiteral("Start Active Shift"), QStringLiteral("بدء الوردية")));
-    _draft->setText(pick(QStringLiteral("Print Draft Report"), QStringLiteral("طباعة مسودة")));
+    Kit::setButtonText(_start,
+                       pick(QStringLiteral("Start Active Shift"), QStringLiteral("بدء الوردية")));
+    Kit::setButtonText(_draft,
+                       pick(QStringLiteral("Print Draft Report"), QStringLiteral("طباعة مسودة")));
     _actualCashController->setCaption(pick(QStringLiteral("Actual Cash in Drawer (AED) *"),
                                            QStringLiteral("النقد الفعلي بالصندوق (AED) *")));
     _notesController->setCaption(
         pick(QStringLiteral("Shift Closing Notes"), QStringLiteral("ملاحظات إغلاق الوردية")));
-    _close->setText(pick(QStringLiteral("Close & Reconcile Active Shift"),
-                         QStringLiteral("إغلاق وتسوية الوردية")));
+    Kit::setButtonText(_close, pick(QStringLiteral("Close & Reconcile Active Shift"),
+                                    QStringLiteral("إغلاق وتسوية الوردية")));
 
     // The figures follow every reload (a sale, an expense) and a new shift.
     if (isVisible() && (_state.reloadCount != _seenReload ||
@@ -331,8 +334,12 @@ void ShiftManagementScreen::_redraw() {
         _cardAmount->setText(ready ? SF::money(m.cardSales) : QStringLiteral("…"));
         _expensesAmount->setText(ready ? SF::money(m.paidExpenses) : QStringLiteral("…"));
         _expected->setText(ready ? SF::money(m.expectedCash()) : QStringLiteral("…"));
-        if (ready && _actualCashController->text().isEmpty()) {
-            _actualCashController->setText(SF::twoDecimals(m.expectedCash()));
+        // An empty count shows the expected cash; so does a count the screen filled in itself
+        // and nobody touched since, so it never shows the figure of an earlier sale.
+        const QString shown = _actualCashController->text();
+        if (ready && (shown.isEmpty() || shown == _prefilledCount)) {
+            _prefilledCount = SF::twoDecimals(m.expectedCash());
+            _actualCashController->setText(_prefilledCount);
         }
     }
     _draft->setEnabled(ready);

@@ -15,7 +15,6 @@ class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class TextField;
 
 // The drawer shift: open one with a starting float; while it is open, what the drawer should
@@ -70,10 +69,13 @@ private:
     quint64 _metricsGeneration = 0;
     quint64 _seenReload = 0;
     QList<Shift> _shifts;
+    // The expected cash the screen put into the empty count field.
+    QString _prefilledCount;
 
     QBoxLayout* _header = nullptr;
     QLabel* _chip = nullptr;
-    QStackedWidget* _cards = nullptr;
+    QWidget* _startCard = nullptr;
+    QWidget* _activeCard = nullptr;
     NumberField* _floatController = nullptr;
     QLabel* _floatError = nullptr;
     BusyButton* _start = nullptr;

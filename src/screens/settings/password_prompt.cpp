@@ -28,10 +28,16 @@ PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, con
     _field = field->edit();
     _field->setEchoMode(QLineEdit::Password);
     _field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    _error = Kit::label(QString(), Kit::TextRole::Error, QStringLiteral("promptError"), card());
+    _error->setWordWrap(true);
+    _error->hide();
     connect(_cancel, &QPushButton::clicked, this, [this] {
         if (!_confirm->isBusy()) done(QDialog::Rejected);
     });
-    _confirm->setAction([this, check = std::move(check)] { return check(_field->text()); });
+    _confirm->setAction([this, check = std::move(check)] {
+        _error->hide();
+        return check(_field->text());
+    });
     connect(_field, &QLineEdit::returnPressed, _confirm, &QPushButton::click);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -40,5 +46,15 @@ PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, con
     cardLayout()->addWidget(heading);
     cardLayout()->addWidget(body);
     cardLayout()->addWidget(field);
+    cardLayout()->addWidget(_error);
     cardLayout()->addLayout(row);
+}
+
+void PasswordPrompt::refuse(const QString& text) {
+    _error->setText(text);
+    _error->show();
+}
+
+QString PasswordPrompt::errorText() const {
+    return _error->isHidden() ? QString() : _error->text();
 }

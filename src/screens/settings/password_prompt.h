@@ -24,11 +24,15 @@ public:
                    const QString& cancelText, Check check);
 
     QLineEdit* field() const { return _field; }
+    // Shows `text` as the dialog's line (as well as wherever the caller reports it).
+    void refuse(const QString& text);
+    QString errorText() const;
     BusyButton* confirmButton() const { return _confirm; }
     QPushButton* cancelButton() const { return _cancel; }
 
 private:
     QLineEdit* _field;
+    QLabel* _error;
     QPushButton* _cancel;
     BusyButton* _confirm;
 };

@@ -196,8 +196,9 @@ QWidget* SettingsScreen::_buildLogo() {
     _removeLogo = Kit::button(QString(), Kit::ButtonVariant::Danger, QStringLiteral("removeLogo"));
     connect(_removeLogo, &QPushButton::clicked, this, &SettingsScreen::_removeLogoImage);
     _follow([this, upload] {
-        upload->setText(_pick(QStringLiteral("Upload Logo"), QStringLiteral("تحميل شعار")));
-        _removeLogo->setText(_pick(QStringLiteral("Remove"), QStringLiteral("إزالة")));
+        Kit::setButtonText(upload,
+                           _pick(QStringLiteral("Upload Logo"), QStringLiteral("تحميل شعار")));
+        Kit::setButtonText(_removeLogo, _pick(QStringLiteral("Remove"), QStringLiteral("إزالة")));
     });
     buttons->addWidget(upload);
     buttons->addWidget(_removeLogo);
@@ -255,7 +256,7 @@ QWidget* SettingsScreen::_buildPrinters() {
         auto* button = Kit::button(QString(), Kit::ButtonVariant::Secondary, name);
         button->setIcon(Icons::icon(Icon::Printer, Qt::white));
         connect(button, &QPushButton::clicked, this, discover);
-        _follow([this, button] { button->setText(discoverButtonText(_state.config)); });
+        _follow([this, button] { Kit::setButtonText(button, discoverButtonText(_state.config)); });
         row->addWidget(button, 0, Qt::AlignBottom);
         column->addLayout(row);
     };
@@ -344,9 +345,9 @@ QWidget* SettingsScreen::_buildBackups() {
         Kit::button(QString(), Kit::ButtonVariant::Danger, QStringLiteral("restoreBackup"));
     connect(restore, &QPushButton::clicked, this, &SettingsScreen::_restore);
     _follow([this, restore] {
-        _browse->setText(_pick(QStringLiteral("Browse"), QStringLiteral("تصفح")));
-        _backup->setText(_pick(QStringLiteral("Backup"), QStringLiteral("نسخ الآن")));
-        restore->setText(_pick(QStringLiteral("Restore"), QStringLiteral("استعادة")));
+        Kit::setButtonText(_browse, _pick(QStringLiteral("Browse"), QStringLiteral("تصفح")));
+        Kit::setButtonText(_backup, _pick(QStringLiteral("Backup"), QStringLiteral("نسخ الآن")));
+        Kit::setButtonText(restore, _pick(QStringLiteral("Restore"), QStringLiteral("استعادة")));
     });
     for (QPushButton* b :
          {static_cast<QPushButton*>(_browse), static_cast<QPushButton*>(_backup), restore}) {
@@ -410,10 +411,10 @@ QWidget* SettingsScreen::_buildPasswords() {
     connect(maintenance, &QPushButton::clicked, this,
             [this] { _changePassword(pw::Kind::Maintenance); });
     _follow([this, supervisor, maintenance] {
-        supervisor->setText(_pick(QStringLiteral("Change Supervisor Password"),
-                                  QStringLiteral("تغيير كلمة مرور المشرف")));
-        maintenance->setText(_pick(QStringLiteral("Change Maintenance Password"),
-                                   QStringLiteral("تغيير كلمة مرور الصيانة")));
+        Kit::setButtonText(supervisor, _pick(QStringLiteral("Change Supervisor Password"),
+                                             QStringLiteral("تغيير كلمة مرور المشرف")));
+        Kit::setButtonText(maintenance, _pick(QStringLiteral("Change Maintenance Password"),
+                                              QStringLiteral("تغيير كلمة مرور الصيانة")));
     });
     row->addWidget(supervisor);
     row->addWidget(maintenance);
@@ -434,8 +435,8 @@ QWidget* SettingsScreen::_buildDangerZone() {
     _follow([this, heading, reset] {
         heading->setText(_pick(QStringLiteral("Danger Zone / منطقة الخطر"),
                                QStringLiteral("منطقة الخطر / Danger Zone")));
-        reset->setText(_pick(QStringLiteral("Factory Reset (Start Fresh)"),
-                             QStringLiteral("إعادة ضبط المصنع (البدء من جديد)")));
+        Kit::setButtonText(reset, _pick(QStringLiteral("Factory Reset (Start Fresh)"),
+                                        QStringLiteral("إعادة ضبط المصنع (البدء من جديد)")));
     });
     column->addWidget(heading);
     column->addWidget(reset, 0, Qt::AlignLeft);
@@ -503,16 +504,17 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
     _follow([this] {
         _unlockField->setPlaceholder(
             _pick(QStringLiteral("Password"), QStringLiteral("كلمة المرور")));
-        _unlock->setText(_pick(QStringLiteral("Unlock"), QStringLiteral("إلغاء القفل")));
+        Kit::setButtonText(_unlock, _pick(QStringLiteral("Unlock"), QStringLiteral("إلغاء القفل")));
         _provider->setCaption(
             _pick(QStringLiteral("Database Provider:"), QStringLiteral("مزود قاعدة البيانات:")));
         _connectionString->setCaption(
             _pick(QStringLiteral("SQL Server Connection String"),
                   QStringLiteral("سلسلة الاتصال الكاملة لـ SQL Server / Connection String")));
-        _applyDatabase->setText(_pick(QStringLiteral("Save & Apply Database Config"),
-                                      QStringLiteral("حفظ وتطبيق إعدادات قاعدة البيانات")));
-        _migration->setText(_pick(QStringLiteral("Run Database Migration Wizard"),
-                                  QStringLiteral("بدء معالج ترحيل قاعدة البيانات")));
+        Kit::setButtonText(_applyDatabase,
+                           _pick(QStringLiteral("Save & Apply Database Config"),
+                                 QStringLiteral("حفظ وتطبيق إعدادات قاعدة البيانات")));
+        Kit::setButtonText(_migration, _pick(QStringLiteral("Run Database Migration Wizard"),
+                                             QStringLiteral("بدء معالج ترحيل قاعدة البيانات")));
     });
     column->addWidget(_databaseCard);
     return section(column);
@@ -717,8 +719,10 @@ QFuture<bool> SettingsScreen::_promptAdminPassword(const QString& language) {
                     guard->done(QDialog::Accepted);
                     return;
                 }
+                guard->refuse(ar ? kIncorrectAr : kIncorrectEn);
                 MessageBar::show(guard, ar ? kIncorrectAr : kIncorrectEn, Theme::error());
             } catch (const std::exception& e) {
+                guard->refuse(Kit::errorText(e));
                 MessageBar::show(guard, Kit::errorText(e), Theme::error());
             }
         });
@@ -1047,7 +1051,14 @@ QFuture<void> SettingsScreen::_saveDatabaseConfig() {
                              Theme::error());
         }
     });
-    onFinished(switched, this, [this](QFuture<void>) {
+    // After a switch the card shows the file as stored; a failure keeps what was typed, to
+    // be mended and tried again.
+    onFinished(switched, this, [this](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            return;
+        }
         _loadDatabaseCard();
         _redraw();
     });

@@ -14,7 +14,10 @@
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/form_fields.h"
+#include "widgets/inner_pages.h"
+#include "widgets/message_bar.h"
 #include "widgets/pin_pad.h"
+#include "widgets/spinner.h"
 #include "widgets/toggle_switch.h"
 
 namespace {
@@ -260,8 +263,12 @@ TEST_F(SettingsUiTest, BrowseStoresTheFolderAndBackupGoesThere) {
 // ----------------------------------------------------
 
 TEST_F(SettingsUiTest, RestoreNeedsAManagersPinBesidesTheConfirmation) {
-    const std::optional<QString> backup = h().backupDatabase(true);
-    ASSERT_TRUE(backup.has_value());
+    const QString original = stored().restaurant_name;
+    // Kept apart from the backup folder, where the sign-in's own backup of this second goes.
+    const std::optional<QString> taken = h().backupDatabase(true);
+    ASSERT_TRUE(taken.has_value());
+    const std::optional<QString> backup = env.file("chosen.db");
+    ASSERT_TRUE(QFile::copy(*taken, *backup));
     configure([](AppConfig& c) {
         c.restaurant_name = "After The Backup";
         c.is_backup_enabled = true;
@@ -284,8 +291,8 @@ TEST_F(SettingsUiTest, RestoreNeedsAManagersPinBesidesTheConfirmation) {
         }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return messageBar() == "Database restored successfully!"; }, 10000));
-        EXPECT_EQ(stored().restaurant_name, "Velka Retail Store");
-        EXPECT_EQ(screen->shopName()->text(), "Velka Retail Store");  // the form follows
+        EXPECT_EQ(stored().restaurant_name, original);
+        EXPECT_EQ(screen->shopName()->text(), original);  // the form follows
     }
 }
 

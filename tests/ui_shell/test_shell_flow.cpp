@@ -18,8 +18,8 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/main_navigation.h"
 #include "screens/orders/orders_screen.h"
-#include "screens/placeholder_screen.h"
 #include "screens/pos/pos_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shell/desktop_hover_window_controls.h"
 #include "screens/shell/my_app.h"
 #include "services/database_helper.h"
@@ -581,11 +581,11 @@ TEST_F(SignedUpStore, ArabicTurnsTheInterfaceRightToLeft) {
     EXPECT_EQ(rail[0], "نقطة البيع والطلبات");
     EXPECT_EQ(rail[4], "إعدادات النظام");
     EXPECT_EQ(rail[8], "Purchases");  // never translated
-    // A section still shown by a placeholder follows the language.
+    // A section's own screen follows the language.
     click(nav, QStringLiteral("navEntry_4"));
-    auto* placeholder = qobject_cast<PlaceholderScreen*>(nav->currentScreen());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), "إعدادات النظام");
+    auto* settings = qobject_cast<SettingsScreen*>(nav->currentScreen());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(visible<QLabel>(settings, QStringLiteral("settingsTitle"))->text(), "إعدادات النظام");
     // The rail stands at the right edge.
     auto* railWidget = nav->findChild<QWidget*>(QStringLiteral("navRail"));
     EXPECT_GT(railWidget->x(), nav->width() / 2);

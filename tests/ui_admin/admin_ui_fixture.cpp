@@ -26,7 +26,9 @@ AdminUiTest::~AdminUiTest() {
 
 void AdminUiTest::signInCashier() {
     for (const User& u : s.users) {
-        if (u.username == u"Front Cashier") ASSERT_TRUE(await(s.loginUser(*u.id, kCashierPin)));
+        if (u.username == u"Front Cashier") {
+            ASSERT_TRUE(await(s.loginUser(*u.id, kCashierPin)));
+        }
     }
     ASSERT_TRUE(s.currentUser && s.currentUser->role == u"Cashier");
 }

@@ -564,6 +564,7 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             circle(12, 12, 9);
             line(12, 7, 12, 13);
             fillDot(12, 16.5, 1.2);
+            break;
         case Icon::Play:
             path.moveTo(7, 4.5);
             path.lineTo(19, 12);

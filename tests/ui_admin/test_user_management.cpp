@@ -1,0 +1,93 @@
+// The user screen over a real store: what the user dialog refuses, an edit that keeps the
+// PIN, and the last Super Admin kept.
+#include <QComboBox>
+
+#include "admin_ui_fixture.h"
+#include "screens/admin/user_management.h"
+#include "widgets/form_dialog.h"
+#include "widgets/form_fields.h"
+
+namespace {
+
+class UsersUiTest : public AdminUiTest {
+protected:
+    std::optional<User> stored(const QString& name) {
+        for (const User& u : h().getAllUsers()) {
+            if (u.username == name) return u;
+        }
+        return std::nullopt;
+    }
+    void fill(FormDialog* d, const QString& name, const QString& pin) {
+        d->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText(name);
+        d->findChild<QLineEdit*>(QStringLiteral("userPinField"))->setText(pin);
+    }
+};
+
+}  // namespace
+
+TEST_F(UsersUiTest, UserDialogRefusesBadNamesAndPins) {
+    auto* screen = open<UserManagement>();
+    const struct {
+        const char* name;
+        const char* pin;
+        const char* refusal;
+    } cases[] = {
+        {"", "2468", "Username is required"},
+        {"   ", "2468", "Username is required"},
+        {"Night Cashier", "", "The PIN must be 4 to 6 digits"},
+        {"Night Cashier", "123", "The PIN must be 4 to 6 digits"},
+        {"Night Cashier", "12a4", "The PIN must be 4 to 6 digits"},
+        {"Night Cashier", "２４６８", "The PIN must be 4 to 6 digits"},  // digits of another script
+        {" Store Manager ", "2468", "The username Store Manager is already taken"},
+        {"Night Cashier", "6947", "This PIN is already used by another user"},
+    };
+    const int users = count("users");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.pin);
+        FormDialog* d = screen->_showUserDialog(std::nullopt);
+        fill(d, QString::fromUtf8(c.name), QString::fromUtf8(c.pin));
+        confirm(d);
+        EXPECT_EQ(d->errorText(), c.refusal);
+        EXPECT_EQ(count("users"), users);
+        d->done(QDialog::Rejected);
+    }
+    FormDialog* d = screen->_showUserDialog(std::nullopt);
+    fill(d, QStringLiteral("  Night Cashier "), QStringLiteral("246810"));
+    confirm(d);
+    ASSERT_TRUE(gone("AddUserDialog"));
+    ASSERT_TRUE(stored("Night Cashier").has_value());
+    EXPECT_EQ(stored("Night Cashier")->role, "Cashier");
+}
+
+TEST_F(UsersUiTest, EditWithAnEmptyPinKeepsTheSignInAndTheLastSuperAdminStays) {
+    auto* screen = open<UserManagement>();
+    const User manager = *stored("Store Manager");
+    FormDialog* d = screen->_showUserDialog(manager);
+    auto* pin = d->findChild<QLineEdit*>(QStringLiteral("userPinField"));
+    EXPECT_TRUE(pin->text().isEmpty());  // the stored hash never shows
+    d->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText("Floor Manager");
+    confirm(d);
+    ASSERT_TRUE(gone("EditUserDialog"));
+    EXPECT_EQ(stored("Floor Manager")->pin, manager.pin);
+    const std::optional<User> signsIn = h().verifyUserPin(kManagerPin);
+    ASSERT_TRUE(signsIn.has_value());
+    EXPECT_EQ(signsIn->username, "Floor Manager");
+
+    // The owner is the only Super Admin: another role is refused, the signed-in user kept.
+    const User owner = *s.currentUser;
+    d = screen->_showUserDialog(owner);
+    d->findChild<QComboBox*>(QStringLiteral("userRoleField"))
+        ->setCurrentIndex(
+            d->findChild<QComboBox*>(QStringLiteral("userRoleField"))->findData("Manager"));
+    confirm(d);
+    EXPECT_EQ(d->errorText(), "The last Super Admin can neither be deleted nor given another role");
+    EXPECT_EQ(stored(owner.username)->role, "Super Admin");
+    d->done(QDialog::Rejected);
+
+    // Renamed, the signed-in user follows.
+    d = screen->_showUserDialog(owner);
+    d->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText("Shop Owner");
+    confirm(d);
+    ASSERT_TRUE(gone("EditUserDialog"));
+    EXPECT_EQ(s.currentUser->username, "Shop Owner");
+}

@@ -9,6 +9,7 @@
 #include "state/app_state.h"
 #include "support/await.h"
 #include "support/db_support.h"
+#include "support/store_variant.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -230,6 +231,7 @@ TEST_F(StateAdminTest, ADoubleCloseClosesOnce) {
 }
 
 TEST_F(StateAdminTest, RestoreReadsTheSignedInUserAgain) {
+    VELKA_SQLITE_ONLY("backups and restores are of the local file");
     const std::optional<QString> backup = store().backupDatabase(true);
     ASSERT_TRUE(backup.has_value());
     store().database()->execute("UPDATE users SET role = 'Waiter' WHERE id = 3");
@@ -258,6 +260,7 @@ TEST_F(StateAdminTest, RestoreReadsTheSignedInUserAgain) {
 // ---- Another store ------------------------------------------------------------------------------
 
 TEST_F(StateAdminTest, ASqlServerThatDoesNotAnswerChangesNothing) {
+    VELKA_SQLITE_ONLY("it switches away from the local store it starts on");
     signIn(1);
     const QByteArray file = bytesOf(paths::providerFile());
     const auto config =

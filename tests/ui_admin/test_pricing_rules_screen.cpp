@@ -67,7 +67,7 @@ TEST_F(PricingUiTest, GroupRuleDialogRefusesBadPercentages) {
         if (c.refusal) {
             EXPECT_EQ(d->errorText(), c.refusal);
             EXPECT_EQ(count("customer_group_pricing"), stored);
-            d->done(QDialog::Rejected);
+            d->reject();
             continue;
         }
         EXPECT_EQ(count("customer_group_pricing"), ++stored);
@@ -106,7 +106,7 @@ TEST_F(PricingUiTest, PromotionDialogRefusesBadInputAndStoresNothing) {
         confirm(d);
         EXPECT_EQ(d->errorText(), c.refusal);
         EXPECT_EQ(count("promotions"), before);
-        d->done(QDialog::Rejected);
+        d->reject();
     }
 
     // Without both items there is nothing to give.

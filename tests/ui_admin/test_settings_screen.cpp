@@ -8,6 +8,7 @@
 #include "admin_ui_fixture.h"
 #include "platform/paths.h"
 #include "screens/admin/pin_verify_dialog.h"
+#include "screens/migration/migration_tool.h"
 #include "screens/settings/password_prompt.h"
 #include "screens/settings/settings_screen.h"
 #include "services/installation_passwords.h"
@@ -421,7 +422,9 @@ TEST_F(SettingsUiTest, MigrationWizardOpensItsPageBehindAPin) {
     ASSERT_TRUE(screen->isDatabaseCardUnlocked());
     QTest::mouseClick(screen->migrationButton(), Qt::LeftButton);
     typeSupervisorPin(kSupervisorPin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->pages()->page() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen->window()->findChild<MigrationTool*>() != nullptr; }, 5000));
+    screen->window()->findChild<MigrationTool*>()->leave();
 }
 
 TEST_F(SettingsUiTest, OnlyASuperAdminSeesTheInstallationPasswords) {

@@ -104,7 +104,7 @@ TEST_F(ShiftUiTest, ExampleShiftExpectsItsCashAndClosesOnceWithItsReport) {
     QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
     auto* ask = qobject_cast<FormDialog*>(dialog("ConfirmShiftClose"));
     ASSERT_NE(ask, nullptr);
-    ask->done(QDialog::Rejected);
+    ask->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->closeButton()->isBusy(); }, 10000));
     settle();
     EXPECT_TRUE(s.activeShift.has_value());
@@ -125,7 +125,8 @@ TEST_F(ShiftUiTest, ExampleShiftExpectsItsCashAndClosesOnceWithItsReport) {
     EXPECT_EQ(closed.ending_cash, 160.0);
     const QStringList docs = printedAtLeast(printedBefore + 1);
     EXPECT_TRUE(docs.last().contains("   Expected Drawer / المتوقع بالدرج: 165.00 AED\n"));
-    EXPECT_TRUE(docs.last().contains("   Difference / الفارق: -5.00 AED\n")) << docs.last();
+    EXPECT_TRUE(docs.last().contains("   Difference / الفارق: -5.00 AED\n"))
+        << docs.last().toStdString();
     EXPECT_TRUE(screen->actualCashField()->text().isEmpty() ||
                 screen->actualCashField()->text() == "100.00");  // the next shift's prefill
 }

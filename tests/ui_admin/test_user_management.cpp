@@ -49,7 +49,7 @@ TEST_F(UsersUiTest, UserDialogRefusesBadNamesAndPins) {
         confirm(d);
         EXPECT_EQ(d->errorText(), c.refusal);
         EXPECT_EQ(count("users"), users);
-        d->done(QDialog::Rejected);
+        d->reject();
     }
     FormDialog* d = screen->_showUserDialog(std::nullopt);
     fill(d, QStringLiteral("  Night Cashier "), QStringLiteral("246810"));
@@ -82,7 +82,7 @@ TEST_F(UsersUiTest, EditWithAnEmptyPinKeepsTheSignInAndTheLastSuperAdminStays) {
     confirm(d);
     EXPECT_EQ(d->errorText(), "The last Super Admin can neither be deleted nor given another role");
     EXPECT_EQ(stored(owner.username)->role, "Super Admin");
-    d->done(QDialog::Rejected);
+    d->reject();
 
     // Renamed, the signed-in user follows.
     d = screen->_showUserDialog(owner);

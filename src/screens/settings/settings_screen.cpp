@@ -20,7 +20,7 @@
 
 #include "platform/file_dialogs.h"
 #include "screens/admin/pin_verify_dialog.h"
-#include "screens/placeholder_screen.h"
+#include "screens/migration/migration_tool.h"
 #include "screens/settings/password_prompt.h"
 #include "services/localization.h"
 #include "services/provider_settings.h"
@@ -48,12 +48,6 @@ const QString kIncorrectEn = QStringLiteral("Incorrect password!");
 const QString kIncorrectAr = QStringLiteral("كلمة المرور غير صحيحة!");
 constexpr int kBackupMessageMs = 6000;
 constexpr int kLogoPreviewSize = 120;
-
-// The migration tool's first screen, with the tool's own notifier. Until the tool lands a
-// placeholder page stands here.
-QWidget* makeMigrationTool() {
-    return new PlaceholderScreen(QStringLiteral("Database Migration Wizard"));
-}
 
 QWidget* section(QLayout* layout) {
     auto* w = new QWidget;
@@ -1066,7 +1060,6 @@ QFuture<void> SettingsScreen::_saveDatabaseConfig() {
 }
 
 void SettingsScreen::_openMigrationWizard() {
-    _pages->open(_pick(QStringLiteral("Database Migration Wizard"),
-                       QStringLiteral("معالج ترحيل قاعدة البيانات")),
-                 makeMigrationTool());
+    // The tool covers the whole window with its own notifier; the shop's store is untouched.
+    MigrationTool::open(this);
 }

@@ -11,6 +11,7 @@
 #include "models/qt_printers.h"
 #include "platform/file_dialogs.h"
 #include "screens/inventory/upload_menu_screen.h"
+#include "services/xlsx/xlsx_reader.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "state/app_state.h"
 #include "support/await.h"
@@ -25,6 +26,12 @@ namespace {
 
 const QString kNoFile =
     QStringLiteral("Error: Please select an Excel file first / الرجاء اختيار ملف إكسل أولاً");
+
+// Two writes of one workbook differ in the creation time the package carries, so files are
+// compared by what their sheets hold.
+QList<XlsxSheet> sheetsOf(const QByteArray& bytes) {
+    return XlsxReader(bytes).readAllSheets();
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -239,7 +246,13 @@ TEST_F(UploadScreenTest, SavesTheSampleWhereTheUserChooses) {
         press("uploadSampleButton");
         ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Sample"); }));
         EXPECT_EQ(status(), "Sample Excel saved successfully! / تم حفظ النموذج بنجاح");
-        EXPECT_EQ(readAll(c.written), await(state.getSampleMenuExcel())) << c.written.toStdString();
+        const QList<XlsxSheet> written = sheetsOf(readAll(c.written));
+        const QList<XlsxSheet> sample = sheetsOf(await(state.getSampleMenuExcel()));
+        ASSERT_EQ(written.size(), sample.size()) << c.written.toStdString();
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].name, sample[i].name);
+            EXPECT_EQ(written[i].rows, sample[i].rows) << written[i].name.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(c.chosen + ".xlsx.xlsx"));
         press("uploadImportButton");  // clears the status for the next case
     }

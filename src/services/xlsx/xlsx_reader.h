@@ -35,7 +35,7 @@ struct XlsxSheet {
     QList<XlsxRow> rows;  // by ascending index
 };
 
-// Reads .xlsx workbooks from memory: minizip for the package, QXmlStreamReader for the parts,
+// Reads .xlsx workbooks from memory: minizip for the package, expat for the parts,
 // which are parsed as they are unpacked.
 //
 // Sheets come in the workbook's order (from xl/workbook.xml and its relationships, so the

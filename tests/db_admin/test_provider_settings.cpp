@@ -97,11 +97,13 @@ TEST_F(AdminTest, AStoreThatDoesNotAnswerChangesNothing) {
     const QByteArray fileBefore = fileBytes(paths::providerFile());
     ASSERT_FALSE(fileBefore.isEmpty());
     const QStringList storeBefore = snapshot();
+    const bool sqlServerBefore = DatabaseHelper::useSqlServer();
+    const auto configBefore = DatabaseHelper::dbConfig();
     const auto config = ps::providerConfig("sql_server", "server=127.0.0.1,1;uid=sa;pwd=x", "en");
     EXPECT_THROW(DatabaseHelper::switchStore(config), AppError);
     EXPECT_EQ(fileBytes(paths::providerFile()), fileBefore);
-    EXPECT_FALSE(DatabaseHelper::useSqlServer());
-    EXPECT_EQ(DatabaseHelper::dbConfig(), DatabaseHelper::defaultDbConfig());
+    EXPECT_EQ(DatabaseHelper::useSqlServer(), sqlServerBefore);
+    EXPECT_EQ(DatabaseHelper::dbConfig(), configBefore);
     // The store in use answers again, unchanged.
     EXPECT_EQ(snapshot(), storeBefore);
     EXPECT_EQ(h.getAppConfig().restaurant_name, "Velka Retail Store");

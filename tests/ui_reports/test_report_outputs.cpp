@@ -155,8 +155,10 @@ TEST_F(ReportOutputsTest, EveryTabExportsToThePathChosen) {
         dialogs->answer(chosen);
         MessageBar::show(screen, QString());
         exportTab(t.tab);
-        // The workbook is made off the UI thread: the press returns before the dialog asks.
-        EXPECT_EQ(dialogs->saveRequests.size(), i);
+        // The workbook is made off the UI thread; the dialog asks once it is ready, which may
+        // already be the case when the click's events have been handled.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->saveRequests.size() == i + 1; }, 20000))
+            << i;
         ASSERT_TRUE(waitForMessage(ReportExport::exportedText())) << i;
         const SaveFileRequest& asked = dialogs->saveRequests.at(i);
         EXPECT_EQ(asked.title, t.title);

@@ -30,17 +30,7 @@ DateTime seed(Store& store) {
     const qint64 step = 365LL * 24 * 3600 / kOrders;
     DateTime shiftStart;
     store.transaction([&](Store& tx) {
-        for (int i = 1; i <= kItems; ++i) {
-            tx.execute(
-                QStringLiteral("INSERT INTO items (category_id, name, price, cost, "
-                               "is_available, barcode, stock, unit, sku, low_stock_alert, "
-                               "is_weighted) VALUES (1, ?, ?, ?, 1, ?, 100, 'Pcs', ?, 0, 0)"),
-                {QStringLiteral("Product %1 %2")
-                     .arg(i, 6, 10, QChar(u'0'))
-                     .arg(i % 3 ? QStringLiteral("Classic") : QStringLiteral("Family Pack")),
-                 2.0 + i % 97, 1.0 + i % 53, QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0')),
-                 QStringLiteral("SKU-%1").arg(i, 6, 10, QChar(u'0'))});
-        }
+        bench::insertCatalogue(tx, kItems, 1);
         const QString order = QStringLiteral(
             "INSERT INTO orders (order_type, status, payment_method, cash_amount, card_amount, "
             "subtotal, tax, total, created_at, updated_at) VALUES ('Takeaway', ?, ?, ?, ?, ?, ?, "

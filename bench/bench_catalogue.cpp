@@ -33,25 +33,9 @@ using bench::msSince;
 using bench::spinUntil;
 using bench::worst;
 
-QString nameOf(int i) {
-    return QStringLiteral("Product %1 %2")
-        .arg(i, 6, 10, QChar(u'0'))
-        .arg(i % 3 ? QStringLiteral("Classic") : QStringLiteral("Family Pack"));
-}
-
 void fillStore() {
-    auto db = DatabaseHelper::instance().database();
-    db->transaction([&](Store& tx) {
-        const QString sql = QStringLiteral(
-            "INSERT INTO items (category_id, name, price, cost, is_available, barcode, stock, "
-            "unit, sku, low_stock_alert, is_weighted) VALUES (?, ?, ?, ?, 1, ?, 100, 'Pcs', ?, "
-            "0, 0)");
-        for (int i = 1; i <= kItems; ++i) {
-            tx.execute(sql, {1 + i % 6, nameOf(i), 2.0 + i % 97, 1.0 + i % 53,
-                             QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0')),
-                             QStringLiteral("SKU-%1").arg(i, 6, 10, QChar(u'0'))});
-        }
-    });
+    DatabaseHelper::instance().database()->transaction(
+        [](Store& tx) { bench::insertCatalogue(tx, kItems, 6); });
 }
 
 // One typed character, as the keyboard sends it.

@@ -28,29 +28,12 @@ using bench::msSince;
 using bench::spinUntil;
 using bench::worst;
 
-QString barcodeOf(int i) {
-    return QStringLiteral("629%1").arg(i, 10, 10, QChar(u'0'));
-}
+using bench::catalogueBarcode;
+using bench::catalogueName;
 
-QString nameOf(int i) {
-    return QStringLiteral("Product %1 %2")
-        .arg(i, 6, 10, QChar(u'0'))
-        .arg(i % 3 ? QStringLiteral("Classic") : QStringLiteral("Family Pack"));
-}
-
-// One transaction of plain inserts through one prepared statement.
 void fillStore() {
-    auto db = DatabaseHelper::instance().database();
-    db->transaction([&](Store& tx) {
-        const QString sql = QStringLiteral(
-            "INSERT INTO items (category_id, name, price, cost, is_available, barcode, stock, "
-            "unit, sku, low_stock_alert, is_weighted) VALUES (?, ?, ?, ?, 1, ?, 100, 'Pcs', ?, "
-            "0, 0)");
-        for (int i = 1; i <= kItems; ++i) {
-            tx.execute(sql, {1 + i % 6, nameOf(i), 2.0 + i % 97, 1.0 + i % 53, barcodeOf(i),
-                             QStringLiteral("SKU-%1").arg(i, 6, 10, QChar(u'0'))});
-        }
-    });
+    DatabaseHelper::instance().database()->transaction(
+        [](Store& tx) { bench::insertCatalogue(tx, kItems, 6); });
 }
 
 void key(QWidget* w, int k, const QString& text) {
@@ -106,8 +89,8 @@ int main(int argc, char** argv) {
             spinUntil([] { return false; }, 5);
         }
         const int n = 1 + (run * 7919) % kItems;
-        const QString name = nameOf(n);
-        typeText(field, barcodeOf(n));
+        const QString name = catalogueName(n);
+        typeText(field, catalogueBarcode(n));
         const qsizetype lines = state.cart.size();
         const auto a = Clock::now();
         key(field, Qt::Key_Return, QStringLiteral("\r"));
@@ -120,7 +103,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         scans.push_back(msSince(a));
         if (!shown) {
-            std::fprintf(stderr, "scan of %s showed no line\n", qPrintable(barcodeOf(n)));
+            std::fprintf(stderr, "scan of %s showed no line\n", qPrintable(catalogueBarcode(n)));
             return 1;
         }
     }

@@ -11,29 +11,6 @@
 #include "screens/shell/my_app.h"
 #include "widgets/theme.h"
 
-namespace pos_test {
-
-void click(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    QTest::qWait(0);
-}
-
-void click(QObject* root, const QString& name) {
-    QWidget* w = visible<QWidget>(root, name);
-    ASSERT_NE(w, nullptr) << "no visible " << name.toStdString();
-    click(w);
-}
-
-void type(QLineEdit* field, const QString& text) {
-    ASSERT_NE(field, nullptr);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
-}  // namespace pos_test
-
 PosTest::PosTest() {
     static bool themed = false;
     if (!themed) {

@@ -13,25 +13,16 @@
 #include "state/app_state.h"
 #include "support/await.h"
 #include "support/temp_env.h"
+#include "support/ui_input.h"
 
 class CheckoutDialog;
 
 namespace pos_test {
 
-// The first visible descendant of `root` (windows it owns included) of type T named `name`.
-template <class T>
-T* visible(QObject* root, const QString& name = QString()) {
-    for (T* w : root->findChildren<T*>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
-// A mouse click in the middle of `w` (fails the test when it is missing).
-void click(QWidget* w);
-void click(QObject* root, const QString& name);
-// Replaces the text of a field by typing.
-void type(QLineEdit* field, const QString& text);
+// The shared ways of driving widgets, under the names these tests use.
+using ui::click;
+using ui::type;
+using ui::visible;
 
 // The drawer pulse as the receipt printer receives it.
 const QByteArray kDrawerPulse("\x1b\x70\x00\x19\xfa", 5);

@@ -191,8 +191,10 @@ public:
     // Checked writes of the catalogue screens. Each runs in one transaction and refuses with
     // an AppError whose message the screen shows: a barcode that another item or packing
     // holds (naming the holder), a record deleted meanwhile, a category still in use, a
-    // wastage above the stock stored at that moment.
+    // wastage above the stock stored at that moment, a blank category name or one that
+    // another category holds (compared trimmed and without case, naming the holder).
     qint64 insertItemChecked(const Item& item);
+    qint64 insertCategoryChecked(const Category& category);
     // Writes only `columns` (names of `items`; "id" is never written).
     int updateItemColumns(qint64 id, const Row& columns);
     int updateCategoryColumns(qint64 id, const Row& columns);
@@ -204,6 +206,8 @@ public:
     qint64 insertWastageLogChecked(const WastageLog& log);
     // What goes with an item when it is deleted (the schema's cascades).
     ItemDependents countItemDependents(qint64 id);
+    // The items that belong to the category `id`.
+    int countCategoryItems(qint64 id);
     // Indexed lookups of a scanned code over the whole store; an empty code finds nothing.
     std::optional<Item> findItemByBarcode(const QString& barcode);
     std::optional<ProductPacking> findPackingByBarcode(const QString& barcode);

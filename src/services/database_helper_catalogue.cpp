@@ -446,13 +446,44 @@ int updateOwnColumns(Store& db, const QString& table, qint64 id, const Row& valu
     return changed;
 }
 
+// Refuses a blank category name, or one that another category than `self` holds: two
+// categories of one name cannot be told apart in the till, the filters or the reports.
+void ensureCategoryNameFree(Store& tx, const QString& name, std::optional<qint64> self) {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) {
+        throw AppError(QStringLiteral("Enter the category's name / أدخل اسم التصنيف"));
+    }
+    for (const Row& row : tx.query(kCategories)) {
+        const QString held = row.value(u"name").toString();
+        if (self && row.value(u"id").toLongLong() == *self) continue;
+        if (held.trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        throw AppError(QStringLiteral("The name \"%1\" is already used by the category \"%2\" / "
+                                      "الاسم \"%1\" مستخدم للتصنيف \"%2\"")
+                           .arg(wanted, held));
+    }
+}
+
 }  // namespace
+
+qint64 DatabaseHelper::insertCategoryChecked(const Category& category) {
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        ensureCategoryNameFree(tx, category.name, std::nullopt);
+        return tx.insert(kCategories, category.toMap());
+    });
+}
 
 int DatabaseHelper::updateCategoryColumns(qint64 id, const Row& columns) {
     const Row values = ownColumns(columns, Category().toMap(), kCategories);
-    return updateOwnColumns(*database(), kCategories, id, values,
-                            QStringLiteral("This category no longer exists; it was deleted "
-                                           "meanwhile / هذا التصنيف لم يعد موجوداً"));
+    auto db = database();
+    return db->transaction([&](Store& tx) {
+        if (values.contains(u"name")) {
+            ensureCategoryNameFree(tx, values.value(u"name").toString(), id);
+        }
+        return updateOwnColumns(tx, kCategories, id, values,
+                                QStringLiteral("This category no longer exists; it was deleted "
+                                               "meanwhile / هذا التصنيف لم يعد موجوداً"));
+    });
 }
 
 int DatabaseHelper::updateAddonColumns(qint64 id, const Row& columns) {
@@ -512,6 +543,12 @@ qint64 DatabaseHelper::insertWastageLogChecked(const WastageLog& log) {
                      {log.quantity, log.item_id});
         return id;
     });
+}
+
+int DatabaseHelper::countCategoryItems(qint64 id) {
+    auto db = database();
+    return countOf(*db, QStringLiteral("SELECT COUNT(*) AS n FROM items WHERE category_id = ?"),
+                   {id});
 }
 
 ItemDependents DatabaseHelper::countItemDependents(qint64 id) {

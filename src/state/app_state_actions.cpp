@@ -124,13 +124,14 @@ QFuture<void> AppState::deleteMenuItem(qint64 id) {
 }
 
 QFuture<void> AppState::addMenuCategory(const Category& category) {
-    return writeThenReload(this,
-                           [category] { DatabaseHelper::instance().insertCategory(category); });
+    return writeThenReload(
+        this, [category] { DatabaseHelper::instance().insertCategoryChecked(category); });
 }
 
 QFuture<void> AppState::editMenuCategory(const Category& category) {
-    return writeThenReload(this,
-                           [category] { DatabaseHelper::instance().updateCategory(category); });
+    return writeThenReload(this, [category] {
+        DatabaseHelper::instance().updateCategoryColumns(category.id.value_or(0), category.toMap());
+    });
 }
 
 QFuture<void> AppState::deleteMenuCategory(qint64 id) {

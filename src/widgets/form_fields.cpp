@@ -13,6 +13,7 @@
 
 #include "card_dialog.h"
 #include "date_pickers.h"
+#include "field_combo.h"
 #include "icons.h"
 #include "kit.h"
 #include "services/printing/string_formatter.h"
@@ -74,7 +75,7 @@ void TextField::clear() {
 }
 
 ChoiceField::ChoiceField(const QString& caption, const QString& objectName, QWidget* parent)
-    : LabelledField(caption, new QComboBox, parent) {
+    : LabelledField(caption, new FieldComboBox, parent) {
     _combo = findChild<QComboBox*>();
     if (!objectName.isEmpty()) _combo->setObjectName(objectName);
 }
@@ -129,6 +130,15 @@ std::optional<double> NumberField::value() const {
 
 double NumberField::valueOr(double fallback) const {
     return readNumberOr(text(), fallback);
+}
+
+bool NumberField::isUnreadable() const {
+    return !text().trimmed().isEmpty() && !value();
+}
+
+QString NumberField::notANumberText(const QString& en, const QString& ar) const {
+    const QString typed = text().trimmed();
+    return QStringLiteral("%1 \"%3\" is not a number / %2 \"%3\" ليس رقماً").arg(en, ar, typed);
 }
 
 void NumberField::setValue(std::optional<double> value) {

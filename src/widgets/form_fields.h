@@ -67,6 +67,11 @@ public:
                          QWidget* parent = nullptr);
     std::optional<double> value() const;
     double valueOr(double fallback) const;
+    // Something other than blanks is typed and it does not read as a number: a form refuses
+    // it rather than take the fallback, so a typo never stores 0.
+    bool isUnreadable() const;
+    // "<caption> "<typed>" is not a number / <ar caption> "<typed>" ليس رقماً".
+    QString notANumberText(const QString& en, const QString& ar) const;
     // The shortest text that reads back as the same number, ".0" after whole numbers;
     // nullopt empties the field.
     void setValue(std::optional<double> value);

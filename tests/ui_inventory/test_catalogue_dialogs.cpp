@@ -2,6 +2,7 @@
 // tiers, and the label dialog with the loopback label printer.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -93,41 +94,99 @@ TEST_F(ItemDialogTest, ANewItemTakesTheFirstCategoryAndSupplierAndTheNextBarcode
     EXPECT_FALSE(stored->price_small || stored->price_medium || stored->price_large);
 }
 
-TEST_F(ItemDialogTest, RefusalsKeepTheDialogAsTypedAndStoreNothing) {
+TEST_F(ItemDialogTest, RefusalsSayWhyKeepTheDialogAsTypedAndStoreNothing) {
     const int before = count("items");
     const struct {
         const char* what;
         const char* name;
-        const char* price;
+        const char* field;  // a numeric field typed into, beside the name
+        const char* typed;
         bool sizes;
         const char* message;
     } cases[] = {
-        {"blank name", "   ", "5", false, ""},
-        {"price 0", "Tea", "0", false, ""},
-        {"negative price", "Tea", "-1", false, ""},
-        {"infinite price", "Tea", "inf", false, ""},
-        {"unreadable price", "Tea", "abc", false, ""},
-        {"sizes without a price", "Tea", "", true,
+        {"empty name", "", "priceCtrl", "5", false, "Enter the item's name / أدخل اسم الصنف"},
+        {"blank name", "   ", "priceCtrl", "5", false, "Enter the item's name / أدخل اسم الصنف"},
+        {"price 0", "Tea", "priceCtrl", "0", false,
+         "The sales price must be more than 0 / يجب أن يكون سعر البيع أكبر من 0"},
+        {"negative price", "Tea", "priceCtrl", "-3", false,
+         "The sales price must be more than 0 / يجب أن يكون سعر البيع أكبر من 0"},
+        {"empty price", "Tea", "priceCtrl", "", false,
+         "The sales price must be more than 0 / يجب أن يكون سعر البيع أكبر من 0"},
+        {"unreadable price", "Tea", "priceCtrl", "abc", false,
+         "Sales price \"abc\" is not a number / سعر البيع \"abc\" ليس رقماً"},
+        {"infinite price", "Tea", "priceCtrl", "inf", false,
+         "Sales price \"inf\" is not a number / سعر البيع \"inf\" ليس رقماً"},
+        {"unreadable cost", "Tea", "costCtrl", "5,5", false,
+         "Cost price \"5,5\" is not a number / سعر التكلفة \"5,5\" ليس رقماً"},
+        // A typo in the stock would wipe it.
+        {"letters in stock", "Tea", "stockCtrl", "1O", false,
+         "Current stock \"1O\" is not a number / المخزون الحالي \"1O\" ليس رقماً"},
+        {"letters in the alert level", "Tea", "lowStockAlertCtrl", "ten", false,
+         "Low stock alert level \"ten\" is not a number / حد تنبيه المخزون \"ten\" ليس رقماً"},
+        {"sizes without a price", "Tea", "", "", true,
          "Please define at least one size / الرجاء تحديد حجم واحد على الأقل"},
+        {"unreadable size price", "Tea", "priceMediumCtrl", "x", true,
+         "Medium price \"x\" is not a number / سعر الحجم المتوسط \"x\" ليس رقماً"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ItemDialog* d = open();
         ASSERT_NE(d, nullptr);
         type(d, "itemNameCtrl", c.name);
-        if (c.sizes) {
-            click(d->findChild<ToggleSwitch*>("itemHasSizes"));
-        } else {
-            type(d, "priceCtrl", c.price);
-        }
+        if (c.sizes) click(d->findChild<ToggleSwitch*>("itemHasSizes"));
+        if (QString::fromLatin1(c.field) != u"priceCtrl" && !c.sizes) type(d, "priceCtrl", "5");
+        if (*c.field) type(d, c.field, QString::fromUtf8(c.typed));
         save(d);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(errorLine(d), QString::fromUtf8(c.message));
         EXPECT_EQ(d->findChild<QLineEdit*>("itemNameCtrl")->text(), c.name);
+        if (*c.field) {
+            EXPECT_EQ(d->findChild<QLineEdit*>(c.field)->text(), QString::fromUtf8(c.typed));
+        }
         EXPECT_EQ(count("items"), before);
         click(d, "itemCancel");
         ASSERT_TRUE(waitClosed("itemDialog"));
     }
+
+    // An edit with letters in the stock keeps the stored stock.
+    ItemDialog* d = open(*storedItem(kMilk));
+    type(d, "stockCtrl", "abc");
+    save(d);
+    EXPECT_EQ(errorLine(d),
+              "Current stock \"abc\" is not a number / المخزون الحالي \"abc\" ليس رقماً");
+    EXPECT_EQ(storedItem(kMilk)->stock, 50.0);
+}
+
+// A long category name is cut in its drop-down, shown whole in the tooltip, and never widens
+// the editor past its card nor pushes its fields out of sight.
+TEST_F(ItemDialogTest, ALongCategoryNameKeepsTheEditorsWidth) {
+    const QString longName = QString(u'W').repeated(60) + QString(u'm').repeated(60);
+    ASSERT_EQ(longName.size(), 120);
+    h().insertCategory(Category(longName, "star", "FFC107"));
+    reload();
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        window->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        ItemDialog* d = open();
+        ASSERT_NE(d, nullptr);
+        auto* category = d->findChild<QComboBox*>("itemCategory");
+        choose(category, longName);
+        QTest::qWait(0);
+        QWidget* card = d->findChild<QFrame*>("DialogCard");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->width(), 600);
+        const QRect inCard(category->mapTo(card, QPoint(0, 0)), category->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << inCard.x() << " " << inCard.width();
+        for (const char* name : {"priceCtrl", "costCtrl", "itemNameCtrl"}) {
+            QWidget* f = d->findChild<QLineEdit*>(name);
+            const QRect r(f->mapTo(card, QPoint(0, 0)), f->size());
+            EXPECT_TRUE(card->rect().contains(r)) << name;
+        }
+        EXPECT_EQ(category->toolTip(), longName);
+        click(d, "itemCancel");
+        ASSERT_TRUE(waitClosed("itemDialog"));
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(ItemDialogTest, SizesTakeTheFirstPriceAndTheFirstCostEachByItself) {
@@ -273,8 +332,30 @@ TEST_F(InventoryTest, CategoryAndAddonDialogs) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(inv::visible<QLineEdit>(d, "catIconCtrl")->text(), "restaurant");
     EXPECT_EQ(inv::visible<QLineEdit>(d, "catColorCtrl")->text(), "E74C3C");
-    click(d, "categorySave");  // no name: refused silently
-    EXPECT_TRUE(d->isVisible());
+    // Refused names: what the line says, and nothing stored.
+    const int categories = count("categories");
+    const struct {
+        const char* name;
+        const char* message;
+    } refusedNames[] = {
+        {"", "Enter the category's name / أدخل اسم التصنيف"},
+        {"   ", "Enter the category's name / أدخل اسم التصنيف"},
+        {"Grocery",
+         "The name \"Grocery\" is already used by the category \"Grocery\" / الاسم "
+         "\"Grocery\" مستخدم للتصنيف \"Grocery\""},
+        {" grocery ",
+         "The name \"grocery\" is already used by the category \"Grocery\" / "
+         "الاسم \"grocery\" مستخدم للتصنيف \"Grocery\""},
+    };
+    for (const auto& c : refusedNames) {
+        type(d, "catNameCtrl", QString::fromUtf8(c.name));
+        click(d, "categorySave");
+        ASSERT_TRUE(waitFor([&] { return !errorLine(d).isEmpty(); })) << c.name;
+        EXPECT_EQ(errorLine(d), QString::fromUtf8(c.message));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->findChild<QLineEdit*>("catNameCtrl")->text(), c.name);
+    }
+    EXPECT_EQ(count("categories"), categories);
     type(d, "catNameCtrl", "Bakery");
     click(d, "categorySave");
     ASSERT_TRUE(waitClosed("categoryDialog"));
@@ -296,22 +377,45 @@ TEST_F(InventoryTest, CategoryAndAddonDialogs) {
     ASSERT_TRUE(waitClosed("categoryDialog"));
     EXPECT_EQ(t->cellText(t->rowCount() - 1, 3), "Icon: bread | Color: ##E74C3C");
 
-    // Add-ons: an unreadable price is 0, a negative one or an empty name is refused.
+    // Another category's name is refused on an edit too; its own name is kept.
+    m->_showCategoryDialog(bakery);
+    d = waitForDialog("categoryDialog");
+    type(d, "catNameCtrl", "SNACKS");
+    click(d, "categorySave");
+    ASSERT_TRUE(waitFor([&] { return !errorLine(d).isEmpty(); }));
+    EXPECT_EQ(errorLine(d),
+              "The name \"SNACKS\" is already used by the category \"Snacks\" / "
+              "الاسم \"SNACKS\" مستخدم للتصنيف \"Snacks\"");
+    type(d, "catNameCtrl", " bakery");
+    click(d, "categorySave");
+    ASSERT_TRUE(waitClosed("categoryDialog"));
+    EXPECT_EQ(s->categories.last().name, " bakery");
+
+    // Add-ons: what each refusal says; an empty price is 0.
     const struct {
         const char* name;
         const char* price;
-        bool stored;
-    } cases[] = {{"", "5", false}, {"Sauce", "-1", false}, {"Sauce", "abc", true}};
+        const char* message;
+    } cases[] = {
+        {"", "5", "Enter the add-on's name / أدخل اسم الإضافة"},
+        {"  ", "5", "Enter the add-on's name / أدخل اسم الإضافة"},
+        {"Sauce", "-1",
+         "The extra price cannot be below 0 / لا يمكن أن يكون السعر الإضافي أقل من 0"},
+        {"Sauce", "abc", "Extra price \"abc\" is not a number / السعر الإضافي \"abc\" ليس رقماً"},
+        {"Sauce", "", nullptr},
+    };
     for (const auto& c : cases) {
         m->_showAddonDialog(std::nullopt);
         d = waitForDialog("addonDialog");
         type(d, "addonNameCtrl", c.name);
         type(d, "addonPriceCtrl", c.price);
         click(d, "addonSave");
-        if (c.stored) {
+        if (!c.message) {
             ASSERT_TRUE(waitClosed("addonDialog"));
         } else {
             EXPECT_TRUE(d->isVisible()) << c.name << c.price;
+            EXPECT_EQ(errorLine(d), QString::fromUtf8(c.message));
+            EXPECT_EQ(d->findChild<QLineEdit*>("addonPriceCtrl")->text(), c.price);
             click(d, "addonCancel");
             ASSERT_TRUE(waitClosed("addonDialog"));
         }
@@ -342,22 +446,37 @@ TEST_F(InventoryTest, PackingsAreListedAddedAndRefused) {
     EXPECT_EQ(inv::visible<QLabel>(d, "listEmpty")->text(),
               "No packings defined / لا توجد تعبئة معرفة");
 
-    const QString fillAll = "Please fill all required fields / الرجاء ملء الحقول المطلوبة";
+    const char* fillAll = "Please fill all required fields / الرجاء ملء الحقول المطلوبة";
+    const char* noPieces =
+        "A packing holds more than 0 pieces / يجب أن يكون عدد القطع في التعبئة أكبر من 0";
+    const char* noPrice =
+        "The packing's price must be more than 0 / يجب أن يكون سعر التعبئة أكبر من 0";
     const struct {
         const char* name;
         const char* pieces;
         const char* price;
-    } refused[] = {{"Carton", "0", "20"},
-                   {"Carton", "12", ""},
-                   {" ", "12", "20"},
-                   {"Carton", "inf", "20"},
-                   {"Carton", "12", "-3"}};
+        const char* cost;
+        const char* message;
+    } refused[] = {
+        {"Carton", "0", "20", "", noPieces},
+        {"Carton", "-2", "20", "", noPieces},
+        {"Carton", "12", "", "", fillAll},
+        {"Carton", "", "20", "", fillAll},
+        {" ", "12", "20", "", fillAll},
+        {"Carton", "inf", "20", "",
+         "Pieces in packing \"inf\" is not a number / عدد القطع في التعبئة \"inf\" ليس رقماً"},
+        {"Carton", "12", "-3", "", noPrice},
+        {"Carton", "12", "0", "", noPrice},
+        {"Carton", "12", "abc", "", "Price \"abc\" is not a number / السعر \"abc\" ليس رقماً"},
+        {"Carton", "12", "20", "x1", "Cost \"x1\" is not a number / التكلفة \"x1\" ليس رقماً"},
+    };
     for (const auto& c : refused) {
         type(d, "packingName", c.name);
         type(d, "packingPcs", c.pieces);
         type(d, "packingPrice", c.price);
+        type(d, "packingCost", c.cost);
         click(d->addButton());
-        EXPECT_EQ(errorLine(d), fillAll) << c.name << c.pieces << c.price;
+        EXPECT_EQ(errorLine(d), QString::fromUtf8(c.message)) << c.name << c.pieces << c.price;
         EXPECT_EQ(d->findChild<QLineEdit*>("packingPcs")->text(), c.pieces);
     }
     EXPECT_EQ(count("product_packings"), 0);
@@ -407,21 +526,26 @@ TEST_F(InventoryTest, TiersAreListedAddedAndRefused) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(inv::visible<QLabel>(d, "dialogTitle")->text(),
               "Tiers for / أسعار الكميات لـ : Whole Milk 1L");
-    // Missing numbers: nothing happens; numbers out of range: the message.
+    // Each refusal says what is wrong.
+    const char* noQty =
+        "The minimum quantity must be more than 0 / يجب أن يكون الحد الأدنى للكمية أكبر من 0";
+    const char* noPrice = "The tier's price must be more than 0 / يجب أن يكون سعر الكمية أكبر من 0";
     const struct {
         const char* minQty;
         const char* price;
         const char* message;
-    } refused[] = {{"10", "", ""},
-                   {"abc", "4", ""},
-                   {"0", "4", "Please fill all required fields / الرجاء ملء الحقول المطلوبة"},
-                   {"10", "-2", "Please fill all required fields / الرجاء ملء الحقول المطلوبة"},
-                   {"10", "0", "Please fill all required fields / الرجاء ملء الحقول المطلوبة"}};
+    } refused[] = {
+        {"10", "", "Please fill all required fields / الرجاء ملء الحقول المطلوبة"},
+        {"", "4", "Please fill all required fields / الرجاء ملء الحقول المطلوبة"},
+        {"abc", "4", "Min Qty \"abc\" is not a number / الحد الأدنى للكمية \"abc\" ليس رقماً"},
+        {"0", "4", noQty},
+        {"10", "-2", noPrice},
+        {"10", "0", noPrice}};
     for (const auto& c : refused) {
         type(d, "tierMinQty", c.minQty);
         type(d, "tierPrice", c.price);
         click(d->addButton());
-        EXPECT_EQ(errorLine(d), c.message) << c.minQty << " " << c.price;
+        EXPECT_EQ(errorLine(d), QString::fromUtf8(c.message)) << c.minQty << " " << c.price;
     }
     EXPECT_TRUE(s->tieredPricingRules.isEmpty());
 
@@ -445,8 +569,8 @@ TEST_F(InventoryTest, TiersAreListedAddedAndRefused) {
 
 TEST_F(InventoryTest, LabelsReachTheLoopbackPrinterOnlyForACountThatMakesSense) {
     EXPECT_EQ(PrintLabelDialog::copiesOf(""), 1);
-    EXPECT_EQ(PrintLabelDialog::copiesOf("2.5"), 1);
-    EXPECT_EQ(PrintLabelDialog::copiesOf("abc"), 1);
+    EXPECT_EQ(PrintLabelDialog::copiesOf("2.5"), std::nullopt);
+    EXPECT_EQ(PrintLabelDialog::copiesOf("abc"), std::nullopt);
     EXPECT_EQ(PrintLabelDialog::copiesOf(" 3 "), 3);
     EXPECT_EQ(PrintLabelDialog::copiesOf("-2"), -2);
     EXPECT_EQ(PrintLabelDialog::copiesOf("99999999999999999999"), std::nullopt);
@@ -461,10 +585,12 @@ TEST_F(InventoryTest, LabelsReachTheLoopbackPrinterOnlyForACountThatMakesSense) 
     EXPECT_EQ(inv::visible<QLabel>(d, "labelItem")->text(), "Item: Whole Milk 1L");
     EXPECT_EQ(inv::visible<QLabel>(d, "labelBarcode")->text(), "Barcode: 100001");
     EXPECT_EQ(inv::visible<QLineEdit>(d, "labelQuantity")->text(), "1");
-    for (const char* count : {"0", "-2", "1000", "99999999999999999999"}) {
+    for (const char* count : {"abc", "2.5", "0", "-2", "1000", "99999999999999999999"}) {
         type(d, "labelQuantity", count);
         click(d, "labelPrint");
-        EXPECT_EQ(errorLine(d), "Enter a label quantity from 1 to 999.") << count;
+        EXPECT_EQ(errorLine(d),
+                  "Enter a label quantity from 1 to 999 / أدخل عدد ملصقات من 1 إلى 999")
+            << count;
         EXPECT_TRUE(d->isVisible());
     }
     type(d, "labelQuantity", "3");

@@ -322,29 +322,52 @@ TEST_F(InventoryTest, DeletingACategoryNamesItsGroupRulesAndRefusesOneInUse) {
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(inv::visible<QLabel>(confirm, "confirmText")->text(),
               "\"Seasonal\" has 1 customer-group price rule limited to it (VIP: 10.0% discount). "
-              "It will be deleted with the category.");
+              "It will be deleted with the category. This cannot be undone.");
     click(confirm->confirmButton());
     ASSERT_TRUE(waitFor([&] { return rowOf("Seasonal") < 0; }));
     const Rows rules = h().getCustomerGroupPricingRules();
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules.front().value(u"customer_group").toString(), "Wholesale");
 
-    // Neither: deleted at once.
+    // Neither: asked too; cancelling keeps it.
     clickAction(t, rowOf("Spare"), 0, 1);
+    confirm = qobject_cast<ConfirmDialog*>(waitForDialog("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(inv::visible<QLabel>(confirm, "confirmText")->text(),
+              "\"Spare\" will be deleted. This cannot be undone.");
+    click(inv::visible<QPushButton>(confirm, "confirmCancel"));
+    ASSERT_TRUE(waitClosed("confirmDialog"));
+    EXPECT_TRUE(db()->first("categories", {.where = "id = ?", .args = {spare}}).has_value());
+    clickAction(t, rowOf("Spare"), 0, 1);
+    confirm = qobject_cast<ConfirmDialog*>(waitForDialog("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    click(confirm->confirmButton());
     ASSERT_TRUE(waitFor([&] { return rowOf("Spare") < 0; }));
-    EXPECT_EQ(inv::visible<QDialog>(window.get(), "confirmDialog"), nullptr);
     EXPECT_FALSE(db()->first("categories", {.where = "id = ?", .args = {spare}}).has_value());
 }
 
-TEST_F(InventoryTest, AddonsAreDeletedAtOnceAndTheEmptyListSaysSo) {
+TEST_F(InventoryTest, AddonsAreDeletedAfterAskingAndTheEmptyListSaysSo) {
     MenuManagement* m = showCatalogue();
     m->tabs()->setCurrentIndex(2);
     DataTable* t = m->addonsTable();
     EXPECT_EQ(shownNames(t), QStringList({"Gift Wrapping", "Extended Warranty"}));
     EXPECT_EQ(t->cellText(1, 2), "50.00 AED");
     clickAction(t, 0, 0, 1);
-    ASSERT_TRUE(waitFor([&] { return t->rowCount() == 1; }));
-    clickAction(t, 0, 0, 1);
+    auto* confirm = qobject_cast<ConfirmDialog*>(waitForDialog("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(inv::visible<QLabel>(confirm, "confirmText")->text(),
+              "\"Gift Wrapping\" will be deleted. This cannot be undone.");
+    click(inv::visible<QPushButton>(confirm, "confirmCancel"));
+    ASSERT_TRUE(waitClosed("confirmDialog"));
+    EXPECT_EQ(t->rowCount(), 2);
+    for (int left : {1, 0}) {
+        clickAction(t, 0, 0, 1);
+        confirm = qobject_cast<ConfirmDialog*>(waitForDialog("confirmDialog"));
+        ASSERT_NE(confirm, nullptr);
+        click(confirm->confirmButton());
+        ASSERT_TRUE(waitFor([&] { return t->rowCount() == left; }));
+        ASSERT_TRUE(waitClosed("confirmDialog"));
+    }
     ASSERT_TRUE(waitFor([&] { return t->showsEmptyText(); }));
     EXPECT_EQ(t->emptyText(), "No addons added");
 }

@@ -57,8 +57,7 @@ CategoryDialog::CategoryDialog(AppState& state, QWidget* anyWidgetInWindow,
 }
 
 QFuture<void> CategoryDialog::_saveCategory() {
-    // Taken as typed: neither trimmed nor checked, as the store keeps free texts.
-    if (catNameCtrl->text().isEmpty()) return {};
+    // The name as typed; the store refuses a blank one or one another category holds.
     Category c(catNameCtrl->text(), catIconCtrl->text(), catColorCtrl->text());
     if (!_category) return _state.addMenuCategory(c);
     const Row changed = inventory::changedColumns(_category->toMap(), c.toMap());
@@ -83,8 +82,22 @@ AddonDialog::AddonDialog(AppState& state, QWidget* anyWidgetInWindow,
 }
 
 QFuture<void> AddonDialog::_saveAddon() {
+    if (addonNameCtrl->trimmed().isEmpty()) {
+        setError(QStringLiteral("Enter the add-on's name / أدخل اسم الإضافة"));
+        return {};
+    }
+    if (addonPriceCtrl->isUnreadable()) {
+        setError(addonPriceCtrl->notANumberText(QStringLiteral("Extra price"),
+                                                QStringLiteral("السعر الإضافي")));
+        return {};
+    }
     const double price = addonPriceCtrl->valueOr(0.0);
-    if (addonNameCtrl->text().isEmpty() || price < 0) return {};
+    if (price < 0) {
+        setError(
+            QStringLiteral("The extra price cannot be below 0 / لا يمكن أن يكون السعر "
+                           "الإضافي أقل من 0"));
+        return {};
+    }
     Addon a(addonNameCtrl->text(), price, _addon ? _addon->is_available : true);
     if (!_addon) return _state.addMenuAddon(a);
     Row changed = inventory::changedColumns(_addon->toMap(), a.toMap());

@@ -16,6 +16,7 @@
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/busy_button.h"
+#include "widgets/field_combo.h"
 #include "widgets/form_fields.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
@@ -53,7 +54,7 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
                       600, false),
       _state(state),
       _item(item),
-      _category(new QComboBox),
+      _category(new FieldComboBox),
       itemNameCtrl(new TextField(QStringLiteral("Item Name *"), QStringLiteral("itemNameCtrl"))),
       barcodeCtrl(new TextField(QStringLiteral("Barcode (Blank for auto-gen)"),
                                 QStringLiteral("barcodeCtrl"))),
@@ -78,11 +79,11 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
           new NumberField(QStringLiteral("Large Cost (AED)"), QStringLiteral("costLargeCtrl"))),
       _margin(Kit::label(QString(), Kit::TextRole::Bold, QStringLiteral("itemMargin"))),
       stockCtrl(new NumberField(QStringLiteral("Current Stock"), QStringLiteral("stockCtrl"))),
-      _unit(new QComboBox),
+      _unit(new FieldComboBox),
       lowStockAlertCtrl(new NumberField(QStringLiteral("Low Stock Alert Level"),
                                         QStringLiteral("lowStockAlertCtrl"))),
       _weighted(new QCheckBox(QStringLiteral("Scale / Weighted Item"))),
-      _supplier(new QComboBox),
+      _supplier(new FieldComboBox),
       _save(new BusyButton(QStringLiteral("Save"), Kit::ButtonVariant::Primary,
                            QStringLiteral("itemSave"))) {
     _category->setObjectName(QStringLiteral("itemCategory"));
@@ -259,8 +260,45 @@ void ItemDialog::_generateBarcode() {
 
 QFuture<void> ItemDialog::_saveItem() {
     setError(QString());
+    const auto refuse = [this](const QString& text) {
+        setError(text);
+        return QFuture<void>();
+    };
     const QString name = itemNameCtrl->trimmed();
-    if (name.isEmpty() || !editorCategoryId) return {};
+    if (name.isEmpty()) {
+        return refuse(QStringLiteral("Enter the item's name / أدخل اسم الصنف"));
+    }
+    if (!editorCategoryId) {
+        return refuse(
+            QStringLiteral("Add a category first: every item belongs to one / أضف "
+                           "تصنيفاً أولاً: كل صنف ينتمي إلى تصنيف"));
+    }
+    // Numbers are read as typed: a typo is refused, never stored as 0.
+    struct Checked {
+        NumberField* field;
+        const char* en;
+        const char* ar;
+    };
+    QList<Checked> numbers;
+    if (_hasSizes) {
+        numbers = {{priceSmallCtrl, "Small price", "سعر الحجم الصغير"},
+                   {costSmallCtrl, "Small cost", "تكلفة الحجم الصغير"},
+                   {priceMediumCtrl, "Medium price", "سعر الحجم المتوسط"},
+                   {costMediumCtrl, "Medium cost", "تكلفة الحجم المتوسط"},
+                   {priceLargeCtrl, "Large price", "سعر الحجم الكبير"},
+                   {costLargeCtrl, "Large cost", "تكلفة الحجم الكبير"}};
+    } else {
+        numbers = {{priceCtrl, "Sales price", "سعر البيع"},
+                   {costCtrl, "Cost price", "سعر التكلفة"}};
+    }
+    numbers += {{stockCtrl, "Current stock", "المخزون الحالي"},
+                {lowStockAlertCtrl, "Low stock alert level", "حد تنبيه المخزون"}};
+    for (const Checked& n : numbers) {
+        if (n.field->isUnreadable()) {
+            return refuse(
+                n.field->notANumberText(QString::fromUtf8(n.en), QString::fromUtf8(n.ar)));
+        }
+    }
 
     Item after = _item.value_or(Item());
     if (_hasSizes) {
@@ -269,10 +307,9 @@ QFuture<void> ItemDialog::_saveItem() {
         const std::optional<double> costs[] = {costSmallCtrl->value(), costMediumCtrl->value(),
                                                costLargeCtrl->value()};
         if (!prices[0] && !prices[1] && !prices[2]) {
-            setError(
+            return refuse(
                 QStringLiteral("Please define at least one size / الرجاء تحديد "
                                "حجم واحد على الأقل"));
-            return {};
         }
         after.price = prices[0] ? *prices[0] : prices[1] ? *prices[1] : *prices[2];
         after.cost = costs[0] ? *costs[0] : costs[1] ? *costs[1] : costs[2] ? *costs[2] : 0.0;
@@ -285,7 +322,11 @@ QFuture<void> ItemDialog::_saveItem() {
     } else {
         after.price = priceCtrl->valueOr(0.0);
         after.cost = costCtrl->valueOr(0.0);
-        if (after.price <= 0) return {};
+        if (after.price <= 0) {
+            return refuse(
+                QStringLiteral("The sales price must be more than 0 / يجب أن يكون سعر "
+                               "البيع أكبر من 0"));
+        }
         after.price_small = after.price_medium = after.price_large = std::nullopt;
         after.cost_small = after.cost_medium = after.cost_large = std::nullopt;
     }

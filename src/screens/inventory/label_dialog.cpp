@@ -16,7 +16,8 @@
 std::optional<qint64> PrintLabelDialog::copiesOf(const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     const QString t = text.trimmed();
-    if (!whole.match(t).hasMatch()) return 1;
+    if (t.isEmpty()) return 1;
+    if (!whole.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
     if (!ok) return std::nullopt;
@@ -29,8 +30,10 @@ PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, 
       _state(state),
       _item(item),
       _quantity(new TextField(QStringLiteral("Label Quantity"), QStringLiteral("labelQuantity"))) {
-    addContent(Kit::label(QStringLiteral("Item: ") + item.name, Kit::TextRole::Plain,
-                          QStringLiteral("labelItem")));
+    auto* name = Kit::label(QStringLiteral("Item: ") + item.name, Kit::TextRole::Plain,
+                            QStringLiteral("labelItem"));
+    name->setWordWrap(true);  // a long name takes lines, never the dialog's width
+    addContent(name);
     addContent(
         Kit::label(QStringLiteral("Barcode: ") + item.barcode.value_or(QStringLiteral("N/A")),
                    Kit::TextRole::Plain, QStringLiteral("labelBarcode")));
@@ -55,7 +58,8 @@ PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, 
 void PrintLabelDialog::_print() {
     const std::optional<qint64> copies = copiesOf(_quantity->text());
     if (!copies || *copies < 1 || *copies > kMaxCopies) {
-        setError(QStringLiteral("Enter a label quantity from 1 to %1.").arg(kMaxCopies));
+        setError(QStringLiteral("Enter a label quantity from 1 to %1 / أدخل عدد ملصقات من 1 إلى %1")
+                     .arg(kMaxCopies));
         return;
     }
     try {

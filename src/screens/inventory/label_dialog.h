@@ -6,9 +6,9 @@
 class AppState;
 class TextField;
 
-// How many price labels of an item to print. A count that is not a whole number prints one
-// label; a count below 1 or above 999, an item without a barcode that can be printed, and a
-// configuration without a label printer are refused in the dialog, and nothing is sent.
+// How many price labels of an item to print. An empty count prints one label; a count that is
+// not a whole number, below 1 or above 999, an item without a barcode that can be printed, and
+// a configuration without a label printer are refused in the dialog, and nothing is sent.
 class PrintLabelDialog : public inventory::InventoryDialog {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ public:
     PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item);
 
     // The count the text asks for: a whole number as written (blanks around ignored), 1 for
-    // text that is no whole number; nullopt for a whole number beyond the 64-bit range.
+    // an empty text; nullopt for text that is no whole number or one beyond the 64-bit range.
     static std::optional<qint64> copiesOf(const QString& text);
 
 private:

@@ -28,6 +28,7 @@
 #include "upload_menu_screen.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/field_combo.h"
 #include "widgets/hex_color.h"
 #include "widgets/icons.h"
 #include "widgets/inner_pages.h"
@@ -88,7 +89,7 @@ MenuManagement::MenuManagement(AppState& state, QWidget* parent)
           Kit::button(QString(), Kit::ButtonVariant::Secondary, QStringLiteral("catalogueImport"))),
       _tabs(new QTabWidget),
       _itemSearch(new QLineEdit),
-      _categoryBox(new QComboBox),
+      _categoryBox(new FieldComboBox),
       _loadMore(Kit::button(QString(), Kit::ButtonVariant::Secondary,
                             QStringLiteral("catalogueLoadMore"))),
       _categorySearch(new QLineEdit),
@@ -297,12 +298,10 @@ QWidget* MenuManagement::_buildAddonsTab() {
     _addonsTable->setObjectName(QStringLiteral("catalogueAddons"));
     _addonsTable->setEmptyText(QStringLiteral("No addons added"));
     const TableColumn actions = TableColumn::actionsColumn(
-        kActions, {{Icon::Edit, QString(), Theme::primary(),
-                    [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
-                   {Icon::Bin, QString(), kRed, [this](int row) {
-                        inventory::reportFailure(
-                            this, _state.deleteMenuAddon(_shownAddons.at(row).id.value_or(0)));
-                    }}});
+        kActions,
+        {{Icon::Edit, QString(), Theme::primary(),
+          [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
+         {Icon::Bin, QString(), kRed, [this](int row) { _deleteAddon(_shownAddons.at(row)); }}});
     TableColumn name =
         TableColumn::textColumn(QStringLiteral("Add-on Name / اسم الإضافة"), 220,
                                 [this](int row) { return _shownAddons.at(row).name; });
@@ -521,20 +520,52 @@ void MenuManagement::_deleteCategory(const Category& category) {
                             .arg(r.customer_group,
                                  StringFormatter::plainNumber(r.discount_percent)));
     }
-    if (rules.isEmpty()) {
-        inventory::reportFailure(this, _state.deleteMenuCategory(id));
-        return;
+    // A category that still holds items is refused by the store, with the reason, before
+    // anything is asked; any other is asked about first.
+    const QString name = category.name;
+    onFinished(
+        _state.onStoreWorker([id] { return DatabaseHelper::instance().countCategoryItems(id); }),
+        this, [this, id, name, rules](QFuture<int> counted) {
+            int inUse = 0;
+            try {
+                inUse = counted.result();
+            } catch (const std::exception& e) {
+                MessageBar::show(this, Kit::errorText(e));
+                return;
+            }
+            if (inUse > 0) {
+                inventory::reportFailure(this, _state.deleteMenuCategory(id));
+                return;
+            }
+            _askDeleteCategory(id, name, rules);
+        });
+}
+
+void MenuManagement::_askDeleteCategory(qint64 id, const QString& name, const QStringList& rules) {
+    QString text = QStringLiteral("\"%1\" will be deleted.").arg(name);
+    if (!rules.isEmpty()) {
+        text =
+            QStringLiteral("\"%1\" has %2 limited to it (%3). %4 deleted with the category.")
+                .arg(name,
+                     inventory::counted(static_cast<int>(rules.size()), "customer-group price rule",
+                                        "customer-group price rules"),
+                     rules.join(QStringLiteral("; ")),
+                     rules.size() == 1 ? QStringLiteral("It will be")
+                                       : QStringLiteral("They will be"));
     }
+    ConfirmDialog::ask(this, QStringLiteral("Delete category? / حذف التصنيف؟"),
+                       text + QStringLiteral(" This cannot be undone."),
+                       QStringLiteral("Delete / حذف"), QStringLiteral("Cancel / إلغاء"),
+                       [this, id] { return _state.deleteMenuCategory(id); });
+}
+
+void MenuManagement::_deleteAddon(const Addon& addon) {
+    const qint64 id = addon.id.value_or(0);
     ConfirmDialog::ask(
-        this, QStringLiteral("Delete category? / حذف التصنيف؟"),
-        QStringLiteral("\"%1\" has %2 limited to it (%3). %4 deleted with the category.")
-            .arg(category.name,
-                 inventory::counted(static_cast<int>(rules.size()), "customer-group price rule",
-                                    "customer-group price rules"),
-                 rules.join(QStringLiteral("; ")),
-                 rules.size() == 1 ? QStringLiteral("It will be") : QStringLiteral("They will be")),
+        this, QStringLiteral("Delete add-on? / حذف الإضافة؟"),
+        QStringLiteral("\"%1\" will be deleted. This cannot be undone.").arg(addon.name),
         QStringLiteral("Delete / حذف"), QStringLiteral("Cancel / إلغاء"),
-        [this, id] { return _state.deleteMenuCategory(id); });
+        [this, id] { return _state.deleteMenuAddon(id); });
 }
 
 // ---- Dialogs -------------------------------------------------------------------------------

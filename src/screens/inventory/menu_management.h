@@ -78,6 +78,8 @@ private:
     void _refreshAddons();
     void _deleteItem(const Item& item);
     void _deleteCategory(const Category& category);
+    void _askDeleteCategory(qint64 id, const QString& name, const QStringList& rules);
+    void _deleteAddon(const Addon& addon);
     void _openImportPage();
 
     AppState& _state;

@@ -9,11 +9,13 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/busy_button.h"
+#include "widgets/field_combo.h"
 #include "widgets/form_fields.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
@@ -187,16 +189,36 @@ void PackingDialog::_generateBarcode() {
 }
 
 QFuture<void> PackingDialog::_addPacking() {
-    setError(QString());
+    setError(QString());  // the message bar lies under the dialog: refusals go to its line
     const QString name = _name->trimmed();
-    const std::optional<double> pieces = _pieces->value();
-    const std::optional<double> price = _price->value();
-    if (name.isEmpty() || !pieces || *pieces <= 0 || !price || *price <= 0) {
-        setError(kFillAll);  // the message bar lies under the dialog
+    if (name.isEmpty() || _pieces->trimmed().isEmpty() || _price->trimmed().isEmpty()) {
+        setError(kFillAll);
+        return {};
+    }
+    for (const auto& [field, en, ar] :
+         {std::tuple{_pieces, "Pieces in packing", "عدد القطع في التعبئة"},
+          std::tuple{_price, "Price", "السعر"}, std::tuple{_cost, "Cost", "التكلفة"}}) {
+        if (field->isUnreadable()) {
+            setError(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
+            return {};
+        }
+    }
+    const double pieces = *_pieces->value();
+    const double price = *_price->value();
+    if (pieces <= 0) {
+        setError(
+            QStringLiteral("A packing holds more than 0 pieces / يجب أن يكون عدد القطع في "
+                           "التعبئة أكبر من 0"));
+        return {};
+    }
+    if (price <= 0) {
+        setError(
+            QStringLiteral("The packing's price must be more than 0 / يجب أن يكون سعر "
+                           "التعبئة أكبر من 0"));
         return {};
     }
     // An empty barcode is numbered by the action itself, right before the insert.
-    ProductPacking packing(*_item.id, name, _barcode->trimmed(), *pieces, *price,
+    ProductPacking packing(*_item.id, name, _barcode->trimmed(), pieces, price,
                            _cost->valueOr(0.0));
     QFuture<void> write = _state.addProductPacking(packing);
     watchWrite(write, [this] {
@@ -224,7 +246,7 @@ TieredPricingDialog::TieredPricingDialog(AppState& state, QWidget* anyWidgetInWi
       _price(
           new NumberField(Kit::pick(state, QStringLiteral("Price (AED)"), QStringLiteral("السعر")),
                           QStringLiteral("tierPrice"))),
-      _typeBox(new QComboBox),
+      _typeBox(new FieldComboBox),
       _add(new BusyButton(
           Kit::pick(state, QStringLiteral("Add Tiered Price"), QStringLiteral("إضافة سعر كمية")),
           Kit::ButtonVariant::Primary, QStringLiteral("tierAdd"))) {
@@ -278,17 +300,35 @@ void TieredPricingDialog::_redraw() {
 }
 
 QFuture<void> TieredPricingDialog::_addTier() {
-    setError(QString());
-    const std::optional<double> minQty = _minQty->value();
-    const std::optional<double> price = _price->value();
-    if (!minQty || !price) return {};
+    setError(QString());  // the message bar lies under the dialog: refusals go to its line
+    if (_minQty->trimmed().isEmpty() || _price->trimmed().isEmpty()) {
+        setError(kFillAll);
+        return {};
+    }
+    for (const auto& [field, en, ar] : {std::tuple{_minQty, "Min Qty", "الحد الأدنى للكمية"},
+                                        std::tuple{_price, "Price", "السعر"}}) {
+        if (field->isUnreadable()) {
+            setError(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
+            return {};
+        }
+    }
+    const double minQty = *_minQty->value();
+    const double price = *_price->value();
     // A minimum of 0 would price every line by the tier, a price of 0 or less give it away.
-    if (*minQty <= 0 || *price <= 0) {
-        setError(kFillAll);  // the message bar lies under the dialog
+    if (minQty <= 0) {
+        setError(
+            QStringLiteral("The minimum quantity must be more than 0 / يجب أن يكون الحد "
+                           "الأدنى للكمية أكبر من 0"));
+        return {};
+    }
+    if (price <= 0) {
+        setError(
+            QStringLiteral("The tier's price must be more than 0 / يجب أن يكون سعر الكمية "
+                           "أكبر من 0"));
         return {};
     }
     QFuture<void> write =
-        _state.addTieredPricingRule(TieredPriceRule(*_item.id, *minQty, *price, _type));
+        _state.addTieredPricingRule(TieredPriceRule(*_item.id, minQty, price, _type));
     watchWrite(write, [this] {
         _minQty->clear();
         _price->clear();

@@ -20,7 +20,16 @@ QCalendarWidget* calendarIn(QWidget* parent, const QString& name, const QDate& s
     calendar->setSelectedDate(selected);
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Sized after the theme's fonts and paddings are applied: a card narrower than the days
+    // would scroll them, cutting Friday in half and hiding Saturday.
+    calendar->ensurePolished();
     return calendar;
+}
+
+// The card holds whole calendars: as wide as `width`, or as `content` asks.
+void fitCard(CardDialog* dialog, int width, const QSize& content) {
+    const QMargins m = dialog->cardLayout()->contentsMargins();
+    dialog->card()->setFixedWidth(qMax(width, content.width() + m.left() + m.right()));
 }
 
 // Cancel and OK at the foot of `dialog`; OK runs `choose`.
@@ -47,6 +56,7 @@ CardDialog* pickDay(QWidget* owner, const QDate& initial, const QDate& first, co
     auto* calendar =
         calendarIn(dialog->card(), QStringLiteral("datePickerCalendar"), initial, first, last);
     dialog->cardLayout()->addWidget(calendar);
+    fitCard(dialog, 380, calendar->sizeHint());
     QPushButton* ok = buttonsOf(dialog, QStringLiteral("datePicker"));
     auto choose = [dialog, calendar, picked = std::move(picked)] {
         const QDate day = calendar->selectedDate();
@@ -77,6 +87,7 @@ CardDialog* pickDateRange(QWidget* owner, const QDate& start, const QDate& end,
         row->addLayout(column);
     }
     dialog->cardLayout()->addLayout(row);
+    fitCard(dialog, 720, row->sizeHint());
     QPushButton* ok = buttonsOf(dialog, QStringLiteral("dateRange"));
     QObject::connect(ok, &QPushButton::clicked, dialog,
                      [dialog, from = calendars[0], to = calendars[1], picked = std::move(picked)] {

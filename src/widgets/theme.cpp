@@ -180,6 +180,9 @@ QHeaderView::section {
 }
 QTableCornerButton::section { background-color: %2; border: none; }
 
+QCalendarWidget QTableView { border: none; border-radius: 0; }
+QCalendarWidget QTableView::item { border: none; padding: 0; }
+QCalendarWidget QToolButton { padding: 4px 6px; }
 QTabWidget::pane { border: none; }
 QTabBar { qproperty-drawBase: 0; }
 QTabBar::tab {

@@ -4,10 +4,12 @@
 
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -17,7 +19,9 @@
 #include "support/ui_input.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
+#include "widgets/card_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/date_pickers.h"
 #include "widgets/form_fields.h"
 #include "widgets/hex_color.h"
 #include "widgets/theme.h"
@@ -295,4 +299,64 @@ TEST(Kit, StylesComeFromTheThemeByProperty) {
     // The theme's rule for the property paints them.
     EXPECT_EQ(danger->palette().color(QPalette::Button).rgb(), Theme::error().rgb());
     EXPECT_EQ(error->palette().color(QPalette::WindowText).rgb(), Theme::error().rgb());
+}
+
+namespace {
+
+// Where each of the seven day columns of `calendar` lies, in the coordinates of `card`.
+QList<QRect> dayColumnsIn(QCalendarWidget* calendar, QWidget* card) {
+    auto* days = calendar->findChild<QTableView*>();
+    QList<QRect> out;
+    if (!days) return out;
+    for (int c = 0; c < days->model()->columnCount(); ++c) {
+        const QRect cell = days->visualRect(days->model()->index(1, c));
+        out << QRect(days->viewport()->mapTo(card, cell.topLeft()), cell.size());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every calendar shows its whole week: the seven day columns lie inside the calendar's view and
+// the popup's card, in both directions, for the one-day picker and the range picker.
+TEST(DatePickers, ShowTheSevenDayColumnsInsideTheirPopup) {
+    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        Window win;
+        win.w.setLayoutDirection(direction);
+        QList<QPointer<CardDialog>> pickers = {
+            pickDay(&win.w, QDate(2024, 3, 9), QDate(2000, 1, 1), QDate(2100, 1, 1), nullptr),
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pickers.first()->isVisible(); }, 5000));
+        for (int round = 0; round < 2; ++round) {
+            CardDialog* d = pickers.last();
+            QTest::qWait(0);
+            const QList<QCalendarWidget*> calendars = d->findChildren<QCalendarWidget*>();
+            ASSERT_EQ(calendars.size(), round == 0 ? 1 : 2);
+            for (QCalendarWidget* calendar : calendars) {
+                SCOPED_TRACE(calendar->objectName().toStdString());
+                const QList<QRect> columns = dayColumnsIn(calendar, d->card());
+                ASSERT_EQ(columns.size(), 7);
+                auto* days = calendar->findChild<QTableView*>();
+                const QRect view(days->viewport()->mapTo(d->card(), QPoint(0, 0)),
+                                 days->viewport()->size());
+                for (int c = 0; c < 7; ++c) {
+                    EXPECT_TRUE(view.contains(columns.at(c)))
+                        << "column " << c << " " << columns.at(c).x() << "+"
+                        << columns.at(c).width() << " in " << view.x() << "+" << view.width();
+                    EXPECT_TRUE(d->card()->rect().contains(columns.at(c))) << "column " << c;
+                    EXPECT_GE(columns.at(c).width(), 24) << "column " << c;
+                }
+                const QRect whole(calendar->mapTo(d->card(), QPoint(0, 0)), calendar->size());
+                EXPECT_TRUE(d->card()->rect().contains(whole));
+            }
+            d->reject();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pickers.last(); }, 5000));
+            if (round == 0) {
+                pickers << pickDateRange(&win.w, QDate(2024, 3, 1), QDate(2024, 3, 9), nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return pickers.last()->isVisible(); }, 5000));
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,8 +16,8 @@
 #include "kit.h"
 
 namespace {
-constexpr int kPanelWidth = 320;
 constexpr int kPanelMaxHeight = 250;
+constexpr int kGap = 2;
 }  // namespace
 
 // The listed options: rows over the indexes of the matches, so a list of a hundred thousand
@@ -37,7 +38,9 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(_field->_listed.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= _field->_listed.size()) {
+        // A text too long for the list's width is cut there and shown whole as its tooltip.
+        if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+            index.row() >= _field->_listed.size()) {
             return {};
         }
         return _field->_texts.at(_field->_listed.at(index.row()));
@@ -87,6 +90,7 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _chosen = false;
         _refreshList();
         if (_edit->hasFocus()) _openList();
         typedTextEdited(text);
@@ -102,6 +106,7 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
             _edit->clearFocus();
             _closeList();
         } else {
+            _chosen = false;
             _edit->setFocus(Qt::OtherFocusReason);
             _openList();
         }
@@ -187,6 +192,7 @@ void TypeAheadFieldBase::chooseListed(int row) {
     if (row < 0 || row >= _listed.size()) return;
     const int index = _listed.at(row);
     _edit->setText(_texts.at(index));
+    _chosen = true;
     _closeList();
     _refreshList();
     optionChosen(index);
@@ -195,9 +201,25 @@ void TypeAheadFieldBase::chooseListed(int row) {
 bool TypeAheadFieldBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _edit) {
         switch (event->type()) {
-            case QEvent::FocusIn:
+            case QEvent::FocusIn: {
+                // After a choice, the focus coming back by itself (a page of the screen shown
+                // again, the window activated) leaves the list closed over what the choice
+                // brought; the user's own way in opens it.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                const bool byUser =
+                    reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                    reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+                if (byUser) _chosen = false;
                 _refreshList();
-                _openList();
+                if (!_chosen) _openList();
+                break;
+            }
+            case QEvent::MouseButtonPress:
+                _chosen = false;
+                if (!isListOpen()) {
+                    _refreshList();
+                    _openList();
+                }
                 break;
             case QEvent::FocusOut:
             case QEvent::Hide:
@@ -205,6 +227,12 @@ bool TypeAheadFieldBase::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Down && !isListOpen()) {
+                    _chosen = false;
+                    _refreshList();
+                    _openList();
+                    return true;
+                }
                 if (!isListOpen() || _listed.isEmpty()) break;
                 if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
                     const int step = key->key() == Qt::Key_Down ? 1 : -1;
@@ -264,15 +292,22 @@ void TypeAheadFieldBase::_closeList() {
 }
 
 void TypeAheadFieldBase::_placeList() {
+    _panel->setLayoutDirection(layoutDirection());
+    // As wide as the field, below it, or above it when the window has more room there; never
+    // past the window's edges.
+    QWidget* box = _edit->parentWidget();
+    const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+    const QWidget* win = window();
+    const QRect inside(win->mapToGlobal(QPoint(0, 0)), win->size());
     const int rows = static_cast<int>(_listed.size());
     const int rowHeight = qMax(_list->sizeHintForRow(0), 20);
-    const int height = qMin(kPanelMaxHeight, rows * rowHeight + 8 + 2);
-    _panel->setLayoutDirection(layoutDirection());
-    // Below the field, aligned to its start edge.
-    QWidget* box = _edit->parentWidget();
-    const QPoint bottomStart = isRightToLeft()
-                                   ? box->mapToGlobal(QPoint(box->width(), box->height()))
-                                   : box->mapToGlobal(QPoint(0, box->height()));
-    const int x = isRightToLeft() ? bottomStart.x() - kPanelWidth : bottomStart.x();
-    _panel->setGeometry(x, bottomStart.y() + 2, kPanelWidth, height);
+    const int wanted = qMin(kPanelMaxHeight, rows * rowHeight + 8 + 2);
+    const int below = inside.bottom() - field.bottom() - kGap;
+    const int above = field.top() - inside.top() - kGap;
+    const bool under = wanted <= below || below >= above;
+    const int height = qMax(qMin(wanted, under ? below : above), qMin(wanted, rowHeight + 10));
+    const int y = under ? field.bottom() + kGap : field.top() - kGap - height;
+    const int width = qMin(field.width(), inside.width());
+    const int x = qBound(inside.left(), field.left(), inside.right() + 1 - width);
+    _panel->setGeometry(x, y, width, height);
 }

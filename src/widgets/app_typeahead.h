@@ -72,6 +72,8 @@ private:
     QStringList _lowered;
     QList<int> _listed;
     bool _matchesTypedText = true;
+    // An option was just chosen: the list stays closed until the user asks for it again.
+    bool _chosen = false;
 };
 
 // The searchable picker: a text field whose drop-down lists the options containing the typed

@@ -2,6 +2,7 @@
 // the date field, the bilingual label and the two-section frame.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include "state/app_state.h"
 #include "support/temp_env.h"
 #include "support/ui_input.h"
+#include "widgets/app_typeahead.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
@@ -357,6 +359,61 @@ TEST(DatePickers, ShowTheSevenDayColumnsInsideTheirPopup) {
                 pickers << pickDateRange(&win.w, QDate(2024, 3, 1), QDate(2024, 3, 9), nullptr);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return pickers.last()->isVisible(); }, 5000));
             }
+        }
+    }
+}
+
+// A pick-list opens as wide as its field and inside the window: below a field near the top,
+// above one near the bottom, in both directions; a choice closes it.
+TEST(AppTypeAheadField, OpensInsideTheWindowAsWideAsItsField) {
+    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    QStringList names;
+    for (int i = 0; i < 40; ++i) names << QStringLiteral("Account %1").arg(i);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        Window win;
+        win.w.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&win.w);
+        QList<AppTypeAheadField<QString>*> fields;
+        for (int i = 0; i < 2; ++i) {
+            fields << new AppTypeAheadField<QString>(
+                names, QStringLiteral("Account"), [](const QString& s) { return s; }, nullptr);
+        }
+        column->addWidget(fields.at(0));
+        column->addStretch();
+        column->addWidget(fields.at(1));
+        QTest::qWait(0);
+        const QRect inside(win.w.mapToGlobal(QPoint(0, 0)), win.w.size());
+        for (int i = 0; i < 2; ++i) {
+            AppTypeAheadField<QString>* f = fields.at(i);
+            f->lineEdit()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->isListOpen(); }, 2000)) << i;
+            QWidget* panel = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == u"TypeAheadPanel" && w->isVisible()) panel = w;
+            }
+            ASSERT_NE(panel, nullptr);
+            const QRect list = panel->geometry();
+            QWidget* box = f->lineEdit()->parentWidget();
+            const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+            EXPECT_TRUE(inside.contains(list)) << i;
+            EXPECT_EQ(list.width(), field.width()) << i;
+            EXPECT_EQ(list.left(), field.left()) << i;
+            if (i == 0) {
+                EXPECT_GT(list.top(), field.bottom());
+            } else {
+                EXPECT_LT(list.bottom(), field.top());
+            }
+            f->chooseListed(3);
+            EXPECT_FALSE(f->isListOpen());
+            EXPECT_EQ(f->text(), "Account 3");
+            // Focus that comes back by itself leaves it closed; the user's click opens it.
+            f->lineEdit()->clearFocus();
+            f->lineEdit()->setFocus();
+            QTest::qWait(0);
+            EXPECT_FALSE(f->isListOpen());
+            QTest::mouseClick(f->lineEdit(), Qt::LeftButton);
+            EXPECT_TRUE(f->isListOpen());
         }
     }
 }

@@ -257,9 +257,17 @@ TEST_F(ReportsCenterTest, TheCustomerLedgerReadsTheChosenCustomerAndKeepsItAcros
     EXPECT_TRUE(shell::visible<QLabel>(screen, "customerLedgerNotice"));
     auto* picker = screen->findChild<AppTypeAheadField<Customer>*>("customerLedgerPicker");
     ASSERT_NE(picker, nullptr);
-    picker->lineEdit()->setText(c.name);
+    // As a user picks: into the field, a few letters, a tap on the row; the list closes and
+    // stays closed over the report that comes.
+    picker->lineEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isListOpen(); }, 2000));
+    QTest::keyClicks(picker->lineEdit(), c.name.left(3));
+    ASSERT_FALSE(picker->listedTexts().isEmpty());
     picker->chooseListed(0);
+    EXPECT_FALSE(picker->isListOpen());
     ASSERT_TRUE(waitLoaded(screen));
+    QTest::qWait(50);
+    EXPECT_FALSE(picker->isListOpen());
     DataTable* rows = tableOf(screen, Tab::CustomerLedger, "customerLedgerTable");
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->cellText(0, 0), "Invoice #_" + QString::number(id));

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kSortRole = Qt::UserRole;
 constexpr int kPad = 6;
+// The theme's padding on each side of a cell's text, and a little room.
+constexpr int kCellPadding = 12;
 
 QRect actionRectIn(const QRect& cell, int action, bool rtl) {
     const int size = DataTable::kActionSize;
@@ -312,6 +314,19 @@ public:
             QToolTip::hideText();
             return true;
         }
+        if (c && c->kind == TableColumn::Kind::Text && event->type() == QEvent::ToolTip) {
+            // A text cut by its column is shown whole; one that fits needs no tooltip.
+            const QString text = index.data(Qt::DisplayRole).toString();
+            QFont font = option.font;
+            if (c->bold) font.setBold(true);
+            const int needed = QFontMetrics(font).size(0, text).width() + 2 * kCellPadding;
+            if (!text.isEmpty() && needed > view->visualRect(index).width()) {
+                QToolTip::showText(event->globalPos(), text, view, view->visualRect(index));
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
@@ -380,15 +395,23 @@ int DataTable::columnCount() const {
 void DataTable::resetRows(int count) {
     _model->reset(qMax(0, count));
     _updateEmpty();
+    if (_fitContents) _fitColumns();
 }
 
 void DataTable::appendRows(int count) {
     _model->append(qMax(0, count));
     _updateEmpty();
+    if (_fitContents) _fitColumns();
 }
 
 void DataTable::refreshRows() {
     _model->refresh();
+    if (_fitContents) _fitColumns();
+}
+
+void DataTable::setColumnsFitContents(bool on) {
+    _fitContents = on;
+    _fitColumns();
 }
 
 int DataTable::rowCount() const {
@@ -474,8 +497,20 @@ void DataTable::_fitColumns() {
     QList<int> widths;
     int least = 0;
     int textLeast = 0;
+    const QFont cellFont = _view->font();
+    QFont boldFont = cellFont;
+    boldFont.setBold(true);
+    const int sample = qMin(_model->rows, kFitSampleRows);
     for (const TableColumn& c : columns) {
-        const int w = qMax(c.width, fm.horizontalAdvance(c.title) + 24);
+        int w = qMax(c.width, fm.horizontalAdvance(c.title) + 24);
+        if (_fitContents && c.kind == TableColumn::Kind::Text && c.text) {
+            const QFontMetrics cells(c.bold ? boldFont : cellFont);
+            int widest = 0;
+            for (int r = 0; r < sample; ++r)
+                widest = qMax(widest, cells.size(0, c.text(r)).width());
+            if (c.decoration) widest += _view->iconSize().width() + 4;
+            w = qMax(w, widest + 2 * kCellPadding);
+        }
         widths << w;
         least += w;
         if (c.kind == TableColumn::Kind::Text) textLeast += w;

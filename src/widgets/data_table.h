@@ -102,6 +102,12 @@ public:
     // True while the empty text stands in place of the table.
     bool showsEmptyText() const;
     void setSortingEnabled(bool enabled);
+    // On: each text column is at least as wide as the widest of its first rows (a sample of
+    // kFitSampleRows), so dates, names and figures show whole; the table scrolls sideways when
+    // the columns need more than its width. A cell cut all the same shows its whole text as
+    // its tooltip either way.
+    void setColumnsFitContents(bool on);
+    static constexpr int kFitSampleRows = 200;
     // Asked when the end of the list comes into sight: `canFetch` says whether more rows
     // exist, `fetch` adds them (with appendRows).
     void setFetchMore(std::function<bool()> canFetch, std::function<void()> fetch);
@@ -138,4 +144,5 @@ private:
     QTableView* _view;
     QLabel* _empty;
     QStackedLayout* _stack;
+    bool _fitContents = false;
 };

@@ -194,6 +194,16 @@ QTabBar::tab {
 }
 QTabBar::tab:selected { color: white; font-weight: bold; border-bottom: 2px solid %3; }
 QTabBar::tab:hover { color: white; }
+QPushButton[tabStrip="true"] {
+    background: transparent;
+    color: rgba(255, 255, 255, 150);
+    padding: 7px 14px;
+    border: none;
+    border-radius: 0;
+    border-bottom: 2px solid transparent;
+}
+QPushButton[tabStrip="true"]:hover { color: white; background-color: rgba(255, 255, 255, 12); }
+QPushButton[tabStrip="true"]:checked { color: white; font-weight: bold; border-bottom: 2px solid %3; }
 #sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
 QLabel#summaryValue { font-size: 15pt; }
 QLabel[tone="info"] { color: #60A5FA; }

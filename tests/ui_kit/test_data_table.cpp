@@ -2,12 +2,15 @@
 // cells clicked with the mouse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -204,4 +207,51 @@ TEST(DataTable, LooksLikeTheThemeInAScreenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     saveScreenshot(&window, QStringLiteral("kit_widgets"));
     f.table.setParent(nullptr);
+}
+
+// A table that fits its columns to their contents shows long texts whole (scrolling sideways
+// when they need more than its width); a cell cut all the same tells its text in a tooltip.
+TEST(DataTable, ColumnsFitTheirContentsAndCutCellsTellTheirText) {
+    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    const QStringList names = {QStringLiteral("Short"),
+                               QStringLiteral("A customer with a rather long name, Trading LLC"),
+                               QStringLiteral("2026-12-27 23:59")};
+    for (const bool fit : {true, false}) {
+        SCOPED_TRACE(fit ? "fitted" : "fixed");
+        DataTable table;
+        table.setColumns({
+            TableColumn::textColumn(QStringLiteral("Name"), 60, [&](int r) { return names.at(r); }),
+            TableColumn::numberColumn(QStringLiteral("Total"), 80,
+                                      [](int) { return QStringLiteral("1,234,567.89 AED"); }),
+        });
+        table.setColumnsFitContents(fit);
+        table.resetRows(static_cast<int>(names.size()));
+        table.resize(300, 300);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QFontMetrics fm(table.view()->font());
+        for (int c = 0; c < 2; ++c) {
+            int widest = 0;
+            for (int r = 0; r < names.size(); ++r) {
+                widest = qMax(widest, fm.horizontalAdvance(table.cellText(r, c)));
+            }
+            const int shown = table.view()->columnWidth(c);
+            // Fixed, the name column shares the table's width and cuts the long name.
+            if (fit || c == 0) {
+                EXPECT_EQ(shown > widest, fit)
+                    << "column " << c << ": " << shown << " for " << widest;
+            }
+        }
+        if (fit) {
+            EXPECT_GT(table.view()->horizontalScrollBar()->maximum(), 0);  // wider than it is
+            continue;
+        }
+        // The long name is cut in its 60-pixel column: its tooltip is the whole text.
+        const QRect cell = table.cellRect(1, 0);
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        table.view()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table.view()->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), names.at(1));
+        QToolTip::hideText();
+    }
 }

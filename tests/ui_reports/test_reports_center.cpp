@@ -19,6 +19,7 @@
 #include "widgets/data_table.h"
 #include "widgets/message_bar.h"
 #include "widgets/summary_card.h"
+#include "widgets/tab_strip.h"
 
 using reports::Tab;
 using Showing = ReportsCenterScreen::Showing;
@@ -303,6 +304,47 @@ TEST_F(ReportsCenterTest, ALedgerRowOpensTheProductDetailOfItsItem) {
     saveScreenshot(window.get(), "reports_product_detail", detail);
     shell::click(detail, "productDetailClose");
     EXPECT_TRUE(gone("productDetailDialog"));
+}
+
+// The fourteen tabs are all in sight, wrapped into rows inside the screen, at a wide and a
+// narrow width and in both directions; one click reaches the last, which stays in sight.
+TEST_F(ReportsCenterTest, EveryTabIsInSightAndOneClickAway) {
+    ReportsCenterScreen* screen = open();
+    TabStrip* tabs = screen->tabBar();
+    ASSERT_EQ(tabs->count(), 14);
+    EXPECT_EQ(tabs->tabText(7), "Profit & Loss / الأرباح والخسائر");
+    EXPECT_EQ(tabs->tabButton(7)->text(), "Profit && Loss / الأرباح والخسائر");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {1280, 800}) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(direction).toStdString());
+            window->setLayoutDirection(direction);
+            window->resize(width, 760);
+            QTest::qWait(30);
+            const QRect shown = screen->rect();
+            int rows = 0;
+            int lastTop = -1;
+            for (int i = 0; i < tabs->count(); ++i) {
+                QPushButton* tab = tabs->tabButton(i);
+                const QRect r(tab->mapTo(screen, QPoint(0, 0)), tab->size());
+                EXPECT_TRUE(tab->isVisible()) << i;
+                EXPECT_TRUE(shown.contains(r)) << i;
+                QFont bold = tab->font();  // the chosen one's title is bold
+                bold.setBold(true);
+                EXPECT_GE(r.width(), QFontMetrics(bold).horizontalAdvance(tabs->tabText(i)) + 28)
+                    << i;  // its whole title
+                if (r.top() != lastTop) ++rows;
+                lastTop = r.top();
+            }
+            EXPECT_GT(rows, 1);
+            EXPECT_GT(screen->tabBody(Tab::ItemWise)->height(), 300);
+        }
+    }
+    QTest::mouseClick(tabs->tabButton(13), Qt::LeftButton);
+    EXPECT_EQ(screen->currentTab(), Tab::DateWise);
+    EXPECT_TRUE(tabs->tabButton(13)->isChecked());
+    ASSERT_TRUE(waitLoaded(screen));
+    saveScreenshot(window.get(), "reports_tabs_rtl_narrow");
+    window->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(ReportsCenterTest, ShowingTheScreenAgainStartsANewVisit) {

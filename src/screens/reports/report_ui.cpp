@@ -58,6 +58,8 @@ DataTable* table(const QString& objectName, const QString& emptyText, QWidget* p
     t->setObjectName(objectName);
     t->setEmptyText(emptyText);
     t->setRowHeight(40);
+    // A report's dates, names and figures show whole; a wide report scrolls sideways.
+    t->setColumnsFitContents(true);
     return t;
 }
 

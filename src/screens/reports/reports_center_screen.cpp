@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/tab_strip.h"
 #include "widgets/theme.h"
 
 using reports::Tab;
@@ -76,16 +76,10 @@ ReportsCenterScreen::ReportsCenterScreen(AppState& state, QWidget* parent)
     barRow->addWidget(_periodLabel);
     column->addWidget(bar);
 
-    _tabBar = new QTabBar(this);
+    // All fourteen in sight, wrapped into rows: each report is one click away.
+    _tabBar = new TabStrip(this);
     _tabBar->setObjectName(QStringLiteral("reportTabs"));
-    _tabBar->setExpanding(false);
-    _tabBar->setUsesScrollButtons(true);
-    _tabBar->setDrawBase(false);
-    // "&" in a tab title would be taken for a keyboard mnemonic.
-    for (const char* title : kTabTitles) {
-        _tabBar->addTab(QString::fromUtf8(title).replace(u'&', QStringLiteral("&&")));
-    }
-    _tabBar->setFocusPolicy(Qt::StrongFocus);
+    for (const char* title : kTabTitles) _tabBar->addTab(QString::fromUtf8(title));
     column->addWidget(_tabBar);
 
     _body = new QStackedWidget(this);
@@ -128,7 +122,7 @@ ReportsCenterScreen::ReportsCenterScreen(AppState& state, QWidget* parent)
     _body->addWidget(_tabPages);
     column->addWidget(_body, 1);
 
-    connect(_tabBar, &QTabBar::currentChanged, this, [this] { _showCurrent(); });
+    connect(_tabBar, &TabStrip::currentChanged, this, [this] { _showCurrent(); });
     connect(&_state, &AppState::changed, this, [this] { _refreshShown(); });
     _startVisit();
 }

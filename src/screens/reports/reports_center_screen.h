@@ -14,8 +14,8 @@ class AppState;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTabBar;
 class ReportTab;
+class TabStrip;
 
 // The reports centre: fourteen report tabs over one chosen period. Each tab's figures are
 // read from the store when the tab is first shown for the period, kept in reportData until
@@ -48,6 +48,7 @@ public:
 
     reports::Tab currentTab() const;
     void setCurrentTab(reports::Tab tab);
+    TabStrip* tabBar() const { return _tabBar; }
     ReportTab* tabBody(reports::Tab tab) const;
     // What the body shows: the spinner, the waiting text, a failure or the tab.
     enum class Showing { Spinner, Waiting, Failure, Tab };
@@ -93,7 +94,7 @@ private:
     AppState& _state;
     QLabel* _periodLabel;
     QPushButton* _periodButton;
-    QTabBar* _tabBar;
+    TabStrip* _tabBar;
     QStackedWidget* _body;
     QWidget* _spinnerPage;
     QLabel* _waitingPage;

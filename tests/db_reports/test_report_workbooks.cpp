@@ -73,7 +73,11 @@ protected:
 
     // The sheet of `tab` as openpyxl reads it: one line per row, cells joined by " | ", a
     // number as "#" and its value, trailing empty cells left out.
-    QStringList sheet(Tab tab) {
+    QStringList sheet(Tab tab) { return readSheet(tab, false); }
+    // Each cell as in sheet(), a number followed by its number format in brackets.
+    QStringList formattedSheet(Tab tab) { return readSheet(tab, true); }
+
+    QStringList readSheet(Tab tab, bool withFormats) {
         TabRequest request{tab, kPeriod, fatima, milk};
         ReportSnapshot s;
         s.tab = tab;
@@ -91,7 +95,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(w.encode());
         file.close();
-        const QJsonObject read = openpyxlCells(path);
+        const QJsonObject read = openpyxlCells(path, withFormats);
         EXPECT_EQ(read.value("sheets").toArray(), QJsonArray({"Sheet1"}));
         QStringList rows;
         for (const QJsonValue& row : read.value("Sheet1").toArray()) {
@@ -108,6 +112,13 @@ protected:
                 } else {
                     EXPECT_EQ(kind, "none");
                     cells << QString();
+                }
+            }
+            if (withFormats) {
+                const QJsonArray row_ = row.toArray();
+                for (qsizetype i = 0; i < cells.size(); ++i) {
+                    const QJsonArray cell = row_.at(i).toArray();
+                    if (cells[i].startsWith(u'#')) cells[i] += " (" + cell.at(2).toString() + ")";
                 }
             }
             while (!cells.isEmpty() && cells.back().isEmpty()) cells.removeLast();
@@ -287,11 +298,13 @@ TEST_F(ReportWorkbooks, OfTheStockAndBooksTabs) {
                 "2025-03-02 10:00 | Purchase / شراء | #2 | #12.5 | Purchase #" + n(p1),
                 "2025-03-01 09:00 | Sale / بيع | #-3 | #7 | Order #" + n(id1)});
 
+    // With the tab's outstanding balance: Omar's credit sale is owed.
     expectRows(sheet(Tab::CustomerReport),
                {"Customer Name / الاسم | Phone / الهاتف | Group / المجموعة | Invoices (Period) / "
-                "الفواتير | Total Spent / المشتريات (AED) | Credit Limit / الحد الائتماني (AED)",
-                "Omar | N/A | Retail | #1 | #10.5 | #5000",
-                kFatima + " | 0501234567 | Retail | #2 | #63 | #5000"});
+                "الفواتير | Total Spent / المشتريات (AED) | Credit Limit / الحد الائتماني (AED) | "
+                "Outstanding Balance / الرصيد المستحق (AED)",
+                "Omar | N/A | Retail | #1 | #10.5 | #5000 | #10.5",
+                kFatima + " | 0501234567 | Retail | #2 | #63 | #5000 | #0"});
 
     // A purchase without lines is one row of zeros; a line's purchase figures stand beside it.
     expectRows(sheet(Tab::PurchaseReport),
@@ -304,6 +317,37 @@ TEST_F(ReportWorkbooks, OfTheStockAndBooksTabs) {
                 "Purchase #" + n(p2) +
                     " | 2025-03-01 11:00 | Unknown |  | #0 | #0 | #0 | #0 | #210 | #0 | #210 | "
                     "Cash"});
+}
+
+// Money cells keep their unrounded value and show two decimals; quantities and counts stay in
+// the General format.
+TEST_F(ReportWorkbooks, MoneyShowsTwoDecimalsAndKeepsItsValue) {
+    QStringList inventory = formattedSheet(Tab::Inventory);
+    ASSERT_GE(inventory.size(), 2);
+    EXPECT_TRUE(
+        inventory[1].endsWith(" | #39 (General) | #24 (General) | #7 (General) | "
+                              "#1 (General) | #54 (General) | Pcs | "
+                              "#1.581818181818182 (0.00) | #85.41818181818182 (0.00)"))
+        << inventory[1].toStdString();
+    const QStringList vat = formattedSheet(Tab::Vat);
+    ASSERT_GE(vat.size(), 3);
+    EXPECT_EQ(vat[2],
+              "Input VAT (Purchases & Expenses) / ضريبة المدخلات للمشتريات | "
+              "#253.8095238095238 (0.00) | #12.6904761904762 (0.00)");
+    const QStringList customers = formattedSheet(Tab::CustomerReport);
+    ASSERT_GE(customers.size(), 2);
+    EXPECT_EQ(customers[1],
+              "Omar | N/A | Retail | #1 (General) | #10.5 (0.00) | #5000 (0.00) | "
+              "#10.5 (0.00)");
+    const QStringList purchases = formattedSheet(Tab::PurchaseReport);
+    ASSERT_GE(purchases.size(), 2);
+    EXPECT_TRUE(
+        purchases[1].endsWith("#31 (General) | #24 (General) | #55 (General) | "
+                              "#12.5 (0.00) | #25 (0.00) | #20 (0.00) | #5 (0.00) | Cash"))
+        << purchases[1].toStdString();
+    const QStringList history = formattedSheet(Tab::ProductHistory);
+    ASSERT_GE(history.size(), 2);
+    EXPECT_TRUE(history[1].contains("#-1 (General) | #11 (0.00)")) << history[1].toStdString();
 }
 
 // An empty period still gives every tab's sheet, its headings and zeros; the product history

@@ -21,10 +21,12 @@ QByteArray runPython(const QString& script, const QStringList& arguments) {
     return p.readAllStandardOutput();
 }
 
-QJsonObject openpyxlCells(const QString& path) {
-    const QByteArray out = runPython(QStringLiteral(R"(
+QJsonObject openpyxlCells(const QString& path, bool withFormats) {
+    const QByteArray out =
+        runPython(QStringLiteral(R"(
 import sys, json, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
+formats = sys.argv[2] == "1"
 def kind(v):
     if v is None: return "none"
     if isinstance(v, bool): return "bool"
@@ -33,9 +35,10 @@ def kind(v):
     return "str"
 out = {"sheets": wb.sheetnames}
 for ws in wb.worksheets:
-    out[ws.title] = [[[kind(c.value), c.value] for c in row] for row in ws.iter_rows()]
+    out[ws.title] = [[[kind(c.value), c.value] + ([c.number_format] if formats else [])
+                      for c in row] for row in ws.iter_rows()]
 sys.stdout.write(json.dumps(out, ensure_ascii=False))
 )"),
-                                     {path});
+                  {path, withFormats ? QStringLiteral("1") : QStringLiteral("0")});
     return QJsonDocument::fromJson(out).object();
 }

@@ -9,5 +9,6 @@
 QByteArray runPython(const QString& script, const QStringList& arguments);
 
 // What openpyxl reads from a workbook: {"sheets": [names], "<name>": rows of [type, value]},
-// types "str", "int", "float", "bool" or "none", rows as iter_rows gives them.
-QJsonObject openpyxlCells(const QString& path);
+// types "str", "int", "float", "bool" or "none", rows as iter_rows gives them. With
+// `withFormats`, each cell also carries its number format third ("General", "0.00").
+QJsonObject openpyxlCells(const QString& path, bool withFormats = false);

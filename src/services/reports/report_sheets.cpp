@@ -20,6 +20,11 @@ XlsxValue num(double value) {
     return XlsxValue::decimal(value);
 }
 
+// An amount of money: the unrounded number, shown with two decimals.
+XlsxValue money(double value) {
+    return XlsxValue::decimal(value).withNumberFormat(QString::fromLatin1(kMoneyFormat));
+}
+
 XlsxValue stamp(const DateTime& t) {
     return text(SF::shortDateTime(t));
 }
@@ -36,7 +41,7 @@ void header(Sheet& sheet, std::initializer_list<const char*> titles) {
 
 // A statement line: its title and amount.
 void line(Sheet& sheet, const char* title, double amount) {
-    sheet.appendRow({text(QString::fromUtf8(title)), num(amount)});
+    sheet.appendRow({text(QString::fromUtf8(title)), money(amount)});
 }
 
 // A statement heading: its title and an empty amount.
@@ -64,8 +69,8 @@ void itemWiseSheet(Sheet& sheet, const ItemWiseReport& r) {
                    "Total Cost / إجمالي التكلفة (AED)", "Total Sales / إجمالي المبيعات (AED)",
                    "Net Profit / صافي الأرباح (AED)"});
     for (const ItemSalesRow& row : r.rows) {
-        sheet.appendRow({text(row.name), quantityCell(row.soldQty), num(row.cost), num(row.sales),
-                         num(row.profit())});
+        sheet.appendRow({text(row.name), quantityCell(row.soldQty), money(row.cost),
+                         money(row.sales), money(row.profit())});
     }
 }
 
@@ -79,11 +84,11 @@ void customerLedgerSheet(Sheet& sheet, const CustomerLedgerReport& r, const QStr
                    "Total Amount / المبلغ الإجمالي (AED)"});
     for (const InvoiceRow& o : r.rows) {
         sheet.appendRow({text(QStringLiteral("#_") + QString::number(o.id)), stamp(o.createdAt),
-                         text(methodOrNa(o.paymentMethod)), num(o.total)});
+                         text(methodOrNa(o.paymentMethod)), money(o.total)});
     }
     blank(sheet);
     sheet.appendRow({text(QStringLiteral("Total Spent / إجمالي المنفق")), text(QString()),
-                     text(QString()), num(r.totalSpent)});
+                     text(QString()), money(r.totalSpent)});
 }
 
 void vatSheet(Sheet& sheet, const VatReport& r) {
@@ -91,13 +96,13 @@ void vatSheet(Sheet& sheet, const VatReport& r) {
            {"VAT Report Category / فئة تقرير الضريبة", "Taxable Base / المبلغ الخاضع للضريبة (AED)",
             "VAT Amount (5%) / قيمة الضريبة (AED)"});
     sheet.appendRow({text(QStringLiteral("Output VAT (Sales) / ضريبة المخرجات للمبيعات")),
-                     num(r.taxableSales()), num(r.outputVat)});
+                     money(r.taxableSales()), money(r.outputVat)});
     sheet.appendRow({text(QStringLiteral("Input VAT (Purchases & Expenses) / ضريبة المدخلات "
                                          "للمشتريات")),
-                     num(r.taxablePurchases()), num(r.inputVat())});
+                     money(r.taxablePurchases()), money(r.inputVat())});
     blank(sheet);
     sheet.appendRow({text(QStringLiteral("Net VAT Payable (Refundable) / صافي الضريبة المستحقة")),
-                     text(QString()), num(r.netVat())});
+                     text(QString()), money(r.netVat())});
     blank(sheet);
     sheet.appendRow(
         {text(QStringLiteral("VAT TRANSACTION BREAKDOWN / تفاصيل معاملات ضريبة القيمة المضافة"))});
@@ -106,7 +111,7 @@ void vatSheet(Sheet& sheet, const VatReport& r) {
                    "Total Amount / المبلغ الإجمالي (AED)"});
     for (const VatTransaction& t : r.rows) {
         sheet.appendRow({text(vatTypeLabel(t.kind, false)), text(vatReference(t)), stamp(t.date),
-                         num(t.taxable), num(t.vat), num(t.total)});
+                         money(t.taxable), money(t.vat), money(t.total)});
     }
 }
 
@@ -121,7 +126,7 @@ void paymentModesSheet(Sheet& sheet, const SalesCollections& r) {
 void expensesSheet(Sheet& sheet, const ExpensesReport& r) {
     header(sheet, {"Expense Category / فئة المصاريف", "Total Amount / القيمة الإجمالية (AED)"});
     for (const ExpenseCategoryRow& row : r.rows) {
-        sheet.appendRow({text(expenseCategoryName(row.categoryId)), num(row.amount)});
+        sheet.appendRow({text(expenseCategoryName(row.categoryId)), money(row.amount)});
     }
     blank(sheet);
     line(sheet, "Total Expenses / إجمالي المصاريف", r.total);
@@ -134,13 +139,13 @@ void invoiceWiseSheet(Sheet& sheet, const InvoiceWiseReport& r) {
                    "Grand Total / المجموع الإجمالي (AED)"});
     for (const InvoiceRow& o : r.rows) {
         sheet.appendRow({text(QStringLiteral("#_") + QString::number(o.id)), stamp(o.createdAt),
-                         text(o.orderType), text(methodOrNa(o.paymentMethod)), num(o.subtotal),
-                         num(o.discount), num(o.tax), num(o.total)});
+                         text(o.orderType), text(methodOrNa(o.paymentMethod)), money(o.subtotal),
+                         money(o.discount), money(o.tax), money(o.total)});
     }
     blank(sheet);
     const XlsxValue none = text(QString());
     sheet.appendRow({text(QStringLiteral("Total Sales / إجمالي المبيعات")), none, none, none, none,
-                     none, none, num(r.collections.totalSales)});
+                     none, none, money(r.collections.totalSales)});
 }
 
 void inventorySheet(Sheet& sheet, const InventoryReport& r) {
@@ -152,7 +157,7 @@ void inventorySheet(Sheet& sheet, const InventoryReport& r) {
         sheet.appendRow({text(row.name), quantityCell(row.openingStock),
                          quantityCell(row.purchasedQty), quantityCell(row.soldQty),
                          quantityCell(row.wastageQty), quantityCell(row.closingStock),
-                         text(row.unit), num(row.cost), num(row.valuation)});
+                         text(row.unit), money(row.cost), money(row.valuation)});
     }
 }
 
@@ -215,8 +220,8 @@ void discountSheet(Sheet& sheet, const DiscountReport& r) {
         sheet.appendRow({text(QStringLiteral("Order #") + QString::number(row.id)),
                          stamp(row.createdAt),
                          text(row.customerName.value_or(QStringLiteral("Guest / عميل سفري"))),
-                         num(row.subtotalBeforeDiscounts), num(row.globalDiscount),
-                         num(row.itemDiscount), num(row.totalDiscount()), num(row.paid)});
+                         money(row.subtotalBeforeDiscounts), money(row.globalDiscount),
+                         money(row.itemDiscount), money(row.totalDiscount()), money(row.paid)});
     }
 }
 
@@ -225,18 +230,21 @@ void productHistorySheet(Sheet& sheet, const ProductMovements* r) {
                    "Qty Change / التغير في الكمية", "Rate / السعر (AED)", "Reference / المرجع"});
     if (!r) return;
     for (const ProductHistoryEvent& e : r->events()) {
-        sheet.appendRow({stamp(e.date), text(eventTypeLabel(e.type)), num(e.qtyChange), num(e.rate),
-                         text(eventReference(e))});
+        sheet.appendRow({stamp(e.date), text(eventTypeLabel(e.type)), num(e.qtyChange),
+                         money(e.rate), text(eventReference(e))});
     }
 }
 
 void customerSummarySheet(Sheet& sheet, const CustomerSummaryReport& r) {
-    header(sheet, {"Customer Name / الاسم", "Phone / الهاتف", "Group / المجموعة",
-                   "Invoices (Period) / الفواتير", "Total Spent / المشتريات (AED)",
-                   "Credit Limit / الحد الائتماني (AED)"});
+    // The tab's last column too: what each customer owes today.
+    header(sheet,
+           {"Customer Name / الاسم", "Phone / الهاتف", "Group / المجموعة",
+            "Invoices (Period) / الفواتير", "Total Spent / المشتريات (AED)",
+            "Credit Limit / الحد الائتماني (AED)", "Outstanding Balance / الرصيد المستحق (AED)"});
     for (const CustomerSummaryRow& c : r.rows) {
         sheet.appendRow({text(c.name), text(c.phone.value_or(QStringLiteral("N/A"))), text(c.group),
-                         XlsxValue::integer(c.invoices), num(c.spent), num(c.creditLimit)});
+                         XlsxValue::integer(c.invoices), money(c.spent), money(c.creditLimit),
+                         money(c.balance)});
     }
 }
 
@@ -251,16 +259,16 @@ void purchaseSheet(Sheet& sheet, const PurchaseReport& r) {
                          stamp(p.created_at),
                          text(p.supplier_name.value_or(QStringLiteral("Unknown")))};
         // The purchase's own figures stand on every one of its rows.
-        const Cells tail{num(p.total_amount), num(p.amount_paid), num(p.due_amount),
+        const Cells tail{money(p.total_amount), money(p.amount_paid), money(p.due_amount),
                          text(p.payment_method)};
         if (p.items.isEmpty()) {
-            sheet.appendRow(head + Cells{text(QString()), num(0), num(0), num(0), num(0)} + tail);
+            sheet.appendRow(head + Cells{text(QString()), num(0), num(0), num(0), money(0)} + tail);
         }
         for (const PurchaseItem& l : p.items) {
             sheet.appendRow(head +
                             Cells{text(l.ingredient_name), num(l.previous_qty),
                                   num(l.quantity * l.pcs_in_packing), num(l.new_qty),
-                                  num(l.unit_cost)} +
+                                  money(l.unit_cost)} +
                             tail);
         }
     }
@@ -272,9 +280,9 @@ void dateWiseSheet(Sheet& sheet, const DateWiseReport& r) {
                    "Cash Sales / مبيعات النقدية (AED)", "Bank Sales / مبيعات البنك (AED)",
                    "Expenses / المصاريف (AED)", "VAT / الضريبة (AED)", "Discount / الخصم (AED)"});
     for (const DateWiseRow& d : r.rows) {
-        sheet.appendRow({text(SF::date(d.day)), num(d.totalSales), num(d.grossProfit),
-                         num(d.cashProfit), num(d.bankProfit), num(d.cashSales), num(d.bankSales),
-                         num(d.expenses), num(d.vat), num(d.discount)});
+        sheet.appendRow({text(SF::date(d.day)), money(d.totalSales), money(d.grossProfit),
+                         money(d.cashProfit), money(d.bankProfit), money(d.cashSales),
+                         money(d.bankSales), money(d.expenses), money(d.vat), money(d.discount)});
     }
 }
 

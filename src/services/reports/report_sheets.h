@@ -7,8 +7,12 @@
 
 // The spreadsheet of each report tab, written row by row from the tab's data set into one
 // sheet: texts, decimals as they are (not rounded), integers, blank rows between sections.
-// Dates are texts, "yyyy-MM-dd HH:mm" for moments and "yyyy-MM-dd" for days.
+// Money cells carry the number format kMoneyFormat (two decimals shown, the value unrounded);
+// quantities and counts keep the General format. Dates are texts, "yyyy-MM-dd HH:mm" for
+// moments and "yyyy-MM-dd" for days.
 namespace reports {
+
+inline constexpr const char* kMoneyFormat = "0.00";
 
 using Sheet = XlsxWriter::Sheet;
 

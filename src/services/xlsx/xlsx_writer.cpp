@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -122,7 +123,25 @@ XlsxValue XlsxValue::integer(qint64 value) {
     return v;
 }
 
+XlsxValue XlsxValue::withNumberFormat(QString format) const {
+    XlsxValue v = *this;
+    v.numberFormat = std::move(format);
+    return v;
+}
+
 struct XlsxWriter::Impl {
+    // One format object per number format, made on first use (the workbook owns them).
+    lxw_format* numberFormat(const QString& format) {
+        if (format.isEmpty()) return nullptr;
+        const auto found = formats.constFind(format);
+        if (found != formats.constEnd()) return *found;
+        lxw_format* f = workbook_add_format(workbook);
+        if (f) format_set_num_format(f, format.toUtf8().constData());
+        formats.insert(format, f);
+        return f;
+    }
+
+    QHash<QString, lxw_format*> formats;
     QTemporaryDir dir;
     QByteArray path;
     QByteArray tmpdir;
@@ -203,12 +222,13 @@ void XlsxWriter::Sheet::appendRow(const QList<XlsxValue>& cells) {
                 break;
             case XlsxValue::Kind::Decimal:
                 if (std::isfinite(v.decimalValue)) {
-                    e = worksheet_write_number(ws, row, col, v.decimalValue, nullptr);
+                    e = worksheet_write_number(ws, row, col, v.decimalValue,
+                                               _writer->_d->numberFormat(v.numberFormat));
                 }
                 break;
             case XlsxValue::Kind::Integer:
                 e = worksheet_write_number(ws, row, col, static_cast<double>(v.integerValue),
-                                           nullptr);
+                                           _writer->_d->numberFormat(v.numberFormat));
                 break;
         }
         if (e != LXW_NO_ERROR) {

@@ -15,11 +15,15 @@ struct XlsxValue {
     static XlsxValue text(QString value);
     static XlsxValue decimal(double value);
     static XlsxValue integer(qint64 value);
+    // The same number cell shown in an Excel number format ("0.00"): the value stays as it
+    // is, only its display follows the format.
+    XlsxValue withNumberFormat(QString format) const;
 
     Kind kind = Kind::Empty;
     QString textValue;
     double decimalValue = 0.0;
     qint64 integerValue = 0;
+    QString numberFormat;  // empty: the General format
 };
 
 // Writes an .xlsx workbook (libxlsxwriter underneath). Sheets are addressed by name and

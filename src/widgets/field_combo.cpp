@@ -1,6 +1,8 @@
 #include "field_combo.h"
 
 #include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 FieldComboBox::FieldComboBox(QWidget* parent) : QComboBox(parent) {
     // Sized by its layout, not by its longest entry: a long category name would otherwise
@@ -30,4 +32,17 @@ void FieldComboBox::showPopup() {
     if (r.bottom() > inside.bottom()) r.moveBottom(inside.bottom());
     if (r.top() < inside.top()) r.moveTop(inside.top());
     popup->setGeometry(r);
+}
+
+void FieldComboBox::paintEvent(QPaintEvent*) {
+    // As QComboBox paints itself, with the chosen text ending in an ellipsis where it is cut.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect text =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, text.width() - 4);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -171,9 +171,10 @@ Rows toRows(const tds::MssqlResult& result) {
         }
         Row row;
         row.reserve(static_cast<int>(r.size()));
-        for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::vector<tds::MssqlValue> values = r.values();
+        for (std::size_t i = 0; i < values.size(); ++i) {
             const auto at = static_cast<qsizetype>(i);
-            if (kept[at]) row.set(names[at], fromMssql(r[i]));
+            if (kept[at]) row.set(names[at], fromMssql(values[i]));
         }
         rows.append(std::move(row));
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <new>
 
 #include "tds/login7.h"
 #include "tds/prelogin.h"
@@ -15,6 +16,8 @@ namespace tds {
 namespace {
 
 constexpr char16_t kAppName[] = u"velka-pos";
+constexpr char kOutOfMemory[] =
+    "Out of memory while reading the server's answer; the connection was closed";
 
 std::string trimLower(std::string_view s) {
     std::size_t a = 0, b = s.size();
@@ -99,6 +102,7 @@ void MssqlConnection::_open(std::shared_ptr<Transport> transport) {
     _socket = std::move(transport);
     _buf = std::make_unique<TdsBuffer>(_socket.get());
     _buf->setDeadline(_connectDeadline);
+    _buf->setMessageLimit(_options.maxAnswerBytes);
     try {
         Prelogin::send(*_buf);
         PreloginResult pre = Prelogin::read(*_buf);
@@ -109,6 +113,9 @@ void MssqlConnection::_open(std::shared_ptr<Transport> transport) {
         LoginResult login = TokenStream(*_buf).processLoginResponse();
         _buf->setPacketSize(login.packetSize);
         _isOpen = true;
+    } catch (const std::bad_alloc&) {
+        close();
+        throw MssqlStateError(kOutOfMemory);
     } catch (...) {
         close();
         throw;
@@ -153,6 +160,9 @@ MssqlResult MssqlConnection::query(std::u16string_view sql, const MssqlParams& p
         return MssqlResult::fromInternal(TokenStream(*_buf).processQueryResponse());
     } catch (const MssqlException&) {
         throw;  // the answer was read to its end: the connection is still in step
+    } catch (const std::bad_alloc&) {
+        close();
+        throw MssqlStateError(kOutOfMemory);
     } catch (...) {
         // Whatever is left of the answer would be read as the next one's: reconnect instead.
         close();

@@ -21,6 +21,10 @@ struct MssqlOptions {
     std::chrono::milliseconds connectTimeout{15000};
     // Each query from request to its final DONE; past it the connection closes.
     std::chrono::milliseconds queryTimeout{30000};
+    // The most one answer may bring (its packets' payloads) and the most its kept rows may
+    // hold; past it the read stops with a client error and the connection closes. No query
+    // of the application comes near it; an endless answer stops here.
+    std::size_t maxAnswerBytes = 256u << 20;
     // The user's explicit opt-out of certificate verification (TrustServerCertificate=true):
     // encryption stays on and a warning is logged.
     bool trustServerCertificate = false;
@@ -57,7 +61,8 @@ public:
 
     // No parameters: a SQL batch; otherwise sp_executesql with "@name" parameters.
     // A server error is MssqlException and the connection stays open; a socket error, the
-    // end of the stream, a time-out or a protocol fault is MssqlStateError and closes it.
+    // end of the stream, a time-out, a protocol fault, an answer over maxAnswerBytes or
+    // running out of memory is MssqlStateError and closes it.
     MssqlResult query(std::u16string_view sql, const MssqlParams& params = {});
     long long execute(std::u16string_view sql, const MssqlParams& params = {});
 

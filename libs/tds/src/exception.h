@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -33,5 +34,8 @@ public:
     explicit MssqlStateError(const std::string& message) : MssqlError(message) {}
     std::string message() const { return what(); }
 };
+
+// The answer of one query outgrew MssqlOptions::maxAnswerBytes (`limit`).
+MssqlStateError answerTooLarge(std::size_t limit);
 
 }  // namespace tds

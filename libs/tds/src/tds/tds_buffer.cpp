@@ -34,20 +34,51 @@ std::uint8_t TdsBuffer::beginRead() {
     _payload.clear();
     _pos = 0;
     _endOfMessage = false;
+    _messageBytes = 0;
     _readNextPacket();
     return _packetType;
+}
+
+bool TdsBuffer::atEndOfMessage() {
+    while (_pos == _payload.size()) {
+        if (_endOfMessage) return true;
+        _readNextPacket();
+    }
+    return false;
+}
+
+void TdsBuffer::_readHeader(std::uint8_t* h) {
+    _shortHeader.clear();
+    _endedMidHeader = false;
+    std::size_t got = 0;
+    try {
+        while (got < 8) {
+            std::size_t n = _transport->readSome(h + got, 8 - got, _deadline);
+            if (n == 0) break;
+            got += n;
+        }
+    } catch (const MssqlStateError&) {
+        _shortHeader.assign(h, h + got);
+        throw;
+    }
+    if (got < 8) {
+        _shortHeader.assign(h, h + got);
+        _endedMidHeader = true;
+        throw MssqlStateError("Connection closed mid-header");
+    }
 }
 
 void TdsBuffer::_readNextPacket() {
     // A server that floods empty packets never waits on the socket, so check here too.
     if (Clock::now() > _deadline) throw MssqlStateError("Timed out waiting for the server");
     std::uint8_t h[8];
-    if (readExact(*_transport, h, 8, _deadline) < 8)
-        throw MssqlStateError("Connection closed mid-header");
+    _readHeader(h);
     _packetType = h[0];
     _endOfMessage = (h[1] & 0x01) != 0;
     std::size_t length = (static_cast<std::size_t>(h[2]) << 8) | h[3];
     if (length <= 8) return;
+    _messageBytes += length - 8;
+    if (_messageBytes > _messageLimit) throw answerTooLarge(_messageLimit);
     if (_pos > 0) {
         _payload.erase(_payload.begin(), _payload.begin() + static_cast<std::ptrdiff_t>(_pos));
         _pos = 0;

@@ -22,6 +22,10 @@ public:
     explicit TdsBuffer(Transport* transport) : _transport(transport) {}
 
     void setDeadline(Deadline deadline) { _deadline = deadline; }
+    // The most payload bytes one message may bring; past it the read fails with the
+    // answer-size error (MssqlOptions::maxAnswerBytes).
+    void setMessageLimit(std::size_t limit) { _messageLimit = limit; }
+    std::size_t messageLimit() const { return _messageLimit; }
     Deadline deadline() const { return _deadline; }
     int packetSize() const { return _packetSize; }
     void setPacketSize(int size) { _packetSize = size; }
@@ -62,6 +66,14 @@ public:
     std::uint8_t beginRead();
     std::uint8_t packetType() const { return _packetType; }
     bool endOfMessage() const { return _endOfMessage; }
+    // True when the message has no byte left; reads further packets of it (empty ones are
+    // allowed) to find out.
+    bool atEndOfMessage();
+    // The bytes of a packet header that the stream ended (or timed out) in the middle of:
+    // a server that refuses TLS may answer with a bare TLS alert shorter than a header.
+    const std::vector<std::uint8_t>& shortHeader() const { return _shortHeader; }
+    // Whether the last header read failed because the stream ended.
+    bool endedMidHeader() const { return _endedMidHeader; }
 
     std::uint8_t readUint8() { return *view(1); }
     std::uint16_t readUint16LE() {
@@ -97,6 +109,7 @@ public:
 private:
     void _fill(std::size_t n);
     void _readNextPacket();
+    void _readHeader(std::uint8_t* h);
 
     Transport* _transport;
     Deadline _deadline = Deadline::max();
@@ -107,6 +120,10 @@ private:
     std::size_t _pos = 0;
     bool _endOfMessage = false;
     std::uint8_t _packetType = 0;
+    std::size_t _messageLimit = SIZE_MAX;
+    std::size_t _messageBytes = 0;
+    std::vector<std::uint8_t> _shortHeader;
+    bool _endedMidHeader = false;
 };
 
 }  // namespace tds

@@ -32,6 +32,17 @@ int parsePacketSize(const std::u16string& text) {
     return value >= 512 && value <= 32767 ? static_cast<int>(value) : 4096;
 }
 
+constexpr std::uint32_t kTds74 = 0x74000004;
+
+// "7.1" for 0x71000001; another value in hexadecimal.
+std::string tdsVersionText(std::uint32_t version) {
+    const unsigned major = version >> 24;
+    if ((major & 0xF0) == 0x70) return "7." + std::to_string(major & 0x0F);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", version);
+    return text;
+}
+
 // Row counts add without overflowing: a count past 2^63 from the wire stays at the maximum.
 long long addCount(long long total, std::int64_t count) {
     if (count < 0 || total > std::numeric_limits<long long>::max() - count)
@@ -62,25 +73,25 @@ std::shared_ptr<const MssqlColumns> TokenStream::_readColMetadata() {
     return columns;
 }
 
-std::vector<MssqlValue> TokenStream::_readRow(const MssqlColumns& columns) {
-    std::vector<MssqlValue> values;
-    values.reserve(columns.size());
-    for (const auto& c : columns) values.push_back(c.typeInfo.readValue(_buf));
-    return values;
+void TokenStream::_readRow(const MssqlColumns& columns, RowStore& row) {
+    for (const auto& c : columns) c.typeInfo.readInto(_buf, row);
 }
 
-std::vector<MssqlValue> TokenStream::_readNbcRow(const MssqlColumns& columns) {
+void TokenStream::_readNbcRow(const MssqlColumns& columns, RowStore& row) {
     std::size_t bitmapBytes = (columns.size() + 7) / 8;
     std::vector<std::uint8_t> bitmap = _buf.readBytes(bitmapBytes);
-    std::vector<MssqlValue> values;
-    values.reserve(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (bitmap[i / 8] & (1u << (i % 8)))
-            values.emplace_back();
+            row.addNull();
         else
-            values.push_back(columns[i].typeInfo.readValue(_buf));
+            columns[i].typeInfo.readInto(_buf, row);
     }
-    return values;
+}
+
+void TokenStream::_expectEndOfMessage() {
+    // A server that sends more after its final DONE would have it read as the next answer.
+    if (!_buf.atEndOfMessage())
+        throw MssqlStateError("The answer continues after its final DONE token");
 }
 
 TokenStream::EnvChange TokenStream::_readEnvChange() {
@@ -143,6 +154,7 @@ void TokenStream::_skipReturnValue() {
 LoginResult TokenStream::processLoginResponse() {
     _buf.beginRead();
     LoginResult result;
+    bool acknowledged = false;
     for (;;) {
         std::uint8_t token = _buf.readUint8();
         switch (token) {
@@ -155,9 +167,17 @@ LoginResult TokenStream::processLoginResponse() {
             case kLoginAck: {
                 std::uint16_t length = _buf.readUint16LE();
                 ByteReader r(_buf.view(length), length, "LOGINACK token");
-                r.take(1 + 4);  // interface, TDS version
-                r.bVarchar();   // program name
-                r.take(4);      // program version
+                r.take(1);  // interface
+                const std::uint8_t* v = r.take(4);
+                r.bVarchar();  // program name
+                r.take(4);     // program version
+                // The version comes high byte first: 0x74000004 is TDS 7.4.
+                const std::uint32_t version =
+                    (static_cast<std::uint32_t>(v[0]) << 24) | (v[1] << 16) | (v[2] << 8) | v[3];
+                if (version < kTds74)
+                    throw MssqlStateError("The server speaks TDS " + tdsVersionText(version) +
+                                          "; this client needs TDS 7.4 (SQL Server 2012 or later)");
+                acknowledged = true;
                 break;
             }
             case kFeatureExtAck:
@@ -176,8 +196,11 @@ LoginResult TokenStream::processLoginResponse() {
             case kDoneInProc: {
                 std::uint16_t status = _buf.readUint16LE();
                 _buf.skip(2 + 8);
-                if (!(status & 0x01)) return result;
-                break;
+                if (token == kDoneInProc || (status & 0x01)) break;
+                _expectEndOfMessage();
+                if (!acknowledged)
+                    throw MssqlStateError("The server did not acknowledge the login");
+                return result;
             }
             default:
                 throw MssqlStateError("Unexpected token 0x" + hex(token) + " during login");
@@ -185,32 +208,42 @@ LoginResult TokenStream::processLoginResponse() {
     }
 }
 
-std::vector<QueryResult> TokenStream::processAllQueryResponses() {
+QueryResult TokenStream::processQueryResponse() {
     _buf.beginRead();
-    std::shared_ptr<const MssqlColumns> columns;
-    std::vector<MssqlRow> rows;
+    const std::size_t limit = _buf.messageLimit();
+    std::shared_ptr<const MssqlColumns> columns;  // of the set being read
+    // The first result set is kept; the rows of later ones are read into `dropped` and
+    // never stored, so an answer of many sets holds no more than its first.
+    std::shared_ptr<RowStore> kept;
+    RowStore dropped(std::make_shared<MssqlColumns>(), limit);
+    bool inFirst = true;
     std::vector<MssqlException> errors;
-    std::vector<QueryResult> results;
     long long count = 0;
-    auto closeSet = [&] {
-        results.push_back(QueryResult{columns, std::move(rows), count});
-        rows = {};
-        count = 0;
+    auto readRow = [&](bool nbc) {
+        RowStore& target = inFirst ? *kept : dropped;
+        target.beginRow();
+        if (nbc)
+            _readNbcRow(*columns, target);
+        else
+            _readRow(*columns, target);
+        if (inFirst) target.endRow();
     };
     for (;;) {
         std::uint8_t token = _buf.readUint8();
         switch (token) {
             case kColMetadata:
-                if (columns && !columns->empty()) closeSet();
+                if (columns && !columns->empty()) inFirst = false;  // the set before closes
                 columns = _readColMetadata();
+                // Rows under a list without columns (0xFFFF) hold nothing and are not kept.
+                if (inFirst) kept = std::make_shared<RowStore>(columns, limit);
                 break;
             case kRow:
                 if (!columns) throw MssqlStateError("ROW token before COLMETADATA");
-                rows.emplace_back(columns, _readRow(*columns));
+                readRow(false);
                 break;
             case kNbcRow:
                 if (!columns) throw MssqlStateError("NBCROW token before COLMETADATA");
-                rows.emplace_back(columns, _readNbcRow(*columns));
+                readRow(true);
                 break;
             case kDone:
             case kDoneProc:
@@ -219,14 +252,19 @@ std::vector<QueryResult> TokenStream::processAllQueryResponses() {
                 _buf.skip(2);
                 std::int64_t rowCount = _buf.readUint64LE();
                 if (status & 0x10) count = addCount(count, rowCount);
-                if (status & 0x01) break;
-                if (columns && !columns->empty()) {
-                    closeSet();
-                } else if (count > 0) {
-                    results.push_back(QueryResult{std::make_shared<MssqlColumns>(), {}, count});
-                }
+                // A procedure's statements end with DONEINPROC; its DONEPROC follows.
+                if (token == kDoneInProc || (status & 0x01)) break;
+                _expectEndOfMessage();
                 if (!errors.empty()) throw errors.back();
-                return results;
+                QueryResult result;
+                result.rowCount = count;
+                if (kept && !kept->columns().empty()) {
+                    result.columns = kept->sharedColumns();
+                    result.rows = MssqlRows(std::move(kept));
+                } else {
+                    result.columns = std::make_shared<MssqlColumns>();
+                }
+                return result;
             }
             case kError:
                 errors.push_back(_readInfoOrError());
@@ -250,15 +288,6 @@ std::vector<QueryResult> TokenStream::processAllQueryResponses() {
                 throw MssqlStateError("Unexpected token 0x" + hex(token) + " in query response");
         }
     }
-}
-
-QueryResult TokenStream::processQueryResponse() {
-    std::vector<QueryResult> sets = processAllQueryResponses();
-    if (sets.empty()) return QueryResult{std::make_shared<MssqlColumns>(), {}, 0};
-    QueryResult first = std::move(sets.front());
-    for (std::size_t i = 1; i < sets.size(); ++i)
-        first.rowCount = addCount(first.rowCount, sets[i].rowCount);
-    return first;
 }
 
 }  // namespace tds

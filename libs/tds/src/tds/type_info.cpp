@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "result.h"
 #include "tds/byte_reader.h"
 
 namespace tds {
@@ -411,6 +412,16 @@ MssqlValue TypeInfo::readValue(TdsBuffer& buf) const {
     std::uint32_t n = buf.readUint32LE();
     if (n > TdsBuffer::kMaxValueBytes) throw MssqlStateError("Value longer than 64 MiB");
     return decodeChars(*this, buf.view(n), n);
+}
+
+void TypeInfo::readInto(TdsBuffer& buf, RowStore& row) const {
+    const std::uint8_t t = typeId;
+    if ((t == 0xE7 || t == 0xEF) && maxLength != 0xFFFF) {
+        std::uint16_t n = buf.readUint16LE();
+        if (n == 0xFFFF) return row.addNull();
+        return row.addUcs2(buf.view(n), n);
+    }
+    row.addValue(readValue(buf));
 }
 
 }  // namespace tds

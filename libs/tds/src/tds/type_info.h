@@ -9,6 +9,8 @@
 
 namespace tds {
 
+class RowStore;
+
 // The 5 bytes of a character column's collation; they choose how VARCHAR bytes decode.
 struct Collation {
     std::array<std::uint8_t, 5> bytes{};
@@ -28,6 +30,8 @@ struct TypeInfo {
 
     static TypeInfo read(TdsBuffer& buf);
     MssqlValue readValue(TdsBuffer& buf) const;
+    // The same value added to the row being written (texts go in without a string between).
+    void readInto(TdsBuffer& buf, RowStore& row) const;
 };
 
 }  // namespace tds

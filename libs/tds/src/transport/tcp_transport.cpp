@@ -125,66 +125,159 @@ void TcpTransport::_wait(short events, Deadline deadline, const char* what) {
     }
 }
 
-std::unique_ptr<TcpTransport> TcpTransport::connect(const std::string& host, int port,
-                                                    Deadline deadline) {
-#ifdef _WIN32
-    static WinsockInit init;
-#endif
-    const std::string where = host + ":" + std::to_string(port);
+namespace {
+
+struct Endpoint {
+    int family = 0, socktype = 0, protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// The next address is tried beside the pending ones after this long.
+constexpr std::chrono::milliseconds kNextAddressAfter{250};
+
+std::vector<Endpoint> resolve(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
+    const std::string service = std::to_string(port);
     if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
         throw MssqlStateError("Cannot resolve " + host + ": " + gai_strerror(rc));
-    std::string lastError = "no address";
+    std::vector<Endpoint> out;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        socket_t fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (static_cast<long long>(fd) == kNoSocket) {
-            lastError = errorText(lastSocketError());
+        Endpoint e;
+        e.family = a->ai_family;
+        e.socktype = a->ai_socktype;
+        e.protocol = a->ai_protocol;
+        std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+        e.length = static_cast<socklen_t>(a->ai_addrlen);
+        out.push_back(e);
+    }
+    freeaddrinfo(found);
+    return out;
+}
+
+// A connected socket to the first endpoint that answers. Attempts overlap: each next one
+// starts when the earlier ones have failed or kNextAddressAfter has passed, so a first
+// address that never answers leaves the others their turn within the deadline.
+socket_t connectFirst(const std::vector<Endpoint>& endpoints, Deadline deadline,
+                      const std::string& where) {
+    std::vector<socket_t> pending;
+    auto closeAll = [&] {
+        for (socket_t fd : pending) closeSocket(fd);
+        pending.clear();
+    };
+    std::string lastError = "no address";
+    std::size_t next = 0;
+    Deadline nextStart = Clock::now();
+    for (;;) {
+        const Deadline now = Clock::now();
+        if (now >= deadline) break;
+        if (next < endpoints.size() && (pending.empty() || now >= nextStart)) {
+            const Endpoint& e = endpoints[next++];
+            nextStart = now + kNextAddressAfter;
+            socket_t fd = ::socket(e.family, e.socktype, e.protocol);
+            if (static_cast<long long>(fd) == kNoSocket) {
+                lastError = errorText(lastSocketError());
+                continue;
+            }
+            setNonBlocking(fd);
+            int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&e.address),
+                               static_cast<int>(e.length));
+            if (rc == 0) {
+                closeAll();
+                return fd;
+            }
+            if (!wouldBlock(lastSocketError())) {
+                lastError = errorText(lastSocketError());
+                closeSocket(fd);
+                continue;
+            }
+            pending.push_back(fd);
+        }
+        if (pending.empty()) {
+            if (next >= endpoints.size()) break;
             continue;
         }
-        setNonBlocking(fd);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-#ifdef SO_NOSIGPIPE
-        setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
-#endif
-        int wake[2] = {-1, -1};
-#ifndef _WIN32
-        if (::pipe(wake) != 0) {
-            closeSocket(fd);
-            freeaddrinfo(found);
-            throw MssqlStateError("Socket error: " + errorText(errno));
+        const Deadline until = next < endpoints.size() ? std::min(nextStart, deadline) : deadline;
+        int timeout = msUntil(until);
+#ifdef _WIN32
+        std::vector<WSAPOLLFD> polls(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            polls[i].fd = pending[i];
+            polls[i].events = POLLOUT;
         }
+        int r = WSAPoll(polls.data(), static_cast<ULONG>(polls.size()), timeout);
+#else
+        std::vector<pollfd> polls(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) polls[i] = {pending[i], POLLOUT, 0};
+        int r = ::poll(polls.data(), static_cast<nfds_t>(polls.size()), timeout);
 #endif
-        std::unique_ptr<TcpTransport> t(new TcpTransport(fd, wake[0], wake[1]));
-        int rc = ::connect(fd, a->ai_addr, static_cast<int>(a->ai_addrlen));
-        if (rc != 0 && !wouldBlock(lastSocketError())) {
+        if (r < 0) {
+            if (lastSocketError() == EINTR) continue;
             lastError = errorText(lastSocketError());
-            continue;
+            break;
         }
-        if (rc != 0) {
-            try {
-                t->_wait(POLLOUT, deadline, ("connecting to " + where).c_str());
-            } catch (...) {
-                freeaddrinfo(found);
-                throw;
+        std::vector<socket_t> still;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (polls[i].revents == 0) {
+                still.push_back(pending[i]);
+                continue;
             }
             int err = 0;
             socklen_t len = sizeof err;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-            if (err != 0) {
-                lastError = errorText(err);
-                continue;
+            getsockopt(pending[i], SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+            if (err == 0) {
+                for (std::size_t j = i + 1; j < pending.size(); ++j) still.push_back(pending[j]);
+                for (socket_t fd : still) closeSocket(fd);
+                return pending[i];
             }
+            lastError = errorText(err);
+            closeSocket(pending[i]);
+            nextStart = Clock::now();  // a failed attempt hands over at once
         }
-        freeaddrinfo(found);
-        return t;
+        pending.swap(still);
     }
-    freeaddrinfo(found);
+    const bool timedOut = !pending.empty() || Clock::now() >= deadline;
+    closeAll();
+    if (timedOut) throw MssqlStateError("Timed out connecting to " + where);
     throw MssqlStateError("Cannot connect to " + where + ": " + lastError);
+}
+
+}  // namespace
+
+std::unique_ptr<TcpTransport> TcpTransport::connect(const std::string& host, int port,
+                                                    Deadline deadline) {
+    return connectAny({host}, port, deadline, host + ":" + std::to_string(port));
+}
+
+std::unique_ptr<TcpTransport> TcpTransport::connectAny(const std::vector<std::string>& hosts,
+                                                       int port, Deadline deadline,
+                                                       const std::string& where) {
+#ifdef _WIN32
+    static WinsockInit init;
+#endif
+    std::vector<Endpoint> endpoints;
+    for (const std::string& h : hosts) {
+        std::vector<Endpoint> found = resolve(h, port);
+        endpoints.insert(endpoints.end(), found.begin(), found.end());
+    }
+    socket_t fd = connectFirst(endpoints, deadline, where);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+#ifdef SO_NOSIGPIPE
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    int wake[2] = {-1, -1};
+#ifndef _WIN32
+    if (::pipe(wake) != 0) {
+        const int e = errno;
+        closeSocket(fd);
+        throw MssqlStateError("Socket error: " + errorText(e));
+    }
+#endif
+    return std::unique_ptr<TcpTransport>(new TcpTransport(fd, wake[0], wake[1]));
 }
 
 void TcpTransport::write(const std::uint8_t* data, std::size_t size, Deadline deadline) {

@@ -38,6 +38,42 @@ std::string sslErrors() {
     return text.empty() ? "unknown error" : text;
 }
 
+constexpr char kNoSharedVersion[] =
+    "TLS handshake failed: the server and the client share no TLS version (the client speaks "
+    "TLS 1.2)";
+
+// A refusal that says the server speaks none of the versions this client offers.
+bool noSharedVersion(unsigned long e) {
+    if (ERR_GET_LIB(e) != ERR_LIB_SSL) return false;
+    switch (ERR_GET_REASON(e)) {
+        case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+        case SSL_R_UNSUPPORTED_PROTOCOL:
+        case SSL_R_WRONG_VERSION_NUMBER:
+        case SSL_R_NO_PROTOCOLS_AVAILABLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Why the handshake failed: the certificate check, no shared version, or OpenSSL's words.
+std::string handshakeFailure(SSL* ssl) {
+    long verify = SSL_get_verify_result(ssl);
+    if (verify != X509_V_OK)
+        return std::string("TLS handshake failed: ") + X509_verify_cert_error_string(verify);
+    std::string text;
+    bool version = false;
+    while (unsigned long e = ERR_get_error()) {
+        version = version || noSharedVersion(e);
+        char line[256];
+        ERR_error_string_n(e, line, sizeof line);
+        if (!text.empty()) text += "; ";
+        text += line;
+    }
+    if (version) return kNoSharedVersion;
+    return "TLS handshake failed: " + (text.empty() ? std::string("unknown error") : text);
+}
+
 bool isIpAddress(const std::string& host) {
     ASN1_OCTET_STRING* ip = a2i_IPADDRESS(host.c_str());
     if (!ip) return false;
@@ -135,13 +171,26 @@ std::unique_ptr<TlsTransport> TlsTransport::handshake(TdsBuffer& buf,
             buf.finishPacket(0x12);
         }
         if (rc == 1) break;
-        if (SSL_get_error(s->ssl, rc) != SSL_ERROR_WANT_READ) {
-            long verify = SSL_get_verify_result(s->ssl);
-            std::string reason =
-                verify != X509_V_OK ? X509_verify_cert_error_string(verify) : sslErrors();
-            throw MssqlStateError("TLS handshake failed: " + reason);
+        if (SSL_get_error(s->ssl, rc) != SSL_ERROR_WANT_READ)
+            throw MssqlStateError(handshakeFailure(s->ssl));
+        std::uint8_t type;
+        try {
+            type = buf.beginRead();
+        } catch (const MssqlStateError&) {
+            // A server that refuses the handshake may send its alert as a bare TLS record
+            // (shorter than a packet header) and close; OpenSSL then tells which alert.
+            const std::vector<std::uint8_t>& bare = buf.shortHeader();
+            if (bare.size() >= 7 && bare[0] == 0x15 && bare[1] == 0x03) {
+                BIO_write(s->in, bare.data(), static_cast<int>(bare.size()));
+                ERR_clear_error();
+                if (SSL_do_handshake(s->ssl) != 1) throw MssqlStateError(handshakeFailure(s->ssl));
+            }
+            if (buf.endedMidHeader() && bare.empty())
+                throw MssqlStateError(
+                    "TLS handshake failed: the server closed the connection (it may share no TLS "
+                    "version with the client, which speaks TLS 1.2)");
+            throw;
         }
-        std::uint8_t type = buf.beginRead();
         if (type != 0x12 && type != 0x04)
             throw MssqlStateError("Unexpected packet type " + std::to_string(type) +
                                   " during the TLS handshake");

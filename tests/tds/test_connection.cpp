@@ -1,13 +1,20 @@
 // The client against the fixture server on loopback: requests as the server decodes them,
 // answers, state errors and what closes a connection.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "tds/login7.h"
+#include "tds/text.h"
 #include "tds_test_support.h"
+#include "transport/tcp_transport.h"
 
 using namespace tds;
 using tdsfixture::ColumnSpec;
@@ -370,4 +377,270 @@ TEST_F(Connection, ManyRowsInSmallPacketsAndSplitTlsRecords) {
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(toString(result[0]["nvarchar_max_chunked"]), "abcdef");
     EXPECT_EQ(toString(result[0]["varchar_arabic"]), "\u0627\u0644\u0642");
+}
+
+TEST_F(Connection, AnAnswerEndsWithItsMessageOrTheConnectionCloses) {
+    // Each query "value N" is answered with the one row N, scripted around the final DONE;
+    // a later query must never read an earlier answer's rows.
+    auto value = [](Reply& r, std::int64_t n) {
+        r.columns({ColumnSpec::intN(u"value", 4)}).row({n});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Reply&, std::int64_t)> script;
+        const char* error;  // nullptr: every query gets its own row
+    } cases[] = {
+        {"plain",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.doneCount(1);
+         },
+         nullptr},
+        {"a procedure's DONEINPROC ends a packet; RETURNSTATUS and DONEPROC follow",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.done(0x10, 1, 0xFF).packetBreak().raw({0x79, 0, 0, 0, 0}).done(0, 0, 0xFE);
+         },
+         nullptr},
+        {"the final DONE alone in the last packet",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.packetBreak().doneCount(1);
+         },
+         nullptr},
+        {"an empty packet ends the message after the final DONE",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.doneCount(1).packetBreak();
+         },
+         nullptr},
+        {"tokens after the final DONE in a later packet",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.doneCount(1).packetBreak();
+             value(r, n * 10);
+             r.doneCount(1);
+         },
+         "The answer continues after its final DONE token"},
+        {"tokens after the final DONE in its packet",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.doneCount(1).raw({0x79, 0, 0, 0, 0});
+         },
+         "The answer continues after its final DONE token"},
+        {"a second answer after a final DONEPROC",
+         [&](Reply& r, std::int64_t n) {
+             value(r, n);
+             r.done(0x10, 1, 0xFE).packetBreak();
+             value(r, n + 1);
+             r.done(0x10, 1, 0xFE);
+         },
+         "The answer continues after its final DONE token"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.setHandler([&](const Request& q, Reply& r) {
+            k.script(r, std::stoll(std::string(q.sql.begin() + 6, q.sql.end())));
+        });
+        auto c = connect();
+        for (std::int64_t n : {2, 10, 20}) {
+            const std::u16string sql = u"value " + utf8ToUtf16(std::to_string(n));
+            if (k.error) {
+                expectStateError([&] { c->query(sql); }, k.error);
+                EXPECT_FALSE(c->isOpen());
+                expectStateError([&] { c->query(sql); }, "Connection is not open");
+                break;
+            }
+            MssqlResult result = c->query(sql);
+            ASSERT_EQ(result.rows.size(), 1u);
+            EXPECT_EQ(std::get<long long>(result[0][0]), n);
+            EXPECT_EQ(result.affected, 1);
+        }
+    }
+}
+
+TEST_F(Connection, AnswersOverTheSizeLimitStopAndCloseTheConnection) {
+    struct Case {
+        const char* name;
+        std::function<void(Reply&)> script;
+    } cases[] = {
+        {"endless result sets of one row",
+         [](Reply& r) {
+             r.endless([](Reply& more) {
+                 more.columns({ColumnSpec::intN(u"n", 4)}).row({std::int64_t{1}}).done(0x11, 1);
+             });
+         }},
+        {"one result set of endless rows",
+         [](Reply& r) {
+             r.columns({ColumnSpec::nvarchar(u"t", 100)});
+             r.endless([](Reply& more) {
+                 for (int i = 0; i < 100; ++i) more.row({std::u16string(u"a row of text")});
+             });
+         }},
+        {"one value a byte too long",
+         [](Reply& r) {
+             r.columns({ColumnSpec::varbinaryMax(u"b")})
+                 .row({tdsfixture::Bytes(1 << 20, 7)})
+                 .doneCount(1);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.setHandler([&](const Request& q, Reply& r) {
+            if (q.sql == u"SELECT 1")
+                r.columns({ColumnSpec::intN(u"n", 4)}).row({std::int64_t{1}}).doneCount(1);
+            else
+                k.script(r);
+        });
+        MssqlOptions o = clientOptions();
+        o.maxAnswerBytes = 1 << 20;
+        auto c = connect(o);
+        EXPECT_EQ(c->query(u"SELECT 1").rows.size(), 1u);  // the limit is per answer
+        expectStateError(
+            [&] { c->query(u"SELECT more"); },
+            "The server's answer is larger than 1 MiB, the most one query may read; the "
+            "connection was closed");
+        EXPECT_FALSE(c->isOpen());
+        EXPECT_FALSE(c->busy());
+    }
+}
+
+TEST_F(Connection, OnlyTheFirstResultSetIsHeld) {
+    server.setHandler([](const Request&, Reply& r) {
+        r.columns({ColumnSpec::intN(u"id", 4)}).row({std::int64_t{1}}).done(0x11, 1);
+        for (int set = 0; set < 200; ++set) {
+            r.columns({ColumnSpec::nvarchar(u"t", 4000)});
+            for (int i = 0; i < 10; ++i) r.row({std::u16string(1000, u'x')});
+            r.done(0x11, 10);
+        }
+        r.doneCount(0);
+    });
+    auto c = connect();
+    MssqlResult result = c->query(u"SELECT many");
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(std::get<long long>(result[0]["id"]), 1);
+    EXPECT_EQ(result.affected, 2001);
+    EXPECT_LT(result.rows.heldBytes(), 512u << 10);  // one block, not the 4 MB of the later sets
+}
+
+// A transport that runs out of memory on its next read once armed.
+class OutOfMemoryTransport : public Transport {
+public:
+    explicit OutOfMemoryTransport(std::shared_ptr<Transport> inner) : _inner(std::move(inner)) {}
+    void write(const std::uint8_t* data, std::size_t size, Deadline deadline) override {
+        _inner->write(data, size, deadline);
+    }
+    std::size_t readSome(std::uint8_t* out, std::size_t max, Deadline deadline) override {
+        if (armed) throw std::bad_alloc();
+        return _inner->readSome(out, max, deadline);
+    }
+    void close() noexcept override { _inner->close(); }
+    std::atomic<bool> armed{false};
+
+private:
+    std::shared_ptr<Transport> _inner;
+};
+
+TEST_F(Connection, RunningOutOfMemoryIsAClientError) {
+    auto tcp = std::shared_ptr<Transport>(
+        TcpTransport::connect("127.0.0.1", server.port(), Clock::now() + std::chrono::seconds(10)));
+    auto oom = std::make_shared<OutOfMemoryTransport>(tcp);
+    auto c = MssqlConnection::connectOver(oom, "127.0.0.1", server.port(), u"u", u"p", u"velka",
+                                          clientOptions());
+    EXPECT_EQ(c->query(u"SELECT 1").rows.size(), 1u);
+    oom->armed = true;
+    expectStateError([&] { c->query(u"SELECT 1"); },
+                     "Out of memory while reading the server's answer; the connection was closed");
+    EXPECT_FALSE(c->isOpen());
+}
+
+TEST_F(Connection, ServersOlderThanTds74AreRefused) {
+    struct Case {
+        std::uint32_t version;
+        const char* error;
+    } cases[] = {
+        {0x74000004, nullptr},
+        {0x730B0003,
+         "The server speaks TDS 7.3; this client needs TDS 7.4 (SQL Server 2012 or "
+         "later)"},
+        {0x72090002,
+         "The server speaks TDS 7.2; this client needs TDS 7.4 (SQL Server 2012 or "
+         "later)"},
+        {0x71000001,
+         "The server speaks TDS 7.1; this client needs TDS 7.4 (SQL Server 2012 or "
+         "later)"},
+        {0x07000000,
+         "The server speaks TDS 0x07000000; this client needs TDS 7.4 (SQL Server "
+         "2012 or later)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.version);
+        tdsfixture::ServerOptions o;
+        o.loginTdsVersion = k.version;
+        server.setOptions(o);
+        if (k.error)
+            expectStateError([&] { connect(); }, k.error);
+        else
+            EXPECT_TRUE(connect()->isOpen());
+    }
+}
+
+// Binds 127.0.0.2 on `port` with a full backlog: connects to it wait and never complete.
+class SilentAddress {
+public:
+    explicit SilentAddress(int port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+        ok = ::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(_fd, 0) == 0;
+        for (int i = 0; ok && i < 3; ++i) {  // fill the queue
+            int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            _fillers.push_back(f);
+        }
+    }
+    ~SilentAddress() {
+        for (int f : _fillers) ::close(f);
+        ::close(_fd);
+    }
+    bool ok = false;
+
+private:
+    int _fd;
+    std::vector<int> _fillers;
+};
+
+TEST_F(Connection, EveryAddressOfAHostIsTriedWithinTheConnectDeadline) {
+    SilentAddress silent(server.port());
+    ASSERT_TRUE(silent.ok);
+    const auto deadline = [] { return Clock::now() + std::chrono::seconds(3); };
+    const std::string where = "db.shop:" + std::to_string(server.port());
+    // The first address never answers; the second is the server.
+    auto tcp = std::shared_ptr<Transport>(
+        TcpTransport::connectAny({"127.0.0.2", "127.0.0.1"}, server.port(), deadline(), where));
+    auto c = MssqlConnection::connectOver(tcp, "127.0.0.1", server.port(), u"u", u"p", u"velka",
+                                          clientOptions());
+    EXPECT_EQ(c->query(u"SELECT 1").rows.size(), 1u);
+
+    // Nothing listens on 127.0.0.3: refused at once, and the next address is tried.
+    struct Case {
+        std::vector<std::string> hosts;
+        std::string error;  // empty: connects
+    } cases[] = {
+        {{"127.0.0.1", "127.0.0.2"}, ""},
+        {{"127.0.0.3", "127.0.0.1"}, ""},
+        {{"127.0.0.3", "127.0.0.2", "127.0.0.1"}, ""},
+        {{"127.0.0.3"}, "Cannot connect to " + where + ": Connection refused"},
+        {{"127.0.0.2", "127.0.0.2"}, "Timed out connecting to " + where},
+    };
+    for (const auto& k : cases) {
+        if (k.error.empty())
+            EXPECT_NO_THROW(TcpTransport::connectAny(k.hosts, server.port(), deadline(), where));
+        else
+            expectStateError(
+                [&] { TcpTransport::connectAny(k.hosts, server.port(), deadline(), where); },
+                k.error);
+    }
 }

@@ -105,3 +105,38 @@ TEST_F(Tls, TheClientHelloTravelsInAPreloginPacket) {
     std::size_t length = (hello[2] << 8) | hello[3];
     EXPECT_EQ(length, 8u + 5u + ((hello[8 + 3] << 8) | hello[8 + 4]));
 }
+
+TEST_F(Tls, AServerOfferingOnlyTls13IsToldApartFromAClosedConnection) {
+    const std::string noVersion =
+        "TLS handshake failed: the server and the client share no TLS version (the client "
+        "speaks TLS 1.2)";
+    struct Case {
+        const char* name;
+        int minVersion, maxVersion;
+        tdsfixture::TlsRefusal refusal;
+        std::string error;  // empty: connects
+    } cases[] = {
+        {"TLS 1.2 and 1.3", 0x0303, 0x0304, tdsfixture::TlsRefusal::Wrapped, ""},
+        {"1.3 only, its alert in a PRELOGIN packet", 0x0304, 0x0304,
+         tdsfixture::TlsRefusal::Wrapped, noVersion},
+        {"1.3 only, its alert bare", 0x0304, 0x0304, tdsfixture::TlsRefusal::Bare, noVersion},
+        {"1.3 only, closing without a word", 0x0304, 0x0304, tdsfixture::TlsRefusal::Silent,
+         "TLS handshake failed: the server closed the connection (it may share no TLS version "
+         "with the client, which speaks TLS 1.2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tdsfixture::ServerOptions o;
+        o.tlsMinVersion = c.minVersion;
+        o.tlsMaxVersion = c.maxVersion;
+        o.tlsRefusal = c.refusal;
+        server.setOptions(o);
+        std::size_t logins = server.logins().size();
+        if (c.error.empty()) {
+            EXPECT_TRUE(connect()->isOpen());
+        } else {
+            expectStateError([&] { connect(); }, c.error);
+            EXPECT_EQ(server.logins().size(), logins);
+        }
+    }
+}

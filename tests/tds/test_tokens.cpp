@@ -374,6 +374,14 @@ TEST(Login, RefusalsAndFaults) {
         {{0x81}, "Unexpected token 0x81 during login"},
         {{0xAD, 0x06, 0x00, 0x01, 0x74, 0, 0, 4, 0x09}, "LOGINACK token runs past its length"},
         {{0xAE, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}, "Value longer than 64 MiB"},
+        {{0xFD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "The server did not acknowledge the login"},
+        {{0xAD, 0x0A, 0x00, 0x01, 0x74, 0, 0, 4, 0, 0, 0, 0, 0,  // LOGINACK
+          0xFF, 0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,  // DONEINPROC: not the end
+          0xFD, 0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,  // the final DONE
+          0xFD, 0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0},
+         "The answer continues after its final DONE token"},
+        {{0xAD, 0x0A, 0x00, 0x01, 0x71, 0, 0, 1, 0, 0, 0, 0, 0},
+         "The server speaks TDS 7.1; this client needs TDS 7.4 (SQL Server 2012 or later)"},
     };
     for (const auto& c : cases) {
         ScriptedTransport s(frame(c.body));

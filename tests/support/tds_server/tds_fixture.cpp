@@ -511,8 +511,8 @@ private:
                 break;
         }
         _ctx = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_set_min_proto_version(_ctx, TLS1_2_VERSION);
-        SSL_CTX_set_max_proto_version(_ctx, TLS1_2_VERSION);
+        SSL_CTX_set_min_proto_version(_ctx, _opt.tlsMinVersion);
+        SSL_CTX_set_max_proto_version(_ctx, _opt.tlsMaxVersion);
         SSL_CTX_use_certificate(_ctx, leaf->cert);
         SSL_CTX_use_PrivateKey(_ctx, leaf->key);
         _ssl = SSL_new(_ctx);
@@ -532,9 +532,15 @@ private:
             int n;
             while ((n = BIO_read(_out, chunk, sizeof chunk)) > 0)
                 answer.insert(answer.end(), chunk, chunk + n);
-            if (!answer.empty()) sendFramed(frame(0x12, answer, 4096));
+            const bool refused = rc != 1 && SSL_get_error(_ssl, rc) != SSL_ERROR_WANT_READ;
+            if (!answer.empty()) {
+                if (!refused || _opt.tlsRefusal == TlsRefusal::Wrapped)
+                    sendFramed(frame(0x12, answer, 4096));
+                else if (_opt.tlsRefusal == TlsRefusal::Bare)
+                    rawWrite(answer.data(), answer.size());
+            }
             if (rc == 1) break;
-            if (SSL_get_error(_ssl, rc) != SSL_ERROR_WANT_READ) throw ConnectionEnded{};
+            if (refused) throw ConnectionEnded{};
         }
         _tls = true;
     }
@@ -569,7 +575,13 @@ private:
             r.raw({0xE3, 0x08, 0x00, 0x07, 0x05, 0x09, 0x04, 0xD0, 0x00, 0x34, 0x00});  // collation
             if (_opt.loginInfo) r.info(5701, u"Changed database context to '" + l.database + u"'.");
             if (!_opt.loginPacketSize.empty()) r.envChange(4, _opt.loginPacketSize, u"4096");
-            Bytes ack = {0x01, 0x74, 0x00, 0x00, 0x04, 7};
+            const std::uint32_t v = _opt.loginTdsVersion;  // high byte first
+            Bytes ack = {0x01,
+                         static_cast<std::uint8_t>(v >> 24),
+                         static_cast<std::uint8_t>(v >> 16),
+                         static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(v),
+                         7};
             for (char16_t c : std::u16string(u"fixture"))
                 ack.insert(ack.end(), {static_cast<std::uint8_t>(c), 0});
             ack.insert(ack.end(), {0x0F, 0x00, 0x07, 0xD0});
@@ -655,15 +667,38 @@ private:
             std::uint8_t sink[4096];
             for (;;) rawReadSome(sink, sizeof sink);
         }
-        if (reply.bytes().empty()) reply.done(0, 0);
+        if (reply.bytes().empty() && !reply.endlessMore()) reply.done(0, 0);
         std::size_t size = reply.packetSizeOverride()
                                ? reply.packetSizeOverride()
                                : (_opt.answerPacketSize ? _opt.answerPacketSize : _packetSize);
-        Bytes framed = frame(reply.answerPacketType(), reply.bytes(), size);
+        // Packets end at the reply's breaks; the last ends the message unless it is endless.
+        const Bytes& all = reply.bytes();
+        const bool endless = static_cast<bool>(reply.endlessMore());
+        Bytes framed;
+        std::size_t from = 0;
+        std::vector<std::size_t> ends = reply.packetBreaks();
+        ends.push_back(all.size());
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const std::size_t to = std::max(from, ends[i]);
+            const bool last = i + 1 == ends.size();
+            Bytes piece(all.begin() + static_cast<std::ptrdiff_t>(from),
+                        all.begin() + static_cast<std::ptrdiff_t>(to));
+            Bytes packets = frameMessage(piece, size, reply.answerPacketType(), last && !endless);
+            framed.insert(framed.end(), packets.begin(), packets.end());
+            from = to;
+        }
         sendFramed(framed, reply.closeAfterBytes());
         if (reply.closeAfterBytes() != SIZE_MAX) {
             ::shutdown(_fd, SHUT_RDWR);
             throw ConnectionEnded{};
+        }
+        if (endless) {
+            Reply more = reply;
+            for (;;) {  // until the client goes and a write fails
+                more.clearBytes();
+                reply.endlessMore()(more);
+                sendFramed(frameMessage(more.bytes(), size, reply.answerPacketType(), false));
+            }
         }
     }
 

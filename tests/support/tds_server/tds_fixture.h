@@ -106,6 +106,16 @@ public:
     Reply& stall();                       // nothing at all; wait until the client goes
     Reply& packetSize(std::size_t size);  // packets of this many bytes, header included (>8)
     Reply& packetType(std::uint8_t type);
+    // Ends the packet here (without end of message when more follows): tokens after this
+    // point go in the next packet.
+    Reply& packetBreak();
+    // The message never ends: after what was written, `more` is called again and again for
+    // the next bytes (with the current columns), each sent as packets without end of
+    // message, until the client goes.
+    Reply& endless(std::function<void(Reply&)> more);
+    // Drops the bytes written so far and keeps the columns (for the next piece of an
+    // endless answer).
+    Reply& clearBytes();
 
     const Bytes& bytes() const { return _bytes; }
     const std::vector<ColumnSpec>& currentColumns() const { return _columns; }
@@ -113,6 +123,8 @@ public:
     bool stalls() const { return _stall; }
     std::size_t packetSizeOverride() const { return _packetSize; }
     std::uint8_t answerPacketType() const { return _packetType; }
+    const std::vector<std::size_t>& packetBreaks() const { return _breaks; }
+    const std::function<void(Reply&)>& endlessMore() const { return _endless; }
 
 private:
     void _value(const ColumnSpec& column, const Value& value);
@@ -122,11 +134,17 @@ private:
     bool _stall = false;
     std::size_t _packetSize = 0;
     std::uint8_t _packetType = 0x04;
+    std::vector<std::size_t> _breaks;
+    std::function<void(Reply&)> _endless;
 };
 
 using Handler = std::function<void(const Request&, Reply&)>;
 
 enum class Certificate { Good, OtherHost, UnknownCa, Expired, SelfSigned };
+
+// How the server ends a TLS handshake it refuses: its alert in a PRELOGIN packet, the alert
+// as a bare TLS record, or nothing (it closes).
+enum class TlsRefusal { Wrapped, Bare, Silent };
 
 struct ServerOptions {
     int encryption = 1;                // the PRELOGIN answer's ENCRYPTION byte; -1 leaves it out
@@ -139,7 +157,11 @@ struct ServerOptions {
     bool loginInfo = true;
     std::size_t answerPacketSize = 4096;  // packets the server sends, header included
     std::size_t tlsRecordBytes = 0;       // >0: each packet leaves in TLS records this small
-    bool recordWire = true;               // keep every wire chunk (off for long benchmarks)
+    int tlsMinVersion = 0x0303;           // TLS versions offered (0x0303 1.2, 0x0304 1.3)
+    int tlsMaxVersion = 0x0303;
+    TlsRefusal tlsRefusal = TlsRefusal::Wrapped;
+    std::uint32_t loginTdsVersion = 0x74000004;  // LOGINACK's TDS version (0x71000001: 7.1)
+    bool recordWire = true;                      // keep every wire chunk (off for long benchmarks)
 };
 
 // A wire chunk as it crossed the TCP connection (encrypted when TLS was on).
@@ -181,8 +203,10 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
-// A server message cut into packets of `packetSize` bytes, header included.
-Bytes frameMessage(const Bytes& payload, std::size_t packetSize = 4096, std::uint8_t type = 0x04);
+// A server message cut into packets of `packetSize` bytes, header included; without
+// `endOfMessage` its last packet does not end the message.
+Bytes frameMessage(const Bytes& payload, std::size_t packetSize = 4096, std::uint8_t type = 0x04,
+                   bool endOfMessage = true);
 
 // Every type the client decodes, as TYPE_INFO and one value's bytes (see tds_types.cpp).
 struct TypeCase {

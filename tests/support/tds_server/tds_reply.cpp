@@ -102,13 +102,14 @@ ColumnSpec ColumnSpec::raw(std::u16string name, Bytes typeInfo) {
     return {std::move(name), std::move(typeInfo)};
 }
 
-Bytes frameMessage(const Bytes& payload, std::size_t packetSize, std::uint8_t type) {
+Bytes frameMessage(const Bytes& payload, std::size_t packetSize, std::uint8_t type,
+                   bool endOfMessage) {
     Bytes out;
     std::size_t at = 0;
     std::uint8_t id = 1;
     do {
         std::size_t n = std::min(packetSize - 8, payload.size() - at);
-        bool last = at + n == payload.size();
+        bool last = at + n == payload.size() && endOfMessage;
         std::size_t len = n + 8;
         out.insert(out.end(), {type, static_cast<std::uint8_t>(last ? 1 : 0),
                                static_cast<std::uint8_t>(len >> 8),
@@ -345,6 +346,19 @@ Reply& Reply::packetSize(std::size_t size) {
 }
 Reply& Reply::packetType(std::uint8_t type) {
     _packetType = type;
+    return *this;
+}
+Reply& Reply::packetBreak() {
+    _breaks.push_back(_bytes.size());
+    return *this;
+}
+Reply& Reply::endless(std::function<void(Reply&)> more) {
+    _endless = std::move(more);
+    return *this;
+}
+Reply& Reply::clearBytes() {
+    _bytes.clear();
+    _breaks.clear();
     return *this;
 }
 

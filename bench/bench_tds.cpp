@@ -1,10 +1,14 @@
 // The SQL Server client's decoding speed: a recorded 100,000-row answer decoded from
 // memory, and the same answer replayed by the TDS test server over TLS on loopback to our
 // client and to a small FreeTDS db-library reader, each timed from request to last row.
+// And the memory of holding an answer of 1,000,000 rows (INT, NVARCHAR(20), FLOAT): the peak
+// of the heap while it is read and held, over what was in use before.
 
+#include <malloc.h>
 #include <sybdb.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,46 @@
 #include "transport/memory_transport.h"
 
 using namespace tdsfixture;
+
+// Every allocation of the program counted: the bytes in use and their peak.
+namespace {
+std::atomic<std::size_t> g_heapInUse{0};
+std::atomic<std::size_t> g_heapPeak{0};
+
+void* counted(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    std::size_t now = g_heapInUse += malloc_usable_size(p);
+    std::size_t peak = g_heapPeak;
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void uncounted(void* p) noexcept {
+    if (!p) return;
+    g_heapInUse -= malloc_usable_size(p);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return counted(n);
+}
+void* operator new[](std::size_t n) {
+    return counted(n);
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
 
 namespace {
 
@@ -55,6 +99,38 @@ Bytes recordedAnswer() {
     return r.bytes();
 }
 
+// 1,000,000 rows of an INT, an NVARCHAR(20) holding 20 characters and a FLOAT, framed.
+Bytes millionRowAnswer() {
+    Bytes wire;
+    {
+        Reply r;
+        r.columns({ColumnSpec::intN(u"id", 4), ColumnSpec::nvarchar(u"name", 20),
+                   ColumnSpec::floatN(u"price", 8)});
+        for (int i = 0; i < 1000000; ++i) {
+            std::u16string name = u"Product name ";
+            std::string digits = std::to_string(1000000 + i).substr(0, 7);
+            name.append(digits.begin(), digits.end());
+            r.row({std::int64_t{i}, name, 0.25 * i});
+        }
+        r.doneCount(1000000);
+        wire = frameMessage(r.bytes());
+    }
+    return wire;
+}
+
+// The heap's peak, in MiB over what was in use before, while `read` runs and its result is
+// held.
+template <class F>
+double peakMiB(F&& read) {
+    const std::size_t before = g_heapInUse;
+    g_heapPeak = before;
+    auto held = read();
+    const double mib = static_cast<double>(g_heapPeak - before) / (1 << 20);
+    std::printf("  held %zu rows in %.1f MiB (peak %.1f MiB)\n", held.rows.size(),
+                static_cast<double>(held.rows.heldBytes()) / (1 << 20), mib);
+    return mib;
+}
+
 int freetdsMessage(DBPROCESS*, DBINT, int, int, char*, char*, char*, int) {
     return 0;
 }
@@ -66,6 +142,18 @@ int freetdsError(DBPROCESS*, int, int, int, char* text, char*) {
 }  // namespace
 
 int main() {
+    // First, while the heap holds little else.
+    double millionPeak = 0;
+    {
+        tds::ScriptedTransport transport(millionRowAnswer());
+        std::printf("1,000,000 rows of INT, NVARCHAR(20), FLOAT:\n");
+        millionPeak = peakMiB([&] {
+            tds::TdsBuffer buf(&transport);
+            buf.setMessageLimit(tds::MssqlOptions{}.maxAnswerBytes);
+            return tds::MssqlResult::fromInternal(tds::TokenStream(buf).processQueryResponse());
+        });
+    }
+
     const Bytes answer = recordedAnswer();
     const Bytes wire = frameMessage(answer);
     std::printf("answer: %d rows, %zu bytes\n", kRows, answer.size());
@@ -143,5 +231,6 @@ int main() {
 
     bench::metric("tds_decode_rows_per_s", kRows / (memoryMs / 1000.0), "rows/s");
     bench::metric("tds_vs_freetds_ratio", oursMs / freetdsMs, "x");
+    bench::metric("tds_rows_1m_peak_mb", millionPeak, "MiB");
     return 0;
 }

@@ -96,12 +96,17 @@ void RowStore::addUcs2(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 1; i < size && latin1; i += 2) latin1 = data[i] == 0;
     _row.push_back(latin1 ? kLatin1 : kUtf16);
     _putLength(size / 2);
+    const std::size_t at = _row.size();
     if (latin1) {
-        for (std::size_t i = 0; i < size; i += 2) _row.push_back(data[i]);
+        _row.resize(at + size / 2);
+        std::uint8_t* out = _row.data() + at;
+        for (std::size_t i = 0; i < size; i += 2) *out++ = data[i];
     } else {
+        _row.resize(at + size);
+        std::uint8_t* out = _row.data() + at;
         for (std::size_t i = 0; i < size; i += 2) {
             auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-            _put(&c, 2);
+            std::memcpy(out + i, &c, 2);
         }
     }
 }
@@ -112,7 +117,10 @@ void RowStore::addText(std::u16string_view text) {
     _row.push_back(latin1 ? kLatin1 : kUtf16);
     _putLength(text.size());
     if (latin1) {
-        for (char16_t c : text) _row.push_back(static_cast<std::uint8_t>(c));
+        const std::size_t at = _row.size();
+        _row.resize(at + text.size());
+        std::uint8_t* out = _row.data() + at;
+        for (char16_t c : text) *out++ = static_cast<std::uint8_t>(c);
     } else {
         _put(text.data(), 2 * text.size());
     }

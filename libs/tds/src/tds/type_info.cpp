@@ -255,10 +255,10 @@ MssqlValue decodeChars(const TypeInfo& ti, const std::uint8_t* p, std::size_t n)
     return MssqlBytes(p, p + n);
 }
 
-MssqlValue readPlp(TdsBuffer& buf, const TypeInfo& ti) {
-    if (buf.readUint64LE() == -1) return MssqlValue();
+// The chunks of a PLP value joined into `data`; false for null.
+bool readPlpBytes(TdsBuffer& buf, std::vector<std::uint8_t>& data) {
+    if (buf.readUint64LE() == -1) return false;
     // The total length is not trusted: the value grows only by the chunks that arrive.
-    std::vector<std::uint8_t> data;
     for (;;) {
         std::uint32_t chunk = buf.readUint32LE();
         if (chunk == 0) break;
@@ -267,6 +267,12 @@ MssqlValue readPlp(TdsBuffer& buf, const TypeInfo& ti) {
         const std::uint8_t* p = buf.view(chunk);
         data.insert(data.end(), p, p + chunk);
     }
+    return true;
+}
+
+MssqlValue readPlp(TdsBuffer& buf, const TypeInfo& ti) {
+    std::vector<std::uint8_t> data;
+    if (!readPlpBytes(buf, data)) return MssqlValue();
     if (ti.typeId == 0xF0 || ti.typeId == 0xA5 || ti.typeId == 0xAD)
         return MssqlBytes(std::move(data));
     return decodeChars(ti, data.data(), data.size());
@@ -415,13 +421,61 @@ MssqlValue TypeInfo::readValue(TdsBuffer& buf) const {
 }
 
 void TypeInfo::readInto(TdsBuffer& buf, RowStore& row) const {
-    const std::uint8_t t = typeId;
-    if ((t == 0xE7 || t == 0xEF) && maxLength != 0xFFFF) {
-        std::uint16_t n = buf.readUint16LE();
-        if (n == 0xFFFF) return row.addNull();
-        return row.addUcs2(buf.view(n), n);
+    // The common column types straight into the row; the rest through readValue.
+    switch (typeId) {
+        case 0x26: {  // INTN
+            std::uint8_t n = buf.readUint8();
+            if (n == 0) return row.addNull();
+            const std::uint8_t* p = buf.view(n);
+            switch (n) {
+                case 1:
+                    return row.addInteger(p[0]);
+                case 2:
+                    return row.addInteger(static_cast<std::int16_t>(le(p, 2)));
+                case 4:
+                    return row.addInteger(static_cast<std::int32_t>(le(p, 4)));
+                case 8:
+                    return row.addInteger(static_cast<long long>(le(p, 8)));
+                default:
+                    return row.addBytes(p, n);
+            }
+        }
+        case 0x38:
+            return row.addInteger(static_cast<std::int32_t>(le(buf.view(4), 4)));
+        case 0x6D: {  // FLTN
+            std::uint8_t n = buf.readUint8();
+            if (n == 0) return row.addNull();
+            if (n != 8) return row.addValue(decodeByteLen(*this, buf.view(n), n));
+            double d;
+            std::memcpy(&d, buf.view(8), 8);
+            return row.addReal(d);
+        }
+        case 0x68: {  // BITN
+            std::uint8_t n = buf.readUint8();
+            if (n == 0) return row.addNull();
+            return row.addBool(buf.view(n)[0] != 0);
+        }
+        case 0xE7:
+        case 0xEF: {  // NVARCHAR, NCHAR
+            if (maxLength == 0xFFFF) {
+                // One buffer per thread for the chunks, given back when a value was large.
+                thread_local std::vector<std::uint8_t> data;
+                data.clear();
+                struct Trim {
+                    ~Trim() {
+                        if (data.capacity() > (1u << 20)) std::vector<std::uint8_t>().swap(data);
+                    }
+                } trim;
+                if (!readPlpBytes(buf, data)) return row.addNull();
+                return row.addUcs2(data.data(), data.size());
+            }
+            std::uint16_t n = buf.readUint16LE();
+            if (n == 0xFFFF) return row.addNull();
+            return row.addUcs2(buf.view(n), n);
+        }
+        default:
+            return row.addValue(readValue(buf));
     }
-    row.addValue(readValue(buf));
 }
 
 }  // namespace tds

@@ -252,6 +252,9 @@ QString definitionOf(const QString& table, const schema::Column& c) {
     if (def == u"INTEGER PRIMARY KEY AUTOINCREMENT") {
         return QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY");
     }
+    // A picture's text; never NULL on the server.
+    if (table == u"app_config" && c.name == u"restaurant_logo")
+        return QStringLiteral("NVARCHAR(max) NOT NULL DEFAULT ''");
     auto rest = [&](const char* type) { return def.mid(qsizetype(qstrlen(type))); };
     // Weighed goods sell fractional quantities, which the local INTEGER column keeps.
     if (table == u"order_items" && c.name == u"quantity")
@@ -270,18 +273,55 @@ QString bracket(const QString& name) {
     return SqlServerExecutorWrapper::bracket(name);
 }
 
+// What the database says of one of its columns.
+struct ServerColumn {
+    QString type;  // DATA_TYPE, lower case: "int", "float", "nvarchar"
+    bool nullable = true;
+    int maxLength = 0;  // CHARACTER_MAXIMUM_LENGTH: -1 for (max), 0 when not a text
+    bool hasDefault = false;
+};
+
+using Catalogue = QHash<QString, QHash<QString, ServerColumn>>;
+
 // The tables and columns the database holds, by lower-case name: one read for all of them.
-QHash<QString, QSet<QString>> catalogueOf(Store& db) {
-    QHash<QString, QSet<QString>> have;
-    const Rows rows = db.rawQuery(
-        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS"));
+Catalogue catalogueOf(Store& db) {
+    Catalogue have;
+    const Rows rows = db.rawQuery(QStringLiteral(
+        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
+        "COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS"));
     for (const Row& r : rows) {
-        have[r.valueAt(0).toString().toLower()].insert(r.valueAt(1).toString().toLower());
+        ServerColumn c;
+        c.type = r.valueAt(2).toString().toLower();
+        c.nullable = r.valueAt(3).toString().compare(u"NO", Qt::CaseInsensitive) != 0;
+        c.maxLength = r.valueAt(4).isNull() ? 0 : r.valueAt(4).toInt();
+        c.hasDefault = !r.valueAt(5).isNull();
+        have[r.valueAt(0).toString().toLower()].insert(r.valueAt(1).toString().toLower(), c);
     }
     return have;
 }
 
-bool completeIn(const QHash<QString, QSet<QString>>& have) {
+bool isWholeNumberType(const QString& type) {
+    return type == u"int" || type == u"bigint" || type == u"smallint" || type == u"tinyint";
+}
+
+// Columns that older databases hold in a shape the store cannot use as it stands.
+// order_items.quantity as an integer keeps a weighed 0.75 as 0.
+bool quantityNeedsWidening(const Catalogue& have) {
+    const auto t = have.constFind(QStringLiteral("order_items"));
+    if (t == have.constEnd()) return false;
+    const auto c = t->constFind(QStringLiteral("quantity"));
+    return c != t->constEnd() && isWholeNumberType(c->type);
+}
+
+// app_config.restaurant_logo nullable, short or without its default ''.
+bool logoNeedsUpgrade(const Catalogue& have) {
+    const auto t = have.constFind(QStringLiteral("app_config"));
+    if (t == have.constEnd()) return false;
+    const auto c = t->constFind(QStringLiteral("restaurant_logo"));
+    return c != t->constEnd() && (c->nullable || c->maxLength != -1 || !c->hasDefault);
+}
+
+bool completeIn(const Catalogue& have) {
     for (const schema::Table& t : schema::tables()) {
         const auto it = have.constFind(t.name);
         if (it == have.constEnd()) return false;
@@ -289,7 +329,7 @@ bool completeIn(const QHash<QString, QSet<QString>>& have) {
             if (!it->contains(c.name)) return false;
         }
     }
-    return true;
+    return !quantityNeedsWidening(have) && !logoNeedsUpgrade(have);
 }
 
 }  // namespace
@@ -314,11 +354,47 @@ QStringList DatabaseHelper::_createSqlServerTables(Store& db) {
             created << t.name;
             continue;
         }
-        // An older database: every column it lacks, with its default for the rows it has.
+        // An older database: every column it lacks, with its default also in the rows it has
+        // (without WITH VALUES the server leaves a nullable column NULL there).
         for (const schema::Column& c : t.columns) {
             if (it->contains(c.name)) continue;
-            db.execute(QStringLiteral("ALTER TABLE %1 ADD %2 %3")
-                           .arg(bracket(t.name), bracket(c.name), definitionOf(t.name, c)));
+            const QString definition = definitionOf(t.name, c);
+            db.execute(QStringLiteral("ALTER TABLE %1 ADD %2 %3%4")
+                           .arg(bracket(t.name), bracket(c.name), definition,
+                                definition.contains(u" DEFAULT ") ? QStringLiteral(" WITH VALUES")
+                                                                  : QString()));
+        }
+    }
+    if (quantityNeedsWidening(have)) {
+        // The type only: a column that allows NULL keeps allowing it.
+        const bool nullable =
+            have[QStringLiteral("order_items")][QStringLiteral("quantity")].nullable;
+        db.execute(QStringLiteral("ALTER TABLE [order_items] ALTER COLUMN [quantity] FLOAT %1")
+                       .arg(nullable ? QStringLiteral("NULL") : QStringLiteral("NOT NULL")));
+    }
+    if (logoNeedsUpgrade(have)) {
+        const ServerColumn logo =
+            have[QStringLiteral("app_config")][QStringLiteral("restaurant_logo")];
+        // A logo is no reason to keep the shop from selling: a server that refuses the change
+        // keeps the column as it was, and a NULL logo reads as none.
+        try {
+            db.transaction([&](Store& tx) {
+                tx.execute(
+                    QStringLiteral("UPDATE [app_config] SET [restaurant_logo] = '' WHERE "
+                                   "[restaurant_logo] IS NULL"));
+                if (logo.nullable || logo.maxLength != -1) {
+                    tx.execute(QStringLiteral(
+                        "ALTER TABLE [app_config] ALTER COLUMN [restaurant_logo] NVARCHAR(max) NOT "
+                        "NULL"));
+                }
+                if (!logo.hasDefault) {
+                    tx.execute(QStringLiteral(
+                        "ALTER TABLE [app_config] ADD DEFAULT '' FOR [restaurant_logo]"));
+                }
+            });
+        } catch (const StoreError& e) {
+            qWarning().noquote() << "SQL Server: the logo column was left as it was: " +
+                                        e.message();
         }
     }
     return created;

@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
+#include <cmath>
 
 #include "models/app_error.h"
+#include "models/date_time.h"
 
 namespace {
 
@@ -46,12 +48,42 @@ tds::MssqlValue toMssql(const QVariant& raw) {
     }
 }
 
-QVariant fromMssql(const tds::MssqlValue& v) {
+// A date or time value as the application's date-time text. DATETIME2, DATETIME and DATE
+// hold the wall clock as it was written (the client calls it UTC, no zone was stored), so
+// it is kept; DATETIMEOFFSET holds an instant, shown in local time; TIME is "HH:mm:ss".
+QString dateTimeText(const tds::MssqlDateTime& d, std::uint8_t typeId) {
+    const QTime time(d.hour, d.minute, d.second, d.microsecond / 1000);
+    const int extraMicros = d.microsecond % 1000;
+    if (typeId == 0x29) {
+        QString text = time.toString(time.msec() || extraMicros ? QStringLiteral("HH:mm:ss.zzz")
+                                                                : QStringLiteral("HH:mm:ss"));
+        if (extraMicros) text += QString::number(extraMicros).rightJustified(3, u'0');
+        return text;
+    }
+    const QDate date(d.year, d.month, d.day);
+    if (typeId == 0x28) return date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (typeId == 0x2B)
+        return DateTime(QDateTime(date, time, Qt::UTC).toLocalTime(), extraMicros).toIso();
+    const auto wall = DateTime::parse(QStringLiteral("%1T%2%3")
+                                          .arg(date.toString(QStringLiteral("yyyy-MM-dd")),
+                                               time.toString(QStringLiteral("HH:mm:ss.zzz")))
+                                          .arg(extraMicros, 3, 10, QChar(u'0')));
+    return wall ? wall->toIso() : QString();
+}
+
+// A value as the store's rows hold it: integers, reals, truth values, texts, bytes; a decimal
+// without decimals as an integer (ids and counts may be declared so); dates as text.
+QVariant fromMssql(const tds::MssqlValue& v, const tds::TypeInfo& type) {
     switch (v.index()) {
         case 1:
             return QVariant(static_cast<qint64>(std::get<long long>(v)));
-        case 2:
-            return QVariant(std::get<double>(v));
+        case 2: {
+            const double d = std::get<double>(v);
+            const bool wholeDecimal = (type.typeId == 0x6A || type.typeId == 0x6C) &&
+                                      type.scale == 0 && std::trunc(d) == d &&
+                                      std::fabs(d) < 9.0e18;
+            return wholeDecimal ? QVariant(static_cast<qint64>(d)) : QVariant(d);
+        }
         case 3:
             return QVariant(std::get<bool>(v));
         case 4:
@@ -61,12 +93,8 @@ QVariant fromMssql(const tds::MssqlValue& v) {
             return QVariant(QByteArray(reinterpret_cast<const char*>(b.data()),
                                        static_cast<qsizetype>(b.size())));
         }
-        case 6: {
-            const auto& d = std::get<tds::MssqlDateTime>(v);
-            return QVariant(QDateTime(QDate(d.year, d.month, d.day),
-                                      QTime(d.hour, d.minute, d.second, d.microsecond / 1000),
-                                      Qt::UTC));
-        }
+        case 6:
+            return QVariant(dateTimeText(std::get<tds::MssqlDateTime>(v), type.typeId));
         default:
             return QVariant();
     }
@@ -172,9 +200,10 @@ Rows toRows(const tds::MssqlResult& result) {
         Row row;
         row.reserve(static_cast<int>(r.size()));
         const std::vector<tds::MssqlValue> values = r.values();
+        const tds::MssqlColumns& columns = r.columns();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto at = static_cast<qsizetype>(i);
-            if (kept[at]) row.set(names[at], fromMssql(values[i]));
+            if (kept[at]) row.set(names[at], fromMssql(values[i], columns[i].typeInfo));
         }
         rows.append(std::move(row));
     }

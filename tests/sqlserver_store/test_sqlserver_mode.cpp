@@ -2,6 +2,7 @@
 // settings, the schema on a new, a complete and an older database, the configuration row,
 // and the faults a till meets (refused logins, a drop or a stall mid-sale).
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <thread>
@@ -197,7 +198,8 @@ TEST_F(SqlServerTest, ACompleteDatabaseIsOnlyReadWhenConnecting) {
     std::vector<std::string> sent;
     for (std::size_t i = before; i < requests.size(); ++i) sent.push_back(sqlOf(requests[i]));
     EXPECT_EQ(sent, (std::vector<std::string>{
-                        "SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS",
+                        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, "
+                        "CHARACTER_MAXIMUM_LENGTH, COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS",
                         "SELECT * FROM [app_config] WHERE id = @p1 ORDER BY [id] OFFSET 0 "
                         "ROWS FETCH NEXT 1 ROWS ONLY"}));
 }
@@ -261,6 +263,203 @@ TEST_F(SqlServerTest, AnOlderDatabaseGetsWhatItLacksAndKeepsWhatItHas) {
     const std::size_t before = server().server().requests().size();
     h.database();
     EXPECT_EQ(server().server().requests().size(), before + 2);
+}
+
+// Runs `statements` on the test server through a connection of its own.
+void onServer(int port, const std::function<void(Store&)>& statements) {
+    auto session = std::make_shared<SqlServerSession>(
+        tds::MssqlConnection::connect("127.0.0.1", port, u"sa", u"pw", u"velka_pos", {}));
+    SqlServerExecutorWrapper db(session);
+    statements(db);
+    session->close();
+}
+
+// What INFORMATION_SCHEMA says of one column: "float NO -1 ('')" (type, nullable, length,
+// default).
+QString columnShape(Store& db, const QString& table, const QString& column) {
+    const Rows rows = db.rawQuery(
+        "SELECT DATA_TYPE, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, COLUMN_DEFAULT FROM "
+        "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ? AND COLUMN_NAME = ?",
+        {table, column});
+    if (rows.isEmpty()) return QStringLiteral("missing");
+    const Row& r = rows.front();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(r.valueAt(0).toString(), r.valueAt(1).toString(),
+             r.valueAt(2).isNull() ? QStringLiteral("-") : r.valueAt(2).toString(),
+             r.valueAt(3).isNull() ? QStringLiteral("-") : r.valueAt(3).toString());
+}
+
+TEST_F(SqlServerTest, AnOldShapeDatabaseIsWidenedAndItsRowsGetTheNewColumnsDefaults) {
+    // The logo column as two older versions made it: short and nullable, or nullable with
+    // its default.
+    for (const char* logo : {"NVARCHAR(500)", "NVARCHAR(max) DEFAULT ''"}) {
+        SCOPED_TRACE(logo);
+        DatabaseHelper::closeAndReset();
+        useEmptyDatabase(QStringLiteral("old-%1.db").arg(QString::fromLatin1(logo).size()));
+        onServer(server().port(), [&](Store& db) {
+            db.execute(QStringLiteral("CREATE TABLE app_config (id INT IDENTITY(1,1) PRIMARY "
+                                      "KEY, super_admin_pin NVARCHAR(100) NOT NULL, "
+                                      "restaurant_logo %1)")
+                           .arg(QString::fromLatin1(logo)));
+            db.execute("SET IDENTITY_INSERT app_config ON");
+            db.execute(
+                "INSERT INTO app_config (id, super_admin_pin, restaurant_logo) VALUES (1, "
+                "'1111', NULL)");
+            db.execute("SET IDENTITY_INSERT app_config OFF");
+            db.execute(
+                "CREATE TABLE order_items (id INT IDENTITY(1,1) PRIMARY KEY, order_id INT NOT "
+                "NULL, item_id INT NOT NULL, item_name NVARCHAR(200) NOT NULL, price REAL NOT "
+                "NULL, cost REAL NOT NULL, quantity INT NOT NULL, notes NVARCHAR(max))");
+            db.execute(
+                "INSERT INTO order_items (order_id, item_id, item_name, price, cost, "
+                "quantity) VALUES (999, 1, 'Tea', 5, 2, 3)");
+            db.execute(
+                "CREATE TABLE items (id INT IDENTITY(1,1) PRIMARY KEY, category_id INT NOT NULL, "
+                "name NVARCHAR(200) NOT NULL, price REAL NOT NULL, cost REAL NOT NULL, "
+                "is_available INT DEFAULT 1)");
+            db.execute(
+                "INSERT INTO items (category_id, name, price, cost) VALUES (1, 'Tea', 5, "
+                "2)");
+            db.execute(
+                "CREATE TABLE customers (id INT IDENTITY(1,1) PRIMARY KEY, name NVARCHAR(200) "
+                "NOT NULL, phone NVARCHAR(100), trn NVARCHAR(50), created_at NVARCHAR(100) NOT "
+                "NULL)");
+            db.execute("INSERT INTO customers (name, created_at) VALUES ('Old', '2024-01-01')");
+        });
+
+        auto db = h.database();
+        // Weighed quantities keep their fraction; the old line reads as it was.
+        EXPECT_EQ(columnShape(*db, "order_items", "quantity"), "float NO - -");
+        EXPECT_EQ(db->query("order_items").front().value(u"quantity").toDouble(), 3.0);
+
+        // The rows there were hold the new columns' defaults, nullable ones too.
+        const struct {
+            const char* table;
+            const char* column;
+            QVariant want;
+        } defaults[] = {
+            {"order_items", "discount", 0.0},
+            {"order_items", "discount_type", "amount"},
+            {"order_items", "pcs_in_packing", 1.0},
+            {"order_items", "item_packing_id", QVariant()},
+            {"items", "image", ""},
+            {"items", "unit", "Pcs"},
+            {"items", "stock", 0.0},
+            {"items", "is_weighted", 0},
+            {"items", "price_small", QVariant()},
+            {"customers", "address", ""},
+            {"customers", "credit_limit", 5000.0},
+            {"customers", "customer_group", "Retail"},
+            {"app_config", "loyalty_enabled", 0},
+            {"app_config", "barcode_sticker_width", 50.0},
+            {"app_config", "restaurant_logo", ""},
+        };
+        for (const auto& d : defaults) {
+            SCOPED_TRACE(std::string(d.table) + "." + d.column);
+            const QVariant got = db->query(d.table).front().value(QString::fromLatin1(d.column));
+            EXPECT_EQ(got.isNull(), d.want.isNull());
+            if (!d.want.isNull()) EXPECT_EQ(got.toString(), d.want.toString());
+        }
+        OrderItem line(1, "Cheese", 40.0, 30.0, 0.75);
+        Order sale("Takeaway", "Completed", 28.57, 1.43, 30, DateTime::now(), DateTime::now());
+        sale.payment_method = "Cash";
+        sale.items = {line};
+        const qint64 id = h.insertOrder(sale);
+        EXPECT_DOUBLE_EQ(h.getOrderById(id)->items.front().quantity, 0.75);
+        // The logo column as a new database has it: never NULL, '' by default.
+        EXPECT_EQ(columnShape(*db, "app_config", "restaurant_logo"), "nvarchar NO -1 ('')");
+        EXPECT_EQ(h.getAppConfig().restaurant_logo, "");
+        db->execute("INSERT INTO app_config (super_admin_pin) VALUES ('2222')");
+        EXPECT_EQ(db->rawQuery("SELECT restaurant_logo FROM app_config WHERE super_admin_pin = "
+                               "'2222'")
+                      .front()
+                      .valueAt(0)
+                      .toString(),
+                  "");
+
+        // The next connect finds it whole and only reads.
+        DatabaseHelper::closeAndReset();
+        const std::size_t before = server().server().requests().size();
+        h.database();
+        EXPECT_EQ(server().server().requests().size(), before + 2);
+    }
+    // A new database has the same logo column.
+    DatabaseHelper::closeAndReset();
+    useEmptyDatabase(QStringLiteral("new.db"));
+    EXPECT_EQ(columnShape(*h.database(), "app_config", "restaurant_logo"), "nvarchar NO -1 ('')");
+}
+
+TEST_F(SqlServerTest, ADecimalBitAndDatetime2DatabaseReadsAsTheStoreExpects) {
+    // A database whose tables someone typed by hand: money as DECIMAL, flags as BIT, times
+    // as DATETIME2, ids as BIGINT.
+    useEmptyDatabase();
+    const struct {
+        const char* table;
+        QList<std::pair<const char*, const char*>> types;
+    } typed[] = {
+        {"items",
+         {{"category_id", "BIGINT"},
+          {"price", "DECIMAL(10,2)"},
+          {"cost", "NUMERIC(10,2)"},
+          {"stock", "DECIMAL(12,3)"},
+          {"is_available", "BIT"},
+          {"is_weighted", "BIT"}}},
+        {"orders",
+         {{"subtotal", "DECIMAL(18,2)"},
+          {"tax", "DECIMAL(18,2)"},
+          {"total", "DECIMAL(18,2)"},
+          {"created_at", "DATETIME2"},
+          {"updated_at", "DATETIME2(3)"}}},
+        {"order_items", {{"order_id", "DECIMAL(18,0)"}, {"quantity", "DECIMAL(12,3)"}}},
+    };
+    onServer(server().port(), [&](Store& db) {
+        for (const auto& t : typed) {
+            QString create = DatabaseHelper::_sqlServerCreateStatement(t.table);
+            for (const auto& [column, type] : t.types) {
+                const QRegularExpression declared(
+                    QStringLiteral(R"(\[%1\] (INT|FLOAT|NVARCHAR\(\w+\)))").arg(column));
+                ASSERT_TRUE(declared.match(create).hasMatch()) << column;
+                create.replace(declared, QStringLiteral("[%1] %2").arg(column, type));
+            }
+            db.execute(create);
+        }
+    });
+
+    auto db = h.database();
+    EXPECT_EQ(columnShape(*db, "items", "price"), "decimal NO - -");
+    const qint64 category = h.insertCategory(Category("Deli", "star", "#ffffff"));
+    Item cheese(category, "Cheese", 12.345, 7.25);  // a third decimal the column cannot hold
+    cheese.stock = 3.5;
+    cheese.is_weighted = true;
+    cheese.barcode = "200001";
+    cheese.id = h.insertItem(cheese);
+    const std::optional<Item> read = h.findItemByBarcode("200001");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->category_id, category);
+    EXPECT_DOUBLE_EQ(read->price, 12.35);  // rounded by the column, as the server does
+    EXPECT_DOUBLE_EQ(read->cost, 7.25);
+    EXPECT_DOUBLE_EQ(read->stock, 3.5);
+    EXPECT_TRUE(read->is_available);
+    EXPECT_TRUE(read->is_weighted);
+
+    const DateTime at = *DateTime::parse("2024-03-01T10:15:30.123456");
+    Order sale("Takeaway", "Completed", 28.57, 1.43, 30, at, at);
+    sale.payment_method = "Cash";
+    sale.items = {OrderItem(*cheese.id, "Cheese", 40.0, 30.0, 0.75)};
+    const qint64 id = h.insertOrder(sale);
+    const std::optional<Order> order = h.getOrderById(id);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->created_at, at);  // DATETIME2(7) keeps the microseconds
+    EXPECT_EQ(order->updated_at.toIso(), "2024-03-01T10:15:30.123");
+    EXPECT_DOUBLE_EQ(order->total, 30.0);
+    EXPECT_DOUBLE_EQ(order->items.front().quantity, 0.75);
+    const QList<Order> march = h.getOrders(*DateTime::parse("2024-03-01T00:00:00"),
+                                           *DateTime::parse("2024-03-02T00:00:00"));
+    ASSERT_EQ(march.size(), 1);
+    EXPECT_EQ(march.front().id, id);
+    EXPECT_TRUE(h.getOrders(*DateTime::parse("2024-03-01T10:15:31"),
+                            *DateTime::parse("2024-03-02T00:00:00"))
+                    .isEmpty());
 }
 
 TEST_F(SqlServerTest, AFailingSchemaStepLeavesNothingHalfMadeAndIsTriedAgain) {

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -89,7 +91,14 @@ CREATE TEMP VIEW tds_columns AS
          CASE p."notnull" WHEN 1 THEN 'NO' ELSE 'YES' END AS IS_NULLABLE,
          CASE WHEN upper(p.type) = 'INTEGER' THEN 'int'
               WHEN instr(p.type, '(') > 0 THEN lower(substr(p.type, 1, instr(p.type, '(') - 1))
-              ELSE lower(p.type) END AS DATA_TYPE
+              ELSE lower(p.type) END AS DATA_TYPE,
+         CASE WHEN instr(upper(p.type), 'CHAR') = 0 THEN NULL
+              WHEN instr(p.type, '(') = 0 THEN 1
+              ELSE CAST(substr(p.type, instr(p.type, '(') + 1,
+                               instr(p.type, ')') - instr(p.type, '(') - 1) AS INTEGER)
+              END AS CHARACTER_MAXIMUM_LENGTH,
+         CASE WHEN p.dflt_value IS NULL THEN NULL ELSE '(' || p.dflt_value || ')' END
+           AS COLUMN_DEFAULT
   FROM main.sqlite_master m JOIN pragma_table_info(m.name) p
   WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\_%' ESCAPE '\';
 )";
@@ -102,6 +111,8 @@ void checksOn(sqlite3_context* ctx, int, sqlite3_value**) {
 
 const int kChecksOn = 1;
 const int kChecksOff = 0;
+
+void dateTime2Value(sqlite3_context* ctx, int, sqlite3_value** argv);
 
 sqlite3* openFile(const std::string& file, bool checks = true) {
     sqlite3* db = nullptr;
@@ -121,6 +132,8 @@ sqlite3* openFile(const std::string& file, bool checks = true) {
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tds_int", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                intValue, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tds_datetime2", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               dateTime2Value, nullptr, nullptr, nullptr);
     try {
         exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
         exec(db, QString::fromLatin1(kCatalogueViews));
@@ -133,38 +146,92 @@ sqlite3* openFile(const std::string& file, bool checks = true) {
 
 // ---- Column types ---------------------------------------------------------------------------
 
-enum class Type { Int4, Int8, Real4, Float8, Bit, NVarChar, NVarCharMax, VarBinaryMax, Decimal };
+enum class Type {
+    Int1,
+    Int2,
+    Int4,
+    Int8,
+    Real4,
+    Float8,
+    Bit,
+    NVarChar,
+    NVarCharMax,
+    VarBinaryMax,
+    Decimal,
+    Numeric,
+    DateTime2
+};
 
 struct OutColumn {
     std::u16string name;
     Type type = Type::Int4;
-    int length = 4000;
+    int length = 4000;  // characters of NVARCHAR(n)
+    int precision = 18;
+    int scale = 0;  // of DECIMAL, NUMERIC and DATETIME2
 };
 
-// A result column's type from its declaration, when it comes straight from a table column.
-std::optional<OutColumn> declared(const char* decl) {
-    if (!decl) return std::nullopt;
-    const QString d = QString::fromUtf8(decl).toUpper();
+// A declared type as its name in capitals and the numbers in its brackets: "DECIMAL(10,2)".
+struct DeclaredType {
+    QString base;
+    QList<int> args;
+};
+
+DeclaredType parseDeclared(const QString& decl) {
+    DeclaredType t;
+    const QString d = decl.trimmed().toUpper();
+    const qsizetype open = d.indexOf(u'(');
+    t.base = (open < 0 ? d : d.left(open)).trimmed();
+    if (open >= 0) {
+        const QString inside = d.mid(open + 1, d.indexOf(u')', open) - open - 1);
+        for (const QString& a : inside.split(u',')) {
+            const QString n = a.trimmed();
+            t.args << (n == u"MAX" ? -1 : n.toInt());
+        }
+    }
+    return t;
+}
+
+// The type a server sends for a table column of this declaration; none for a type it would
+// have to be told about (the result column is then typed by its values).
+std::optional<OutColumn> columnType(const QString& decl) {
+    const DeclaredType d = parseDeclared(decl);
     OutColumn c;
-    if (d == u"INT" || d == u"INTEGER" || d == u"SMALLINT" || d == u"TINYINT") {
+    const QString& b = d.base;
+    if (b == u"INT" || b == u"INTEGER") {
         c.type = Type::Int4;
-    } else if (d == u"BIGINT") {
+    } else if (b == u"SMALLINT") {
+        c.type = Type::Int2;
+    } else if (b == u"TINYINT") {
+        c.type = Type::Int1;
+    } else if (b == u"BIGINT") {
         c.type = Type::Int8;
-    } else if (d == u"REAL") {
+    } else if (b == u"REAL") {
         c.type = Type::Real4;
-    } else if (d.startsWith(u"FLOAT")) {
-        c.type = Type::Float8;
-    } else if (d == u"BIT") {
+    } else if (b == u"FLOAT") {
+        // FLOAT(1) to FLOAT(24) is a REAL.
+        c.type = !d.args.isEmpty() && d.args[0] <= 24 ? Type::Real4 : Type::Float8;
+    } else if (b == u"BIT") {
         c.type = Type::Bit;
-    } else if (d.contains(u"CHAR")) {
-        const qsizetype open = d.indexOf(u'(');
-        const int n = open < 0 ? 1 : d.mid(open + 1, d.indexOf(u')') - open - 1).toInt();
+    } else if (b == u"DECIMAL" || b == u"NUMERIC") {
+        c.type = b == u"DECIMAL" ? Type::Decimal : Type::Numeric;
+        c.precision = d.args.value(0, 18);
+        c.scale = d.args.value(1, 0);
+    } else if (b == u"DATETIME2") {
+        c.type = Type::DateTime2;
+        c.scale = d.args.value(0, 7);
+    } else if (b.contains(u"CHAR")) {
+        const int n = d.args.value(0, 1);
         c.type = n < 0 || n > 4000 ? Type::NVarCharMax : Type::NVarChar;
         c.length = n;
     } else {
         return std::nullopt;
     }
     return c;
+}
+
+std::optional<OutColumn> declared(const char* decl) {
+    if (!decl) return std::nullopt;
+    return columnType(QString::fromUtf8(decl));
 }
 
 struct Cell {
@@ -174,9 +241,10 @@ struct Cell {
     QByteArray bytes;  // text (UTF-8) or blob
 };
 
-// An expression's type, from the values it gave, as the server would type the column.
+// An expression's type, from the values it gave, as the server types the common ones: whole
+// numbers INT (BIGINT beyond its range), other numbers FLOAT, texts NVARCHAR.
 OutColumn inferred(const std::vector<std::vector<Cell>>& rows, std::size_t i) {
-    bool text = false, blob = false, real = false, integer = false;
+    bool text = false, blob = false, real = false, integer = false, wide = false;
     qsizetype longest = 0;
     for (const auto& r : rows) {
         switch (r[i].type) {
@@ -192,6 +260,7 @@ OutColumn inferred(const std::vector<std::vector<Cell>>& rows, std::size_t i) {
                 break;
             case SQLITE_INTEGER:
                 integer = true;
+                wide = wide || r[i].integer < INT32_MIN || r[i].integer > INT32_MAX;
                 break;
         }
     }
@@ -203,13 +272,17 @@ OutColumn inferred(const std::vector<std::vector<Cell>>& rows, std::size_t i) {
     } else if (real) {
         c.type = Type::Float8;
     } else if (integer) {
-        c.type = Type::Int8;
+        c.type = wide ? Type::Int8 : Type::Int4;
     }
     return c;
 }
 
 ColumnSpec specOf(const OutColumn& c) {
     switch (c.type) {
+        case Type::Int1:
+            return ColumnSpec::intN(c.name, 1);
+        case Type::Int2:
+            return ColumnSpec::intN(c.name, 2);
         case Type::Int4:
             return ColumnSpec::intN(c.name, 4);
         case Type::Int8:
@@ -227,7 +300,14 @@ ColumnSpec specOf(const OutColumn& c) {
         case Type::VarBinaryMax:
             return ColumnSpec::varbinaryMax(c.name);
         case Type::Decimal:
-            return ColumnSpec::decimal(c.name, 38, 0);
+            return ColumnSpec::decimal(c.name, c.precision, c.scale);
+        case Type::Numeric: {
+            ColumnSpec spec = ColumnSpec::decimal(c.name, c.precision, c.scale);
+            spec.typeInfo[0] = 0x6C;  // NUMERICN: the same layout
+            return spec;
+        }
+        case Type::DateTime2:
+            return ColumnSpec::datetime2(c.name, c.scale);
     }
     return ColumnSpec::intN(c.name, 4);
 }
@@ -243,24 +323,88 @@ std::u16string textOf(const Cell& cell) {
     }
 }
 
-// The value as the column's type sends it; a text that is no number in a number column (put
-// there behind the server's back) cannot be sent, and fails the statement.
+// A DATETIME2 text as the server reads one: a date, optionally a time after "T" or a blank
+// with up to seven decimals of a second, optionally "Z". The time in 100-nanosecond units.
+struct WallClock {
+    QDate date;
+    qint64 ticks = 0;
+};
+
+std::optional<WallClock> parseWallClock(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,7}))?)?)?Z?\s*$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    WallClock w;
+    w.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), sec = m.captured(6).toInt();
+    if (!w.date.isValid() || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+    const QString fraction = m.captured(7).leftJustified(7, u'0');
+    w.ticks = ((h * 60LL + mi) * 60 + sec) * 10000000LL + fraction.toLongLong();
+    return w;
+}
+
+// The text a DATETIME2(scale) column keeps: rounded to its scale, "yyyy-MM-ddTHH:mm:ss" and
+// `scale` decimals (the form the application's texts compare with).
+QString wallClockText(WallClock w, int scale) {
+    qint64 unit = 1;
+    for (int i = scale; i < 7; ++i) unit *= 10;
+    w.ticks = (w.ticks + unit / 2) / unit * unit;
+    const qint64 perDay = 864000000000LL;
+    if (w.ticks >= perDay) {
+        w.ticks -= perDay;
+        w.date = w.date.addDays(1);
+    }
+    const qint64 seconds = w.ticks / 10000000;
+    QString text = QStringLiteral("%1T%2:%3:%4")
+                       .arg(w.date.toString(QStringLiteral("yyyy-MM-dd")))
+                       .arg(seconds / 3600, 2, 10, QChar(u'0'))
+                       .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                       .arg(seconds % 60, 2, 10, QChar(u'0'));
+    if (scale > 0) {
+        text += u'.' + QStringLiteral("%1").arg(w.ticks % 10000000, 7, 10, QChar(u'0')).left(scale);
+    }
+    return text;
+}
+
+// The value as the column's type sends it; a value the type cannot hold (put there behind
+// the server's back) cannot be sent, and fails the statement.
 std::optional<Value> valueOf(const Cell& cell, const OutColumn& c) {
     if (cell.type == SQLITE_NULL) return Value(std::monostate{});
+    if (c.type == Type::DateTime2) {
+        const auto w =
+            cell.type == SQLITE_TEXT ? parseWallClock(QString::fromUtf8(cell.bytes)) : std::nullopt;
+        if (!w) return std::nullopt;
+        const qint64 micros = w->ticks / 10;
+        return DateTime{w->date.year(),
+                        w->date.month(),
+                        w->date.day(),
+                        static_cast<int>(micros / 3600000000LL),
+                        static_cast<int>(micros / 60000000LL % 60),
+                        static_cast<int>(micros / 1000000 % 60),
+                        static_cast<int>(micros % 1000000)};
+    }
     bool numeric = true;
     const double number = cell.type == SQLITE_INTEGER ? static_cast<double>(cell.integer)
                           : cell.type == SQLITE_FLOAT
                               ? cell.real
                               : QString::fromUtf8(cell.bytes).toDouble(&numeric);
-    const bool textColumn = c.type == Type::NVarChar || c.type == Type::NVarCharMax ||
-                            c.type == Type::VarBinaryMax;
+    const bool textColumn =
+        c.type == Type::NVarChar || c.type == Type::NVarCharMax || c.type == Type::VarBinaryMax;
     if (!numeric && !textColumn) return std::nullopt;
     switch (c.type) {
+        case Type::Int1:
+        case Type::Int2:
         case Type::Int4:
         case Type::Int8:
-        case Type::Decimal:
             return cell.type == SQLITE_INTEGER ? cell.integer
                                                : static_cast<std::int64_t>(std::trunc(number));
+        case Type::Decimal:
+        case Type::Numeric: {
+            // The unscaled number: 12.5 in DECIMAL(10,2) goes as 1250.
+            if (cell.type == SQLITE_INTEGER && c.scale == 0) return cell.integer;
+            return static_cast<std::int64_t>(std::llround(number * std::pow(10.0, c.scale)));
+        }
         case Type::Real4:
         case Type::Float8:
             return number;
@@ -271,8 +415,23 @@ std::optional<Value> valueOf(const Cell& cell, const OutColumn& c) {
             return textOf(cell);
         case Type::VarBinaryMax:
             return Bytes(cell.bytes.begin(), cell.bytes.end());
+        case Type::DateTime2:
+            break;
     }
     return std::monostate{};
+}
+
+// DATETIME2(scale) as the server converts a value into it: a text it can read becomes the
+// column's form; anything else is error 241.
+void dateTime2Value(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto w = sqlite3_value_type(argv[0]) == SQLITE_TEXT
+                       ? parseWallClock(QString::fromUtf8(text))
+                       : std::nullopt;
+    if (!w) return sqlite3_result_error(ctx, "tds:241", -1);
+    const QByteArray out = wallClockText(*w, sqlite3_value_int(argv[1])).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 // ---- Errors ---------------------------------------------------------------------------------
@@ -290,6 +449,14 @@ ServerError serverErrorOf(sqlite3* db, bool inserting) {
         // Raised by the checks that stand for the server's: tds:<number>:<table>:<column>
         const QStringList p = message.split(u':');
         const int number = p.value(1).toInt();
+        if (number == 241) {
+            return {241, QStringLiteral("Conversion failed when converting date and/or time from "
+                                        "character string.")};
+        }
+        if (number == 8115) {
+            return {8115, QStringLiteral("Arithmetic overflow error converting float to data "
+                                         "type numeric.")};
+        }
         if (number == 2628) {
             return {2628, QStringLiteral("String or binary data would be truncated in table "
                                          "'%1.dbo.%2', column '%3'.")
@@ -498,7 +665,12 @@ private:
         }
         if (first.isWord("CREATE") && t.size() > 2 && t[1].isWord("TABLE")) return createTable(t);
         if (first.isWord("ALTER") && t.size() > 4 && t[1].isWord("TABLE") && t[3].isWord("ADD")) {
+            if (t[4].isWord("DEFAULT") || t[4].isWord("CONSTRAINT")) return addDefault(t);
             return addColumn(t);
+        }
+        if (first.isWord("ALTER") && t.size() > 6 && t[1].isWord("TABLE") && t[3].isWord("ALTER") &&
+            t[4].isWord("COLUMN")) {
+            return alterColumn(t);
         }
         if (first.isWord("SELECT") && t.size() >= 4 && t[1].isWord("SCOPE_IDENTITY") &&
             (t.size() == 4 || (t.size() == 6 && t[4].isWord("AS")) || t.size() == 5)) {
@@ -699,20 +871,61 @@ private:
                 }
                 continue;
             }
-            const bool isReal = type == u"REAL";
-            const bool isInt = !key && (type == u"INT" || type == u"INTEGER" || type == u"BIGINT" ||
-                                        type == u"SMALLINT");
-            if (!isReal && !isInt && !type.startsWith(u"FLOAT")) continue;
+            const std::optional<OutColumn> out = columnType(type);
+            if (!out || key) continue;
+            const QString t = tsql::quoted(table);
+            if (out->type == Type::DateTime2) {
+                // Kept in the column's own form, as the server converts what it is given.
+                fixes << QStringLiteral(
+                             "UPDATE %1 SET %2 = tds_datetime2(%2, %3) WHERE rowid = NEW.rowid "
+                             "AND %2 IS NOT tds_datetime2(%2, %3);")
+                             .arg(t, c)
+                             .arg(out->scale);
+                continue;
+            }
             numbers << QStringLiteral(
                            "SELECT RAISE(ABORT, 'tds:245:%1') WHERE typeof(NEW.%2) = 'text' AND "
                            "NEW.%2 <> '';")
                            .arg(tag, c);
-            if (isReal || isInt) {
-                const QString fn = isReal ? QStringLiteral("tds_real") : QStringLiteral("tds_int");
-                fixes << QStringLiteral(
-                             "UPDATE %1 SET %2 = %3(%2) WHERE rowid = NEW.rowid AND typeof(%2) = "
-                             "'real' AND %2 <> %3(%2);")
-                             .arg(tsql::quoted(table), c, fn);
+            switch (out->type) {
+                case Type::Real4:
+                case Type::Int1:
+                case Type::Int2:
+                case Type::Int4:
+                case Type::Int8: {
+                    const QString fn = out->type == Type::Real4 ? QStringLiteral("tds_real")
+                                                                : QStringLiteral("tds_int");
+                    fixes << QStringLiteral(
+                                 "UPDATE %1 SET %2 = %3(%2) WHERE rowid = NEW.rowid AND "
+                                 "typeof(%2) = 'real' AND %2 <> %3(%2);")
+                                 .arg(t, c, fn);
+                    break;
+                }
+                case Type::Decimal:
+                case Type::Numeric:
+                    // Rounded to the scale; a number with more whole digits than the
+                    // precision leaves is error 8115.
+                    lengths << QStringLiteral(
+                                   "SELECT RAISE(ABORT, 'tds:8115:%1') WHERE typeof(NEW.%2) IN "
+                                   "('integer', 'real') AND abs(round(NEW.%2, %3)) >= 1e%4;")
+                                   .arg(tag, c)
+                                   .arg(out->scale)
+                                   .arg(out->precision - out->scale);
+                    fixes << QStringLiteral(
+                                 "UPDATE %1 SET %2 = round(%2, %3) WHERE rowid = NEW.rowid AND "
+                                 "typeof(%2) = 'real' AND %2 <> round(%2, %3);")
+                                 .arg(t, c)
+                                 .arg(out->scale);
+                    break;
+                case Type::Bit:
+                    fixes << QStringLiteral(
+                                 "UPDATE %1 SET %2 = CASE WHEN %2 <> 0 THEN 1 ELSE 0 END WHERE "
+                                 "rowid = NEW.rowid AND typeof(%2) IN ('integer', 'real') AND %2 "
+                                 "NOT IN (0, 1);")
+                                 .arg(t, c);
+                    break;
+                default:
+                    break;
             }
         }
         sqlite3_finalize(st);
@@ -762,12 +975,186 @@ private:
         done(0, 0, false);
     }
 
+    // ALTER TABLE t ADD c definition [WITH VALUES]. SQLite gives the rows a table already
+    // has the default of a new column; the server does so only for a NOT NULL column or with
+    // WITH VALUES, and leaves a nullable one NULL.
     void addColumn(const tsql::Tokens& t) {
         const QString table = t[2].text;
-        const tsql::Tokens column(t.begin() + 4, t.end());
+        tsql::Tokens column(t.begin() + 4, t.end());
+        bool withValues = false;
+        if (column.size() > 2 && column[column.size() - 2].isWord("WITH") &&
+            column.back().isWord("VALUES")) {
+            withValues = true;
+            column.resize(column.size() - 2);
+        }
+        bool hasDefault = false, notNull = false;
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            hasDefault = hasDefault || column[i].isWord("DEFAULT");
+            notNull = notNull || (column[i].isWord("NOT") && i + 1 < column.size() &&
+                                  column[i + 1].isWord("NULL"));
+        }
         sqlite(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                    .arg(tsql::quoted(table), tsql::columnToSqlite(column)));
+        if (hasDefault && !notNull && !withValues) {
+            sqlite(QStringLiteral("UPDATE %1 SET %2 = NULL")
+                       .arg(tsql::quoted(table), tsql::quoted(column[0].text)));
+        }
         installChecks(table);
+        done(0, 0, false);
+    }
+
+    // One column of a table as SQLite keeps it.
+    struct StoredColumn {
+        QString name, type, defaultValue;
+        bool notNull = false, key = false, unique = false, hasDefault = false;
+        QString definition() const {
+            QString d = tsql::quoted(name) + u' ' + type;
+            if (key) return d + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            if (type.contains(QLatin1String("CHAR"), Qt::CaseInsensitive))
+                d += QStringLiteral(" COLLATE TDS_CI");
+            if (notNull) d += QStringLiteral(" NOT NULL");
+            if (hasDefault) d += QStringLiteral(" DEFAULT ") + defaultValue;
+            if (unique) d += QStringLiteral(" UNIQUE");
+            return d;
+        }
+    };
+
+    std::vector<StoredColumn> storedColumns(const QString& table) {
+        std::vector<StoredColumn> out;
+        const QByteArray t8 = table.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            _s.db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", -1,
+            &st, nullptr);
+        sqlite3_bind_text(st, 1, t8.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            StoredColumn c;
+            c.name = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            c.type = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            c.notNull = sqlite3_column_int(st, 2) != 0;
+            c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
+            c.defaultValue = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            c.key = sqlite3_column_int(st, 4) != 0;
+            out.push_back(c);
+        }
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(_s.db,
+                           "SELECT min(ii.name) FROM pragma_index_list(?) il JOIN "
+                           "pragma_index_info(il.name) ii WHERE il.origin = 'u' GROUP BY il.name "
+                           "HAVING count(*) = 1",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, t8.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            for (StoredColumn& c : out) c.unique = c.unique || c.name == name;
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    StoredColumn& storedColumn(std::vector<StoredColumn>& columns, const QString& table,
+                               const QString& name) {
+        for (StoredColumn& c : columns) {
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return c;
+        }
+        throw ServerError{4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column "
+                                               "'%1' does not exist in table '%2'.")
+                                    .arg(name, table)};
+    }
+
+    // SQLite cannot change a column: the table is made again with the columns given, its rows
+    // copied over (and converted by the new types), its checks installed anew.
+    void rebuild(const QString& table, const std::vector<StoredColumn>& columns) {
+        QStringList definitions;
+        for (const StoredColumn& c : columns) definitions << c.definition();
+        const QString t = tsql::quoted(table);
+        const QString copy = tsql::quoted(table + QStringLiteral("__rebuilt"));
+        std::optional<qint64> sequence;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(_s.db, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &st,
+                               nullptr);
+            const QByteArray t8 = table.toUtf8();
+            sqlite3_bind_text(st, 1, t8.constData(), -1, SQLITE_TRANSIENT);
+            if (st && sqlite3_step(st) == SQLITE_ROW) sequence = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite(QStringLiteral("CREATE TABLE %1 (%2)").arg(copy, definitions.join(u", ")));
+        sqlite(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(copy, t));
+        sqlite(QStringLiteral("DROP TABLE %1").arg(t));
+        sqlite(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, t));
+        if (sequence) {
+            sqlite(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = '%2'")
+                       .arg(*sequence)
+                       .arg(QString(table).replace(u'\'', QStringLiteral("''"))));
+        }
+        installChecks(table);
+    }
+
+    // ALTER TABLE t ALTER COLUMN c type [NULL | NOT NULL]: the column's default and
+    // uniqueness stay, as the server keeps its constraints.
+    void alterColumn(const tsql::Tokens& t) {
+        const QString table = t[2].text;
+        if (!tableExists(table)) {
+            throw ServerError{4902, QStringLiteral("Cannot find the object \"%1\" because it "
+                                                   "does not exist or you do not have permissions.")
+                                        .arg(table)};
+        }
+        std::vector<StoredColumn> columns = storedColumns(table);
+        StoredColumn& c = storedColumn(columns, table, t[5].text);
+        const tsql::Tokens definition(t.begin() + 5, t.end());
+        const QString sqliteDefinition = tsql::columnToSqlite(definition);
+        // The new type as columnToSqlite wrote it: after the name, before COLLATE or NULL.
+        QString type = sqliteDefinition.mid(tsql::quoted(c.name).size()).trimmed();
+        for (const char* end : {" COLLATE", " NOT NULL", " NULL"}) {
+            const qsizetype at = type.indexOf(QLatin1String(end), 0, Qt::CaseInsensitive);
+            if (at >= 0) type = type.left(at);
+        }
+        bool notNull = false;
+        for (std::size_t i = 0; i + 1 < definition.size(); ++i)
+            notNull = notNull || (definition[i].isWord("NOT") && definition[i + 1].isWord("NULL"));
+        if (notNull && !c.notNull) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL")
+                                       .arg(tsql::quoted(table), tsql::quoted(c.name))
+                                       .toUtf8();
+            sqlite3_prepare_v2(_s.db, sql.constData(), -1, &st, nullptr);
+            const bool nulls = st && sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+            if (nulls) {
+                throw ServerError{515, QStringLiteral("Cannot insert the value NULL into column "
+                                                      "'%1', table '%2.dbo.%3'; column does not "
+                                                      "allow nulls. UPDATE fails.")
+                                           .arg(c.name, kDatabase, table)};
+            }
+        }
+        c.type = type.trimmed();
+        c.notNull = notNull;
+        rebuild(table, columns);
+        done(0, 0, false);
+    }
+
+    // ALTER TABLE t ADD [CONSTRAINT name] DEFAULT expression FOR c.
+    void addDefault(const tsql::Tokens& t) {
+        const QString table = t[2].text;
+        std::size_t at = 4;
+        if (t[at].isWord("CONSTRAINT")) at += 2;
+        std::size_t forAt = at + 1;
+        while (forAt < t.size() && !t[forAt].isWord("FOR")) ++forAt;
+        if (!t[at].isWord("DEFAULT") || forAt + 1 >= t.size()) {
+            throw ServerError{102, QStringLiteral("Incorrect syntax near '%1'.").arg(t.back().text),
+                              true};
+        }
+        std::vector<StoredColumn> columns = storedColumns(table);
+        StoredColumn& c = storedColumn(columns, table, t[forAt + 1].text);
+        if (c.hasDefault) {
+            throw ServerError{1781, QStringLiteral("Column already has a DEFAULT bound to it.")};
+        }
+        const tsql::Tokens expression(t.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                      t.begin() + static_cast<std::ptrdiff_t>(forAt));
+        c.hasDefault = true;
+        c.defaultValue = tsql::toSqlite(expression, {});
+        rebuild(table, columns);
         done(0, 0, false);
     }
 

@@ -358,7 +358,9 @@ TEST_F(SqlServerTest, AnOldShapeDatabaseIsWidenedAndItsRowsGetTheNewColumnsDefau
             SCOPED_TRACE(std::string(d.table) + "." + d.column);
             const QVariant got = db->query(d.table).front().value(QString::fromLatin1(d.column));
             EXPECT_EQ(got.isNull(), d.want.isNull());
-            if (!d.want.isNull()) EXPECT_EQ(got.toString(), d.want.toString());
+            if (!d.want.isNull()) {
+                EXPECT_EQ(got.toString(), d.want.toString());
+            }
         }
         OrderItem line(1, "Cheese", 40.0, 30.0, 0.75);
         Order sale("Takeaway", "Completed", 28.57, 1.43, 30, DateTime::now(), DateTime::now());

@@ -464,6 +464,81 @@ TEST_F(SqlServerTest, ADecimalBitAndDatetime2DatabaseReadsAsTheStoreExpects) {
                     .isEmpty());
 }
 
+TEST_F(SqlServerTest, TheTestServerSendsEachDeclaredTypeAsTheServerDoes) {
+    useEmptyDatabase();
+    const struct {
+        const char* declared;
+        const char* written;  // a literal
+        std::uint8_t typeId;
+        std::int64_t maxLength;
+        int precision, scale;
+        const char* read;  // the client's text form of the value
+    } cases[] = {
+        {"INT", "7", 0x26, 4, 0, 0, "7"},
+        {"BIGINT", "5000000000", 0x26, 8, 0, 0, "5000000000"},
+        {"SMALLINT", "-2", 0x26, 2, 0, 0, "-2"},
+        {"TINYINT", "255", 0x26, 1, 0, 0, "255"},
+        {"REAL", "0.1", 0x6D, 4, 0, 0, "0.10000000149011612"},
+        {"FLOAT", "0.1", 0x6D, 8, 0, 0, "0.1"},
+        {"BIT", "5", 0x68, 1, 0, 0, "true"},
+        {"DECIMAL(10,2)", "-1234.567", 0x6A, 9, 10, 2, "-1234.57"},
+        {"DECIMAL(9,3)", "1.0005", 0x6A, 5, 9, 3, "1.001"},
+        {"DECIMAL(38,4)", "12.5", 0x6A, 17, 38, 4, "12.5"},
+        {"NUMERIC(18,0)", "42", 0x6C, 9, 18, 0, "42"},
+        {"DATETIME2", "'2024-03-01T10:15:30.1234567'", 0x2A, 7, 0, 7,
+         "2024-03-01T10:15:30.123456Z"},
+        {"DATETIME2(0)", "'2024-03-01 10:15:30.6'", 0x2A, 0, 0, 0, "2024-03-01T10:15:31.000000Z"},
+        {"NVARCHAR(20)", "N'\u0634\u0627\u064A'", 0xE7, 40, 0, 0, "\u0634\u0627\u064A"},
+        {"NVARCHAR(max)", "'long'", 0xE7, 0xFFFF, 0, 0, "long"},
+    };
+    tds::MssqlOptions options;
+    auto c = tds::MssqlConnection::connect("127.0.0.1", server().port(), u"sa", u"pw", u"velka_pos",
+                                           options);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.declared);
+        c->execute(u"DROP TABLE IF EXISTS typed");  // the backend's own form, for the test
+        c->execute(QStringLiteral("CREATE TABLE typed (v %1)")
+                       .arg(QString::fromLatin1(k.declared))
+                       .toStdU16String());
+        c->execute(QStringLiteral("INSERT INTO typed (v) VALUES (%1)")
+                       .arg(QString::fromUtf8(k.written))
+                       .toStdU16String());
+        const tds::MssqlResult r = c->query(u"SELECT v FROM typed");
+        ASSERT_EQ(r.rows.size(), 1u);
+        const tds::TypeInfo& type = r[0].columns()[0].typeInfo;
+        EXPECT_EQ(type.typeId, k.typeId);
+        EXPECT_EQ(type.maxLength, k.maxLength);
+        EXPECT_EQ(type.precision, k.precision);
+        EXPECT_EQ(type.scale, k.scale);
+        EXPECT_EQ(tds::toString(r[0][0]), k.read);
+    }
+    // What the column cannot hold is refused as the server refuses it.
+    const struct {
+        const char* declared;
+        const char* written;
+        int number;
+    } refused[] = {
+        {"DECIMAL(4,2)", "123.4", 8115},
+        {"DATETIME2", "'next tuesday'", 241},
+        {"INT", "'abc'", 245},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.declared);
+        c->execute(u"DROP TABLE IF EXISTS typed");
+        c->execute(QStringLiteral("CREATE TABLE typed (v %1)")
+                       .arg(QString::fromLatin1(k.declared))
+                       .toStdU16String());
+        try {
+            c->execute(QStringLiteral("INSERT INTO typed (v) VALUES (%1)")
+                           .arg(QString::fromUtf8(k.written))
+                           .toStdU16String());
+            ADD_FAILURE() << "accepted";
+        } catch (const tds::MssqlException& e) {
+            EXPECT_EQ(e.number(), k.number);
+        }
+    }
+}
+
 TEST_F(SqlServerTest, AFailingSchemaStepLeavesNothingHalfMadeAndIsTriedAgain) {
     useEmptyDatabase();
     server().setInterceptor([](const Request& r, Reply& reply) {

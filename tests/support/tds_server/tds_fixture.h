@@ -1,9 +1,10 @@
 #pragma once
 
 // A TDS 7.4 server for tests, written from the protocol and sharing no code with the client:
-// PRELOGIN with any encryption answer, TLS 1.2 inside PRELOGIN packets, LOGIN7 read by its
-// offset table, SQL batches and sp_executesql calls decoded and recorded, and answers that
-// a test scripts token by token (or a built-in script for the peer checks).
+// PRELOGIN with any encryption answer, TLS (1.2 unless told otherwise) inside PRELOGIN
+// packets, LOGIN7 read by its offset table, SQL batches and sp_executesql calls decoded and
+// recorded, and answers that a test scripts token by token (or a built-in script for the
+// peer checks).
 
 #include <cstdint>
 #include <functional>

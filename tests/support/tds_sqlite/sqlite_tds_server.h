@@ -5,14 +5,18 @@
 // connection (WAL) per client connection, and answered as SQL Server answers:
 //
 // - translated: [names] (with "]]"), @pN bound by name, OFFSET/FETCH, SCOPE_IDENTITY() as
-//   numeric(38,0), sys.tables and INFORMATION_SCHEMA.COLUMNS/TABLES, CREATE TABLE and ALTER
-//   TABLE ... ADD with Transact-SQL types, SET IDENTITY_INSERT (an explicit id while it is off
-//   is error 544), BEGIN/COMMIT/ROLLBACK/SAVE TRANSACTION with @@TRANCOUNT, ENVCHANGE 8/9/10
-//   and the request's transaction descriptor checked;
+//   numeric(38,0), sys.tables and INFORMATION_SCHEMA.COLUMNS/TABLES, CREATE TABLE, ALTER
+//   TABLE ... ADD [WITH VALUES], ALTER COLUMN and ADD DEFAULT ... FOR with Transact-SQL types,
+//   SET IDENTITY_INSERT (an explicit id while it is off is error 544),
+//   BEGIN/COMMIT/ROLLBACK/SAVE TRANSACTION with @@TRANCOUNT, ENVCHANGE 8/9/10 and the
+//   request's transaction descriptor checked;
 // - like the server where SQLite differs: NVARCHAR(n) lengths (error 2628), REAL stored at
-//   4-byte precision and INT truncated, texts compared and kept UNIQUE without regard to case
-//   or trailing blanks, at most 2,100 parameters, COLMETADATA types from the declarations,
-//   a client that goes rolls its transaction back;
+//   4-byte precision and INT truncated, DECIMAL rounded to its scale (8115 past its
+//   precision), BIT 0 or 1, DATETIME2 texts read and kept in one form (241 when unreadable),
+//   texts compared and kept UNIQUE without regard to case or trailing blanks, at most 2,100
+//   parameters, a nullable column added without WITH VALUES NULL in the rows there are,
+//   COLMETADATA types and value encodings as the server sends the declared types, a client
+//   that goes rolls its transaction back;
 // - refused with error 102 "Incorrect syntax near ...": LIMIT, ||, IFNULL, INSERT OR,
 //   AUTOINCREMENT, PRAGMA, sqlite_master, last_insert_rowid(), GLOB, double-quoted strings,
 //   derived tables without an alias, date(), strftime(), substr(), TRUE/FALSE,

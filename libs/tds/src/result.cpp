@@ -160,7 +160,9 @@ void RowStore::addValue(const MssqlValue& v) {
 
 void RowStore::endRow() {
     const std::size_t n = _row.size();
-    if (heldBytes() + n + sizeof(std::uint64_t) > _limit) throw answerTooLarge(_limit);
+    // The rows' own bytes count against the limit; a block's unused end does not.
+    _used += n + sizeof(std::uint64_t);
+    if (_used > _limit) throw answerTooLarge(_limit);
     if (_blocks.empty() || _blocks.back().capacity - _blocks.back().used < n) {
         Block b;
         b.capacity = std::max(kBlockBytes, n);

@@ -25,7 +25,8 @@ using MssqlColumns = std::vector<MssqlColumn>;
 // INT, an NVARCHAR(20) and a FLOAT takes about 45 bytes. Values are made when asked for.
 class RowStore {
 public:
-    // Past `limit` bytes held (positions included) endRow() fails with the answer-size error.
+    // Past `limit` bytes of rows (positions included) endRow() fails with the answer-size
+    // error.
     RowStore(std::shared_ptr<const MssqlColumns> columns, std::size_t limit);
 
     // One row: beginRow, one add per column, endRow.
@@ -82,6 +83,7 @@ private:
     std::vector<Block> _blocks;
     std::vector<std::uint64_t> _positions;  // block index << 32 | offset in the block
     std::size_t _held = 0;
+    std::size_t _used = 0;
 };
 
 // One row of a result set: a view into its set's RowStore, which it keeps alive.

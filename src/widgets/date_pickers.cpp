@@ -4,7 +4,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "card_dialog.h"
@@ -23,6 +25,13 @@ QCalendarWidget* calendarIn(QWidget* parent, const QString& name, const QDate& s
     // Sized after the theme's fonts and paddings are applied: a card narrower than the days
     // would scroll them, cutting Friday in half and hiding Saturday.
     calendar->ensurePolished();
+    // The day columns cannot shrink below the view's smallest section, which grows with the
+    // type family: the calendar is at least as wide as seven of them.
+    if (auto* days = calendar->findChild<QTableView*>()) {
+        const int week = 7 * days->horizontalHeader()->minimumSectionSize() +
+                         2 * days->frameWidth() + 2;
+        calendar->setMinimumWidth(qMax(calendar->minimumSizeHint().width(), week));
+    }
     return calendar;
 }
 

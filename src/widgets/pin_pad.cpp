@@ -21,19 +21,25 @@ void PinDots::setCount(int count) {
     update();
 }
 
+int PinDots::dotCount() const {
+    return qMax(kShown, _count);
+}
+
 QSize PinDots::sizeHint() const {
-    return {4 * _dotSize + 3 * _dotSize, _dotSize + 4};
+    // Room for six from the start, so nothing moves when the fifth digit adds a dot.
+    return {kMost * _dotSize + (kMost - 1) * _dotSize, _dotSize + 4};
 }
 
 void PinDots::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const int n = dotCount();
     const qreal step = _dotSize * 2.0;
-    const qreal left = (width() - (3 * step + _dotSize)) / 2.0;
+    const qreal left = (width() - ((n - 1) * step + _dotSize)) / 2.0;
     const qreal top = (height() - _dotSize) / 2.0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
         // Placed from the start edge, like the digits typed.
-        const int slot = isRightToLeft() ? 3 - i : i;
+        const int slot = isRightToLeft() ? n - 1 - i : i;
         const QRectF r(left + slot * step + 1, top + 1, _dotSize - 2, _dotSize - 2);
         if (_count > i) {
             p.setPen(Qt::NoPen);

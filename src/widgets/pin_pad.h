@@ -9,15 +9,20 @@ class QLabel;
 class QPushButton;
 class QGridLayout;
 
-// Four dots that show how many digits of a PIN have been typed (all four stay filled from
-// the fourth digit on).
+// One dot per digit typed: four hollow dots that fill as digits come, and a fifth and sixth
+// dot once a PIN grows that long.
 class PinDots : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kShown = 4;
+    static constexpr int kMost = 6;
+
     PinDots(const QColor& color, int dotSize, QWidget* parent = nullptr);
     void setCount(int count);
     int count() const { return _count; }
+    // The dots drawn: four, or one per digit beyond that.
+    int dotCount() const;
     QSize sizeHint() const override;
 
 protected:
@@ -60,6 +65,7 @@ public:
     PinPad(Style style, const QColor& dotColor, QWidget* parent = nullptr);
 
     QString entry() const { return _entry; }
+    PinDots* dots() const { return _dots; }
     QString errorText() const { return _error; }
     quint64 generation() const { return _generation; }
     bool isCurrent(quint64 generation) const { return generation == _generation; }

@@ -193,8 +193,10 @@ QWidget* PricingRulesScreen::_buildPromotionsTab() {
 void PricingRulesScreen::_redraw() {
     _tabs->setTabText(
         0, _pick(QStringLiteral("Customer Group Pricing"), QStringLiteral("فئات العملاء")));
+    // A tab bar reads "&" as a shortcut mark; "&&" shows it as itself.
     _tabs->setTabText(
-        1, _pick(QStringLiteral("Promotions & BOGO"), QStringLiteral("الحملات الترويجية (BOGO)")));
+        1, _pick(QStringLiteral("Promotions & BOGO"), QStringLiteral("الحملات الترويجية (BOGO)"))
+               .replace(u'&', QStringLiteral("&&")));
     _groupList->setEmptyText(_pick(QStringLiteral("No customer group rules configured."),
                                    QStringLiteral("لا توجد قواعد معرفة لفئات العملاء")));
     _promoList->setEmptyText(_pick(QStringLiteral("No promotional campaigns configured."),
@@ -321,8 +323,9 @@ QString PricingRulesScreen::promoTypeLine(const PromoCampaignRule& rule) const {
 QString PricingRulesScreen::promoDescription(const PromoCampaignRule& p) const {
     const QString buy = _itemName(p.item_id_buy);
     const QString get = _itemName(p.item_id_get);
-    const QString qb = SF::plainNumber(p.qty_buy);
-    const QString qg = SF::plainNumber(p.qty_get);
+    // Quantities whole when they are (2, not 2.0).
+    const QString qb = SF::quantity(p.qty_buy);
+    const QString qg = SF::quantity(p.qty_get);
     if (p.promo_type == kBogoFree || p.promo_type == kBogoHalf) {
         const QString en = QStringLiteral("Buy ") + qb + QStringLiteral(" of ") + buy +
                            QStringLiteral(", Get ") + qg + QStringLiteral(" of ") + get;
@@ -336,7 +339,7 @@ QString PricingRulesScreen::promoDescription(const PromoCampaignRule& p) const {
                      ar + QStringLiteral(" بخصم ") + d + u'%');
     }
     if (p.promo_type == kPackage) {
-        const QString qty = SF::plainNumber(p.category_qty);
+        const QString qty = SF::quantity(p.category_qty);
         const QString price = SF::plainNumber(p.category_price);
         const QString category = _categoryName(p.category_id);
         return _pick(QStringLiteral("Select any ") + qty + QStringLiteral(" items from Category ") +

@@ -11,12 +11,12 @@
 #include "state/app_state.h"
 #include "state/app_state_pins.h"
 #include "state/future_utils.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
-#include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
 const QList<std::pair<QString, QString>> UserManagement::kRoles = {
@@ -51,8 +51,9 @@ UserManagement::UserManagement(AppState& state, QWidget* parent)
     _list->setRowHeight(64);
     TableColumn who = TableColumn::textColumn(QStringLiteral("User"), 320, [this](int r) {
         const User& u = _users.at(r);
-        return u.username + u'\n' + QStringLiteral("Role: ") + u.role +
-               QStringLiteral(" | PIN: ****");
+        // An Arabic username makes the cell right to left; the role line keeps its order.
+        return u.username + u'\n' + QChar(0x2066) + QStringLiteral("Role: ") + u.role +
+               QStringLiteral(" | PIN: ****") + QChar(0x2069);
     });
     who.decoration = [](int) { return Icons::pixmap(Icon::Person, Qt::white, 28); };
     TableColumn actions;
@@ -62,7 +63,7 @@ UserManagement::UserManagement(AppState& state, QWidget* parent)
         {Icon::Edit, QStringLiteral("Edit"), Qt::white,
          [this](int r) { _showUserDialog(_users.at(r)); }},
         {Icon::Bin, QStringLiteral("Delete"), Theme::error(),
-         [this](int r) { _deleteUser(_users.at(r).id.value_or(0)); },
+         [this](int r) { _confirmDelete(_users.at(r)); },
          // No delete of oneself; while nobody is signed in every row has it.
          [this](int r) {
              return !_state.currentUser || _state.currentUser->id != _users.at(r).id;
@@ -136,12 +137,14 @@ FormDialog* UserManagement::_showUserDialog(const std::optional<User>& user) {
     return dialog;
 }
 
-void UserManagement::_deleteUser(qint64 id) {
-    onFinished(_state.deleteUser(id), this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            MessageBar::show(this, Kit::errorText(e), Theme::error());
-        }
-    });
+ConfirmDialog* UserManagement::_confirmDelete(const User& user) {
+    AppState* s = &_state;
+    const qint64 id = user.id.value_or(0);
+    auto* dialog = ConfirmDialog::ask(
+        this, QStringLiteral("Delete User"),
+        QStringLiteral("Delete the user \"%1\" (%2)? They can no longer sign in.")
+            .arg(user.username, user.role),
+        QStringLiteral("Delete"), QStringLiteral("Cancel"), [s, id] { return s->deleteUser(id); });
+    dialog->setObjectName(QStringLiteral("ConfirmDeleteUser"));
+    return dialog;
 }

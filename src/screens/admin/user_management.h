@@ -7,12 +7,13 @@
 #include "models/user.h"
 
 class AppState;
+class ConfirmDialog;
 class DataTable;
 class FormDialog;
 
 // The people who can sign in, for the super administrator: one row per user (the PIN never
-// shown), an edit button on each and a delete button on every user but the signed-in one;
-// "Add User" and the edit button open the user dialog.
+// shown), an edit button on each and a delete button on every user but the signed-in one,
+// which asks first; "Add User" and the edit button open the user dialog.
 class UserManagement : public QWidget {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
     // the PIN empty (an empty PIN keeps the stored one) and the role as stored, "Cashier"
     // for a new user.
     FormDialog* _showUserDialog(const std::optional<User>& user);
-    void _deleteUser(qint64 id);
+    // The question the delete button asks; confirming deletes (a refusal shows in it).
+    ConfirmDialog* _confirmDelete(const User& user);
 
 private:
     void _redraw();

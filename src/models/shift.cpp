@@ -14,6 +14,7 @@ Shift Shift::fromMap(const Row& row) {
     s.starting_cash = reqReal(row, u"starting_cash");
     s.ending_cash = optReal(row, u"ending_cash");
     s.status = reqText(row, u"status");
+    s.notes = optText(row, u"notes");
     return s;
 }
 
@@ -27,5 +28,6 @@ Row Shift::toMap() const {
     r.set(QStringLiteral("starting_cash"), starting_cash);
     r.set(QStringLiteral("ending_cash"), of(ending_cash));
     r.set(QStringLiteral("status"), status);
+    r.set(QStringLiteral("notes"), of(notes));
     return r;
 }

@@ -19,6 +19,8 @@ struct Shift {
     std::optional<double> ending_cash;
     // "Open" or "Closed".
     QString status;
+    // What the cashier wrote when closing the shift.
+    std::optional<QString> notes;
 
     Shift() = default;
     Shift(qint64 user_id, QString username, DateTime start_time, double starting_cash,

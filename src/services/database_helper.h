@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -56,6 +57,16 @@ struct SqlServerSettings {
     bool trustServerCertificate = false;
 
     bool operator==(const SqlServerSettings&) const = default;
+};
+
+// A backup file as its restore would bring it back (DatabaseHelper::describeBackupFile).
+struct BackupFileInfo {
+    QString fileName;
+    // When it was taken: the time in a backup's name, else when the file was last written.
+    QDateTime takenAt;
+    bool takenAtFromName = false;
+    // Sales of the store in use made after takenAt: what the restore would lose.
+    qint64 laterSales = 0;
 };
 
 // Where a page of an account's postings ended: the next page starts after this posting.
@@ -124,7 +135,15 @@ public:
     std::optional<QString> backupDatabase(bool force = false);
     static bool isWritable(const QString& folder);
     bool restoreDatabase(const QString& path);
-    void factoryResetTransactions();
+    // restoreDatabase that says why: a refused file or a failed swap throws AppError with the
+    // reason (logged as restoreDatabase logs it). The store replaced is kept as a backup in
+    // the backup folder; the result is that backup's path (none when there was no store).
+    std::optional<QString> restoreDatabaseFrom(const QString& path);
+    BackupFileInfo describeBackupFile(const QString& path);
+    // Takes a backup of the local store first (SQL Server mode has none) and throws, with
+    // nothing reset, when it fails; then empties the business tables in one transaction. The
+    // result is the backup's path.
+    std::optional<QString> factoryResetTransactions();
 
     // ---- Users, configuration, shifts and day closing ---------------------------------
     AppConfig getAppConfig();
@@ -141,7 +160,8 @@ public:
     int updateShift(const Shift& shift);
     // Closes the shift `id` only while it is still "Open" in the store (a second close, or one
     // after the close of day, changes nothing); answers the rows changed.
-    int closeOpenShift(qint64 id, const DateTime& end, double endingCash);
+    int closeOpenShift(qint64 id, const DateTime& end, double endingCash,
+                       const QString& notes = {});
     // The shift's figures from the store, in one statement: completed sales stamped strictly
     // after its start ("Cash" totals and the cash part of "Split" as cash, "Card" totals and
     // the card part of "Split" as card; other methods neither) and the amounts paid of the

@@ -29,6 +29,10 @@ const QString kStagedSuffix = QStringLiteral(".restoring");
 const QString kSavedSuffix = QStringLiteral(".before-restore");
 const QString kPartSuffix = QStringLiteral(".part");  // a copy not yet whole
 
+// One backup at a time in this process, so that clearing what a killed backup left never
+// removes the copy another backup is still writing.
+std::mutex g_backupMutex;
+
 std::mutex g_hookMutex;
 std::function<void(const char*)> g_stepHook;
 
@@ -126,6 +130,47 @@ void takeSafetyCopy(std::shared_ptr<SqliteStore>& live, const QString& dbFile,
     }
 }
 
+QString defaultBackupFolder() {
+    return QDir(paths::appDir()).filePath(QStringLiteral("backups"));
+}
+
+// The configured folder when it is set and writable, else the default one (created).
+QString backupFolderOf(const AppConfig& config) {
+    const QString configured = config.backup_directory.trimmed();
+    if (!configured.isEmpty() && DatabaseHelper::isWritable(configured)) return configured;
+    const QString folder = defaultBackupFolder();
+    if (!QDir().mkpath(folder)) {
+        throw AppError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    }
+    return folder;
+}
+
+QString backupPathAt(const QString& folder, const QDateTime& at) {
+    return QDir(folder).filePath(kBackupPrefix + at.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                                 kBackupSuffix);
+}
+
+QString newBackupPath(const QString& folder) {
+    return backupPathAt(folder, QDateTime::currentDateTime());
+}
+
+// Copies a backup left unfinished (the program killed while it wrote them) are removed: they
+// are no backups and nothing else would ever remove them. Called holding g_backupMutex.
+void removeUnfinishedBackups(const QString& folder) {
+    if (!QDir(folder).exists()) return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : entries) {
+        const QString name = f.fileName();
+        if (!name.startsWith(kBackupPrefix) || !name.contains(kBackupSuffix + kPartSuffix)) {
+            continue;
+        }
+        if (QFile::remove(f.absoluteFilePath())) {
+            qWarning().noquote() << "Removed an unfinished backup: " + f.absoluteFilePath();
+        }
+    }
+}
+
 void removeOldBackups(const QString& folder) {
     try {
         QStringList backups;
@@ -191,48 +236,49 @@ void checkRestorable(const QString& file, const QString& shownAs) {
 
 }  // namespace
 
+namespace {
+
+// A backup of the open local store into `folder`; throws on failure. SQLite's online backup
+// gives a consistent copy even while another thread writes. It goes under a name of its own
+// first, so a copy cut short never looks like a backup; a backup of the same second is then
+// replaced in one step.
+QString takeBackup(const std::shared_ptr<SqliteStore>& store, const QString& folder) {
+    std::lock_guard lock(g_backupMutex);
+    removeUnfinishedBackups(folder);
+    if (folder != defaultBackupFolder()) removeUnfinishedBackups(defaultBackupFolder());
+    const QString target = newBackupPath(folder);
+    const QString part = target + kPartSuffix;
+    QFile::remove(part);
+    try {
+        store->backupTo(part);
+        replaceFile(part, target);
+    } catch (...) {
+        removeStoreFiles(part);
+        throw;
+    }
+    removeOldBackups(folder);
+    return target;
+}
+
+std::shared_ptr<SqliteStore> localFileStore(DatabaseHelper& helper) {
+    if (DatabaseHelper::useSqlServer()) {
+        throw AppError(QStringLiteral("the SQL Server store has no local database file"));
+    }
+    auto store = std::dynamic_pointer_cast<SqliteStore>(helper.database());
+    if (!store) throw AppError(QStringLiteral("the store has no local database file"));
+    return store;
+}
+
+}  // namespace
+
 std::optional<QString> DatabaseHelper::backupDatabase(bool force) {
     try {
         const AppConfig config = getAppConfig();
         if (!force && !config.is_backup_enabled) return std::nullopt;
-        if (useSqlServer()) {
-            throw AppError(QStringLiteral("the SQL Server store has no local database file"));
-        }
-
-        const QString configured = config.backup_directory.trimmed();
-        QString folder;
-        if (!configured.isEmpty() && isWritable(configured)) {
-            folder = configured;
-        } else {
-            folder = QDir(paths::appDir()).filePath(QStringLiteral("backups"));
-            if (!QDir().mkpath(folder)) {
-                throw AppError(QStringLiteral("Cannot create the folder %1").arg(folder));
-            }
-        }
-
-        const auto store = std::dynamic_pointer_cast<SqliteStore>(database());
-        if (!store) throw AppError(QStringLiteral("the store has no local database file"));
+        const auto store = localFileStore(*this);
+        const QString folder = backupFolderOf(config);
         if (!QFileInfo::exists(store->path())) return std::nullopt;
-
-        const QString target = QDir(folder).filePath(
-            kBackupPrefix +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-            kBackupSuffix);
-        // SQLite's online backup gives a consistent copy even while another thread writes.
-        // It goes under a name of its own first, so a copy cut short never looks like a
-        // backup; a backup of the same second is then replaced in one step.
-        const QString part = target + QStringLiteral(".part");
-        QFile::remove(part);
-        try {
-            store->backupTo(part);
-            replaceFile(part, target);
-        } catch (...) {
-            QFile::remove(part);
-            throw;
-        }
-
-        removeOldBackups(folder);
-        return target;
+        return takeBackup(store, folder);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Database backup failed: " + QString::fromUtf8(e.what());
         return std::nullopt;
@@ -252,6 +298,46 @@ bool DatabaseHelper::isWritable(const QString& folder) {
 
 bool DatabaseHelper::restoreDatabase(const QString& path) {
     try {
+        restoreDatabaseFrom(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // logged
+    }
+}
+
+namespace {
+
+// Moves the copy of the replaced store into the backup folder under a backup's name, where the
+// restore dialog finds it. None (logged) when it cannot be kept.
+std::optional<QString> keepAsBackup(const QString& saved, const QString& folder) {
+    // Never over another backup (the one just restored may be of this very second): the next
+    // free second keeps the names in time order.
+    QDateTime at = QDateTime::currentDateTime();
+    QString target = backupPathAt(folder, at);
+    while (QFileInfo::exists(target)) {
+        at = at.addSecs(1);
+        target = backupPathAt(folder, at);
+    }
+    try {
+        try {
+            replaceFile(saved, target);
+        } catch (const std::exception&) {
+            copyFile(saved, target);  // another file system
+            QFile::remove(saved);
+        }
+        return target;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The replaced database could not be kept as a backup: " +
+                                    QString::fromUtf8(e.what());
+        QFile::remove(saved);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> DatabaseHelper::restoreDatabaseFrom(const QString& path) {
+    try {
         if (useSqlServer()) {
             throw AppError(
                 QStringLiteral("the SQL Server store has no local database file to replace"));
@@ -262,6 +348,14 @@ bool DatabaseHelper::restoreDatabase(const QString& path) {
         const QString dbFile = paths::databaseFile();
         const QString staged = dbFile + kStagedSuffix;
         const QString saved = dbFile + kSavedSuffix;
+        // Where the replaced store is kept: its own backup folder.
+        QString keptIn;
+        try {
+            keptIn = backupFolderOf(getAppConfig());
+        } catch (const std::exception&) {
+            keptIn = defaultBackupFolder();
+            QDir().mkpath(keptIn);
+        }
 
         // 1. The chosen file is proven on a copy of it, with the live store untouched: the
         // chosen file itself is never opened, so nothing (not even a journal) changes it.
@@ -324,12 +418,32 @@ bool DatabaseHelper::restoreDatabase(const QString& path) {
                                           "database was put back: %1")
                                .arg(reason));
         }
-        QFile::remove(saved);
-        return true;
+        if (!hadDatabase) return std::nullopt;
+        return keepAsBackup(saved, keptIn);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Error restoring database: " + QString::fromUtf8(e.what());
-        return false;
+        throw AppError(QString::fromUtf8(e.what()));
     }
+}
+
+BackupFileInfo DatabaseHelper::describeBackupFile(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile()) throw AppError(QStringLiteral("The file %1 does not exist").arg(path));
+    BackupFileInfo info;
+    info.fileName = file.fileName();
+    const QString name = info.fileName;
+    if (name.startsWith(kBackupPrefix) && name.endsWith(kBackupSuffix)) {
+        const QString stamp = name.mid(kBackupPrefix.size(),
+                                       name.size() - kBackupPrefix.size() - kBackupSuffix.size());
+        info.takenAt = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd_HHmmss"));
+        info.takenAtFromName = info.takenAt.isValid();
+    }
+    if (!info.takenAtFromName) info.takenAt = file.lastModified();
+    const Rows rows = database()->rawQuery(
+        QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE created_at > ?"),
+        {DateTime(info.takenAt).toIso()});
+    if (!rows.isEmpty()) info.laterSales = rows.first().value(u"n").toLongLong();
+    return info;
 }
 
 void DatabaseHelper::setRestoreStepHookForTesting(std::function<void(const char*)> hook) {
@@ -341,6 +455,11 @@ namespace database_helper_detail {
 
 void recoverInterruptedRestore() {
     if (DatabaseHelper::useSqlServer()) return;
+    // What a killed backup left in the default folder (a configured folder is cleared by the
+    // next backup into it). Never while a backup of this process runs.
+    if (std::unique_lock backups(g_backupMutex, std::try_to_lock); backups.owns_lock()) {
+        removeUnfinishedBackups(defaultBackupFolder());
+    }
     const QString dbFile = paths::databaseFile();
     const QString staged = dbFile + kStagedSuffix;
     const QString saved = dbFile + kSavedSuffix;
@@ -380,7 +499,19 @@ void recoverInterruptedRestore() {
 
 }  // namespace database_helper_detail
 
-void DatabaseHelper::factoryResetTransactions() {
+std::optional<QString> DatabaseHelper::factoryResetTransactions() {
+    std::optional<QString> backup;
+    if (!useSqlServer()) {
+        try {
+            const AppConfig config = getAppConfig();
+            const auto store = localFileStore(*this);
+            backup = takeBackup(store, backupFolderOf(config));
+        } catch (const std::exception& e) {
+            throw AppError(
+                QStringLiteral("No backup could be taken first, so nothing was reset: %1")
+                    .arg(QString::fromUtf8(e.what())));
+        }
+    }
     auto db = database();
     // All or nothing: a reset cut short would leave lines without their orders, balances
     // without their postings.
@@ -394,4 +525,5 @@ void DatabaseHelper::factoryResetTransactions() {
         tx.rawUpdate(QStringLiteral("UPDATE accounts SET balance = 0.0"));
         tx.rawUpdate(QStringLiteral("UPDATE items SET stock = 0.0, supplier_id = NULL"));
     });
+    return backup;
 }

@@ -130,11 +130,14 @@ int DatabaseHelper::updateShift(const Shift& shift) {
     return db->update(kShifts, shift.toMap(), kById, {idArg(shift.id)});
 }
 
-int DatabaseHelper::closeOpenShift(qint64 id, const DateTime& end, double endingCash) {
+int DatabaseHelper::closeOpenShift(qint64 id, const DateTime& end, double endingCash,
+                                   const QString& notes) {
     auto db = database();
+    const QVariant storedNotes = notes.trimmed().isEmpty() ? QVariant() : QVariant(notes);
     return db->rawUpdate(QStringLiteral("UPDATE shifts SET end_time = ?, ending_cash = ?, "
-                                        "status = 'Closed' WHERE id = ? AND status = 'Open'"),
-                         {end.toIso(), endingCash, id});
+                                        "status = 'Closed', notes = ? "
+                                        "WHERE id = ? AND status = 'Open'"),
+                         {end.toIso(), endingCash, storedNotes, id});
 }
 
 ShiftMetrics DatabaseHelper::getShiftMetrics(const Shift& shift) {

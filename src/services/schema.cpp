@@ -168,7 +168,7 @@ QList<Table> build() {
                {id, col("user_id", "INTEGER NOT NULL"), col("username", "TEXT NOT NULL"),
                 col("start_time", "TEXT NOT NULL"), col("end_time", "TEXT"),
                 col("starting_cash", "REAL NOT NULL"), col("ending_cash", "REAL"),
-                col("status", "TEXT NOT NULL")}};
+                col("status", "TEXT NOT NULL"), col("notes", "TEXT")}};
     t << Table{
         "purchase_items",
         {id, ref("purchase_id", "INTEGER NOT NULL", "purchases", "CASCADE"),

@@ -32,6 +32,12 @@ struct BarcodeMatch {
     bool isScale = false;
 };
 
+// The provider file as the store was chosen from it (AppState::readProviderSettings).
+struct ProviderSnapshot {
+    bool sqlServer = false;
+    std::optional<nlohmann::ordered_json> config;
+};
+
 // What a confirmed checkout came to (AppState::checkoutCart).
 struct CheckoutOutcome {
     qint64 invoiceNumber = 0;
@@ -116,30 +122,50 @@ public:
     quint64 catalogueGeneration() const { return _catalogueGeneration; }
 
     // ---- Sign-in, configuration and day actions -----------------------------------------
+    // Refuses a VAT percentage outside 0 to 100 before anything is stored. The two
+    // installation passwords, when given, replace the ones in force (left empty, those stay);
+    // each must be fit to be one (config_rules::newPasswordProblem).
     QFuture<void> completeSignup(const QString& shopName, const QString& address,
                                  const QString& phone, const QString& trn, double vatPercentage,
                                  bool vatInclusive, const QString& kotPrinterAddress,
                                  const QString& receiptPrinterAddress,
-                                 const QString& barcodePrinterAddress, const QList<User>& newUsers);
+                                 const QString& barcodePrinterAddress, const QList<User>& newUsers,
+                                 const QString& supervisorPassword = {},
+                                 const QString& maintenancePassword = {});
     QFuture<bool> loginUser(qint64 userId, const QString& pin);
     void logout();
     // Takes every setting from `values` but id, super_admin_pin and language; a logo of
     // nullopt keeps the stored logo. The configuration in memory changes only once stored.
-    QFuture<void> updateConfig(const AppConfig& values);
+    // Refused, with nothing stored: a number out of its range (config_rules::rangeProblem); a
+    // change of the tax, printer, label, loyalty or backup settings by anyone but a signed-in
+    // "Super Admin" or "Manager"; a new shop address or phone (where one was stored) without
+    // the supervisor password.
+    QFuture<void> updateConfig(const AppConfig& values, const QString& supervisorPassword = {});
     QFuture<void> toggleLanguage();
     void setNavigationIndex(int index);
     QFuture<void> startShift(double startingCash);
     // Closes the open shift only while it is still "Open" in the store; a shift closed
     // meanwhile (a second press, the close of day) fails with "This shift is already closed"
     // after the lists were reloaded.
-    QFuture<void> closeShift(double endingCash);
+    QFuture<void> closeShift(double endingCash, const QString& notes = {});
     // Stores the day's closing (its difference in cents), prints the Z report and signs out.
     // Refused while a close runs.
     QFuture<void> performCloseDay(const QString& notes, double expectedCash, double countedCash);
-    QFuture<void> factoryReset();
-    // After a restore the signed-in user is read again from the restored store: one that is
-    // not there (same id and name) or has another role is signed out.
-    QFuture<bool> restoreDatabase(const QString& path);
+    // Needs the maintenance password (surrounding blanks ignored) and a supervisor PIN
+    // (checkSupervisorPin), tested before anything is touched. A backup of the local store is
+    // taken first and the reset refused when it fails; the future gives the backup's path
+    // (none in SQL Server mode, which has no local file).
+    QFuture<std::optional<QString>> factoryReset(const QString& maintenancePassword,
+                                                 const QString& supervisorPin);
+    // Needs a supervisor PIN (checkSupervisorPin). A refused PIN or file fails the future with
+    // the reason, the store unchanged; a restored one gives the backup the replaced store was
+    // kept as (none when there was no store). After a restore the signed-in user is read
+    // again from the restored store: one that is not there (same id and name) or has another
+    // role is signed out.
+    QFuture<std::optional<QString>> restoreDatabase(const QString& path,
+                                                    const QString& supervisorPin);
+    // What the restore of `path` would bring back and lose, for its confirmation.
+    QFuture<BackupFileInfo> describeBackup(const QString& path);
     // The folder dialog titled "Select Backup Directory": PowerShell's on Windows, the file
     // dialogs' folder choice elsewhere. The trimmed path; empty when cancelled; none when no
     // dialog could be shown.
@@ -152,8 +178,15 @@ public:
     // is closed, the file read again and init run on it, and the signed-in user read again as
     // after a restore. A store that does not answer fails the future and changes nothing; so
     // does an init that could not read the new store.
-    QFuture<void> switchDatabaseProvider(const nlohmann::ordered_json& config);
-    // Whether `typed` is the installation password of `kind` (off the UI thread).
+    // Needs the maintenance password, compared exactly and tested before anything else (no
+    // store is read for it, so a server that is down cannot lock the shop out of the switch).
+    QFuture<void> switchDatabaseProvider(const nlohmann::ordered_json& config,
+                                         const QString& maintenancePassword);
+    // The provider file as loaded (DatabaseHelper::useSqlServer and dbConfig). Read off the UI
+    // thread: both wait while the store is being opened, a SQL Server connect included.
+    QFuture<ProviderSnapshot> readProviderSettings();
+    // Whether `typed` is the installation password of `kind` (off the UI thread, on threads
+    // that never wait for the store).
     QFuture<bool> verifyInstallationPassword(installation_passwords::Kind kind,
                                              const QString& typed);
     // A signed-in "Super Admin" replaces a password of the installation: `current` must be

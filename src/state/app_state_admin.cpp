@@ -1,11 +1,13 @@
 // Administration: users, who may change the pricing rules, the installation passwords and the
 // move to another store.
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 
 #include "app_state.h"
 #include "app_state_detail.h"
 #include "app_state_pins.h"
+#include "platform/password_hash.h"
 
 namespace {
 
@@ -157,7 +159,9 @@ QFuture<void> AppState::deleteUser(qint64 id) {
 // ---- Installation passwords -------------------------------------------------------------------
 
 QFuture<bool> AppState::verifyInstallationPassword(pw::Kind kind, const QString& typed) {
-    return onStoreWorker([kind, typed] { return pw::verify(kind, typed); });
+    // Not on the store worker, which may be waiting for a server that does not answer.
+    return QtConcurrent::run(password_hash::pool(),
+                             [kind, typed] { return pw::verify(kind, typed); });
 }
 
 QFuture<void> AppState::changeInstallationPassword(pw::Kind kind, const QString& current,
@@ -190,8 +194,16 @@ QFuture<void> AppState::changeInstallationPassword(pw::Kind kind, const QString&
 
 // ---- Another store ------------------------------------------------------------------------------
 
-QFuture<void> AppState::switchDatabaseProvider(const nlohmann::ordered_json& config) {
-    return onStoreWorker([config] {
+QFuture<void> AppState::switchDatabaseProvider(const nlohmann::ordered_json& config,
+                                               const QString& maintenancePassword) {
+    const QString incorrect = language() == u"ar" ? QStringLiteral("كلمة المرور غير صحيحة!")
+                                                  : QStringLiteral("Incorrect password!");
+    return onStoreWorker([config, maintenancePassword, incorrect] {
+               // The password lives beside the provider file, not in a store: the switch
+               // away from a server that is down is never refused for want of that server.
+               if (!pw::verify(pw::Kind::Maintenance, maintenancePassword)) {
+                   throw AppError(incorrect);
+               }
                DatabaseHelper::switchStore(config);
                DatabaseHelper::closeAndReset();
                DatabaseHelper::loadDbConfig();
@@ -202,4 +214,15 @@ QFuture<void> AppState::switchDatabaseProvider(const nlohmann::ordered_json& con
             if (initError) throw AppError(*initError);
             _keepSignedInUserIfStillThere();
         });
+}
+
+QFuture<ProviderSnapshot> AppState::readProviderSettings() {
+    // Beside the store worker: a read queued behind a reload would wait for the reload's
+    // connect and then for the reload itself.
+    return _onLookupWorker([] {
+        ProviderSnapshot snapshot;
+        snapshot.sqlServer = DatabaseHelper::useSqlServer();
+        snapshot.config = DatabaseHelper::dbConfig();
+        return snapshot;
+    });
 }

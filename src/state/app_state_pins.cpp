@@ -46,3 +46,33 @@ void ensureUnused(const User& user, const QList<User>& stored) {
 }
 
 }  // namespace pins
+
+SupervisorCheck checkSupervisorPin(const QString& pin) {
+    DatabaseHelper& db = DatabaseHelper::instance();
+    if (const std::optional<User> user = db.verifyUserPin(pin)) {
+        return user->isSuperAdmin() || user->isManager() ? SupervisorCheck::Accepted
+                                                         : SupervisorCheck::NotSupervisor;
+    }
+    try {
+        const AppConfig config = db.getAppConfig();
+        if (DatabaseHelper::pinMatches(pin, config.super_admin_pin)) {
+            return SupervisorCheck::Accepted;
+        }
+    } catch (const std::exception&) {
+        // No readable configuration: nothing more to match.
+    }
+    return SupervisorCheck::NoMatch;
+}
+
+void requireSupervisorPin(const QString& pin) {
+    switch (checkSupervisorPin(pin)) {
+        case SupervisorCheck::Accepted:
+            return;
+        case SupervisorCheck::NotSupervisor:
+            throw AppError(
+                QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح"));
+        case SupervisorCheck::NoMatch:
+            break;
+    }
+    throw AppError(QStringLiteral("Invalid PIN / الرمز غير صحيح"));
+}

@@ -19,3 +19,16 @@ void ensureDistinct(const QList<User>& users);
 void ensureUnused(const User& user, const QList<User>& stored);
 
 }  // namespace pins
+
+// What a supervisor PIN check found for one entry.
+enum class SupervisorCheck { Accepted, NotSupervisor, NoMatch };
+
+// Tests `pin` against the stored users (the first in id order whose PIN matches decides:
+// "Super Admin" and "Manager" are accepted, other roles refused) and, when no user has it,
+// against the configured super_admin_pin. A configuration that cannot be read counts as no
+// match. Blocking: runs off the UI thread.
+SupervisorCheck checkSupervisorPin(const QString& pin);
+
+// Throws AppError unless `pin` passes checkSupervisorPin, with the refusal the PIN dialog
+// shows ("Invalid PIN / ...", "Access Denied: ..."). Blocking, like the check.
+void requireSupervisorPin(const QString& pin);

@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "app_state_pins.h"
+#include "config_rules.h"
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
@@ -14,7 +15,13 @@
 
 namespace {
 
+namespace pw = installation_passwords;
+
 const QString kSuperAdmin = QStringLiteral("Super Admin");
+
+QFuture<void> refusedWith(const QString& message) {
+    return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(AppError(message)));
+}
 
 // The first Super Admin of the list, else its first user.
 std::optional<User> primaryUser(const QList<User>& users) {
@@ -54,13 +61,29 @@ constexpr int kPickFolderTimeoutMs = 30 * 60 * 1000;
 
 }  // namespace
 
-QFuture<void> AppState::completeSignup(const QString& shopName, const QString& address,
-                                       const QString& phone, const QString& trn,
-                                       double vatPercentage, bool vatInclusive,
-                                       const QString& kotPrinterAddress,
-                                       const QString& receiptPrinterAddress,
-                                       const QString& barcodePrinterAddress,
-                                       const QList<User>& newUsers) {
+QFuture<void> AppState::completeSignup(
+    const QString& shopName, const QString& address, const QString& phone, const QString& trn,
+    double vatPercentage, bool vatInclusive, const QString& kotPrinterAddress,
+    const QString& receiptPrinterAddress, const QString& barcodePrinterAddress,
+    const QList<User>& newUsers, const QString& supervisorPassword,
+    const QString& maintenancePassword) {
+    if (const auto problem = config_rules::vatProblem(vatPercentage, language())) {
+        return refusedWith(*problem);
+    }
+    const QList<std::pair<pw::Kind, QString>> passwords = {
+        {pw::Kind::Supervisor, supervisorPassword}, {pw::Kind::Maintenance, maintenancePassword}};
+    for (const auto& [kind, password] : passwords) {
+        if (password.isEmpty()) continue;
+        // Chosen without the one in force, so only while the installation is being set up.
+        if (!needsSignup) {
+            return refusedWith(QStringLiteral(
+                "The installation passwords are set up only once, at the first start / "
+                "تُعيَّن كلمات مرور النظام مرة واحدة عند التشغيل الأول فقط"));
+        }
+        if (const auto problem = config_rules::newPasswordProblem(password, password)) {
+            return refusedWith(*problem);
+        }
+    }
     std::optional<AppConfig> next;
     if (config) {
         AppConfig c;
@@ -90,7 +113,7 @@ QFuture<void> AppState::completeSignup(const QString& shopName, const QString& a
         next = std::move(c);
     }
 
-    return onStoreWorker([newUsers, built = std::move(next)] {
+    return onStoreWorker([newUsers, passwords, built = std::move(next)] {
                std::optional<AppConfig> next = built;
                if (newUsers.isEmpty()) {
                    throw AppError(QStringLiteral("At least one user is needed"));
@@ -98,6 +121,9 @@ QFuture<void> AppState::completeSignup(const QString& shopName, const QString& a
                // Checked before anything is replaced: with a shared PIN the lower id would
                // always win the sign-in.
                pins::ensureDistinct(newUsers);
+               for (const auto& [kind, password] : passwords) {
+                   if (!password.isEmpty()) pw::change(kind, password);
+               }
                DatabaseHelper& db = DatabaseHelper::instance();
                db.database()->remove(QStringLiteral("users"));
                for (const User& u : newUsers) db.insertUser(u);
@@ -147,14 +173,29 @@ void AppState::logout() {
     notifyListeners();
 }
 
-QFuture<void> AppState::updateConfig(const AppConfig& values) {
+QFuture<void> AppState::updateConfig(const AppConfig& values, const QString& supervisorPassword) {
     if (!config) return QtFuture::makeReadyFuture();
     AppConfig next = values;
     next.id = config->id;
     next.super_admin_pin = config->super_admin_pin;
     next.language = config->language;
     if (!next.restaurant_logo) next.restaurant_logo = config->restaurant_logo;
-    return onStoreWorker([next] { DatabaseHelper::instance().updateAppConfig(next); })
+    if (const auto problem = config_rules::rangeProblem(next, language())) {
+        return refusedWith(*problem);
+    }
+    if (!config_rules::mayChangeRestricted(currentUser) &&
+        config_rules::changesRestricted(*config, next)) {
+        return refusedWith(config_rules::restrictedRefusal());
+    }
+    const bool needsPassword = config_rules::changesShopContact(*config, next);
+    const QString incorrect = language() == u"ar" ? QStringLiteral("كلمة المرور غير صحيحة!")
+                                                  : QStringLiteral("Incorrect password!");
+    return onStoreWorker([next, needsPassword, supervisorPassword, incorrect] {
+               if (needsPassword && !pw::verify(pw::Kind::Supervisor, supervisorPassword)) {
+                   throw AppError(incorrect);
+               }
+               DatabaseHelper::instance().updateAppConfig(next);
+           })
         .then(this,
               [this, next] {
                   config = next;
@@ -191,11 +232,12 @@ QFuture<void> AppState::startShift(double startingCash) {
         .unwrap();
 }
 
-QFuture<void> AppState::closeShift(double endingCash) {
+QFuture<void> AppState::closeShift(double endingCash, const QString& notes) {
     if (!activeShift || !activeShift->id) return QtFuture::makeReadyFuture();
     const qint64 id = *activeShift->id;
-    return onStoreWorker([id, endingCash] {
-               return DatabaseHelper::instance().closeOpenShift(id, DateTime::now(), endingCash);
+    return onStoreWorker([id, endingCash, notes] {
+               return DatabaseHelper::instance().closeOpenShift(id, DateTime::now(), endingCash,
+                                                                notes);
            })
         .then(this,
               [this](int closed) {
@@ -262,34 +304,56 @@ QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCas
         });
 }
 
-QFuture<void> AppState::factoryReset() {
-    return onStoreWorker([] { DatabaseHelper::instance().factoryResetTransactions(); })
-        .then(this,
-              [this] {
-                  clearCart();
-                  return refreshData();
-              })
-        .unwrap()
-        .then(this, [this] { notifyListeners(); });
-}
-
-QFuture<bool> AppState::restoreDatabase(const QString& path) {
-    return onStoreWorker([path]() -> std::optional<AppConfig> {
-               DatabaseHelper& db = DatabaseHelper::instance();
-               if (!db.restoreDatabase(path)) return std::nullopt;
-               return db.getAppConfig();
+QFuture<std::optional<QString>> AppState::factoryReset(const QString& maintenancePassword,
+                                                       const QString& supervisorPin) {
+    const QString incorrect = language() == u"ar" ? QStringLiteral("كلمة المرور غير صحيحة!")
+                                                  : QStringLiteral("Incorrect password!");
+    return onStoreWorker([maintenancePassword, supervisorPin, incorrect] {
+               if (!pw::verify(pw::Kind::Maintenance, maintenancePassword.trimmed())) {
+                   throw AppError(incorrect);
+               }
+               requireSupervisorPin(supervisorPin);
+               return DatabaseHelper::instance().factoryResetTransactions();
            })
         .then(this,
-              [this](const std::optional<AppConfig>& restored) -> QFuture<bool> {
-                  if (!restored) return QtFuture::makeReadyFuture(false);
-                  config = restored;
-                  return refreshData().then(this, [this] {
-                      _keepSignedInUserIfStillThere();
+              [this](const std::optional<QString>& backup) {
+                  clearCart();
+                  return refreshData().then(this, [this, backup] {
                       notifyListeners();
-                      return true;
+                      return backup;
                   });
               })
         .unwrap();
+}
+
+QFuture<std::optional<QString>> AppState::restoreDatabase(const QString& path,
+                                                          const QString& supervisorPin) {
+    struct Restored {
+        AppConfig config;
+        std::optional<QString> kept;
+    };
+    return onStoreWorker([path, supervisorPin] {
+               requireSupervisorPin(supervisorPin);
+               DatabaseHelper& db = DatabaseHelper::instance();
+               Restored r;
+               r.kept = db.restoreDatabaseFrom(path);
+               r.config = db.getAppConfig();
+               return r;
+           })
+        .then(this,
+              [this](const Restored& restored) {
+                  config = restored.config;
+                  return refreshData().then(this, [this, kept = restored.kept] {
+                      _keepSignedInUserIfStillThere();
+                      notifyListeners();
+                      return kept;
+                  });
+              })
+        .unwrap();
+}
+
+QFuture<BackupFileInfo> AppState::describeBackup(const QString& path) {
+    return onStoreWorker([path] { return DatabaseHelper::instance().describeBackupFile(path); });
 }
 
 QFuture<std::optional<QString>> AppState::pickDirectory() {

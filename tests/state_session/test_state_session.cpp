@@ -72,11 +72,15 @@ TEST(AppStateConfig, UpdateConfigKeepsIdentityAndLogoRule) {
 
     AppState s;
     load(s);
-    AppConfig values;  // a form that tries to change what it may not
+    s.currentUser = s.users.first();  // the Super Admin: tax and backups are theirs to change
+    AppConfig values;                 // a form that tries to change what it may not
     values.id = 99;
     values.super_admin_pin = QStringLiteral("0000");
     values.language = QStringLiteral("en");
     values.restaurant_name = QStringLiteral("Corner Shop");
+    // The stored address and phone kept: a new one needs the supervisor password.
+    values.restaurant_address = stored.restaurant_address;
+    values.restaurant_phone = stored.restaurant_phone;
     values.vat_percentage = 15.0;
     values.is_backup_enabled = true;
     values.scale_barcode_length = 6;
@@ -362,17 +366,17 @@ TEST(AppStateData, RestoreAndFactoryReset) {
     store().updateAppConfig(c);
     s.config = c;
 
-    EXPECT_FALSE(await(s.restoreDatabase(env.file("missing.db"))));
+    EXPECT_THROW(await(s.restoreDatabase(env.file("missing.db"), "3749")), AppError);
     EXPECT_EQ(s.config->restaurant_name, "Renamed");
 
     QSignalSpy spy(&s, &AppState::changed);
-    EXPECT_TRUE(await(s.restoreDatabase(*backup)));
+    EXPECT_TRUE(await(s.restoreDatabase(*backup, "3749")).has_value());
     EXPECT_EQ(s.config->restaurant_name, "Velka Retail Store");
     EXPECT_GE(spy.count(), 2);  // the reload and the final notification
 
     s.cart.append(OrderItem(1, "Whole Milk 1L", 7.5, 5.0, 1.0));
     ASSERT_FALSE(s.customers.isEmpty());
-    await(s.factoryReset());
+    await(s.factoryReset("qolt7w41", "3749"));
     EXPECT_TRUE(s.cart.isEmpty());
     EXPECT_TRUE(s.customers.isEmpty());
     EXPECT_FALSE(s.items.isEmpty());  // the catalogue stays

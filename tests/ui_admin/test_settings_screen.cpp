@@ -1,9 +1,12 @@
 // The settings screen over a real store: the form, its save with the supervisor password, the
 // backup controls, restore, factory reset and the database card.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTimer>
 
 #include "admin_ui_fixture.h"
 #include "platform/paths.h"
@@ -12,6 +15,7 @@
 #include "screens/settings/password_prompt.h"
 #include "screens/settings/settings_screen.h"
 #include "services/installation_passwords.h"
+#include "store/sqlite_store.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/form_fields.h"
@@ -61,10 +65,9 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsUiTest, NumbersOutOfRangeAreRefusedAndUnreadableOnesTakeTheirFallback) {
+TEST_F(SettingsUiTest, NumbersOutOfRangeOrUnreadableAreRefusedAndEmptyOnesTakeTheirFallback) {
     SettingsScreen* screen = open();
     const struct {
-        NumberField* SettingsScreen::*unused;
         const char* vat;
         const char* perAed;
         const char* perVoucher;
@@ -73,27 +76,27 @@ TEST_F(SettingsUiTest, NumbersOutOfRangeAreRefusedAndUnreadableOnesTakeTheirFall
         const char* scale;
         const char* refusal;  // nullptr: stored
     } cases[] = {
-        {nullptr, "abc", "", "", "", "", "7.5", nullptr},
-        {nullptr, "", "x", "", " ", "", "", nullptr},
-        {nullptr, "100", "0", "0.5", "0.1", "0.1", "1", nullptr},
-        {nullptr, "150", "1", "100", "50", "30", "7",
-         "The VAT percentage must be between 0 and 100"},
-        {nullptr, "-1", "1", "100", "50", "30", "7",
-         "The VAT percentage must be between 0 and 100"},
-        {nullptr, "5", "-0.5", "100", "50", "30", "7",
-         "Points earned per 1 AED cannot be negative"},
-        {nullptr, "5", "1", "0", "50", "30", "7", "Points required for 1 AED must be above 0"},
-        {nullptr, "5", "1", "100", "0", "30", "7", "The sticker width and height must be above 0"},
-        {nullptr, "5", "1", "100", "50", "-3", "7", "The sticker width and height must be above 0"},
-        {nullptr, "5", "1", "100", "50", "30", "0", "The scale barcode SKU length must be above 0"},
-        {nullptr, "5", "1", "100", "50", "30", "-2",
-         "The scale barcode SKU length must be above 0"},
+        {"", "", "", " ", "", "", nullptr},
+        {"100", "0", "0.5", "0.1", "0.1", "1", nullptr},
+        // Text that is no number is refused, naming the field, never stored as a fallback.
+        {"abc", "", "", "", "", "", "VAT Percentage (%): \"abc\" is not a number"},
+        {"5", "x", "", "", "", "", "Points Earned per 1 AED Spent: \"x\" is not a number"},
+        {"5", "1", "100", "5O", "30", "7", "Sticker Width (mm): \"5O\" is not a number"},
+        {"5", "1", "100", "50", "30", "7.5",
+         "Scale Barcode SKU Length: \"7.5\" is not a whole number"},
+        {"150", "1", "100", "50", "30", "7", "The VAT percentage must be between 0 and 100"},
+        {"-1", "1", "100", "50", "30", "7", "The VAT percentage must be between 0 and 100"},
+        {"5", "-0.5", "100", "50", "30", "7", "Points earned per 1 AED cannot be negative"},
+        {"5", "1", "0", "50", "30", "7", "Points required for 1 AED must be above 0"},
+        {"5", "1", "100", "0", "30", "7", "The sticker width and height must be above 0"},
+        {"5", "1", "100", "50", "-3", "7", "The sticker width and height must be above 0"},
+        {"5", "1", "100", "50", "30", "0", "The scale barcode SKU length must be above 0"},
+        {"5", "1", "100", "50", "30", "-2", "The scale barcode SKU length must be above 0"},
     };
     const struct {
         double vat, perAed, perVoucher, width, height;
         qint64 scale;
     } storedValues[] = {
-        {5, 1, 100, 50, 30, 7},
         {5, 1, 100, 50, 30, 7},
         {100, 0, 0.5, 0.1, 0.1, 1},
     };
@@ -124,6 +127,7 @@ TEST_F(SettingsUiTest, NumbersOutOfRangeAreRefusedAndUnreadableOnesTakeTheirFall
         EXPECT_DOUBLE_EQ(after.barcode_sticker_height, v.height);
         EXPECT_EQ(after.scale_barcode_length, v.scale);
     }
+    EXPECT_EQ(storedCase, 2);
 }
 
 TEST_F(SettingsUiTest, AnAddressOrPhoneChangeAsksTheSupervisorPassword) {
@@ -145,6 +149,8 @@ TEST_F(SettingsUiTest, AnAddressOrPhoneChangeAsksTheSupervisorPassword) {
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
     PasswordPrompt* check = prompt("SupervisorPasswordDialog");
     ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->findChild<QLabel*>("promptAsked")->text(),
+              "Password asked: supervisor password");
     // Cancel stores nothing and says nothing.
     MessageBar::show(window.get(), QString());
     QTest::mouseClick(check->cancelButton(), Qt::LeftButton);
@@ -291,10 +297,95 @@ TEST_F(SettingsUiTest, RestoreNeedsAManagersPinBesidesTheConfirmation) {
             continue;
         }
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return messageBar() == "Database restored successfully!"; }, 10000));
+            [&] { return messageBar().startsWith("Database restored successfully!\n"); }, 10000))
+            << messageBar().toStdString();
         EXPECT_EQ(stored().restaurant_name, original);
         EXPECT_EQ(screen->shopName()->text(), original);  // the form follows
     }
+}
+
+TEST_F(SettingsUiTest, RestoreNamesTheBackupKeepsTheReplacedStoreAndSaysWhyAFileIsRefused) {
+    // A backup of 09:30 on a day with two sales made after it.
+    const QString backup = env.file("velka_pos_backup_20250102_093000-retail.db");
+    ASSERT_TRUE(QFile::copy(*h().backupDatabase(true), backup));
+    for (const char* at :
+         {"2025-01-02T09:30:00", "2025-01-02T11:00:00.250", "2025-01-03T08:00:00"}) {
+        storeOrder("Completed", *DateTime::parse(at), QStringLiteral("Cash"),
+                   {OrderItem(*s.items.first().id, s.items.first().name, 4.0, 1.0, 1.0)});
+    }
+    // Made after 09:30: the two above and whatever the seed holds of later days.
+    const int later = count("orders", "created_at > ?", {"2025-01-02T09:30:00.000"});
+    configure([](AppConfig& c) {
+        c.restaurant_name = "Before The Restore";
+        c.is_backup_enabled = true;
+    });
+    SettingsScreen* screen = open();
+
+    // The question names the file and its time, and what goes with the restore.
+    dialogs->answer(backup);
+    QTest::mouseClick(screen->findChild<QPushButton*>("restoreBackup"), Qt::LeftButton);
+    FormDialog* ask = form("ConfirmRestore");
+    ASSERT_NE(ask, nullptr);
+    const QString question = ask->findChild<QLabel*>("confirmText")->text();
+    EXPECT_EQ(question, SettingsScreen::restoreQuestion(
+                            {"velka_pos_backup_20250102_093000-retail.db",
+                             QDateTime(QDate(2025, 1, 2), QTime(9, 30)), true, later},
+                            "en"));
+    EXPECT_EQ(
+        SettingsScreen::restoreQuestion({"velka_pos_backup_20250102_093000-retail.db",
+                                         QDateTime(QDate(2025, 1, 2), QTime(9, 30)), true, 2},
+                                        "en"),
+        QStringLiteral("Are you sure you want to restore? This will completely replace the current "
+                       "database with the selected backup file.\n\n"
+                       "Backup: \u2066velka_pos_backup_20250102_093000-retail.db\u2069, taken "
+                       "\u20662025-01-02 09:30\u2069.\n"
+                       "Everything recorded after that is lost: the sales made since then (2) and "
+                       "every purchase, expense, payment and stock change.\n"
+                       "The current database is kept as a backup first."));
+    confirm(ask);
+    typeSupervisorPin(kSupervisorPin);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messageBar().startsWith("Database restored successfully!\n"); }, 10000))
+        << messageBar().toStdString();
+    const QString prefix = QStringLiteral(
+        "Database restored successfully!\nThe replaced database was kept as a "
+        "backup: \u2066");
+    ASSERT_TRUE(messageBar().startsWith(prefix));
+    const QString kept = messageBar().mid(prefix.size()).chopped(1);
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("velka_pos_backup_")) << kept.toStdString();
+    EXPECT_NE(stored().restaurant_name, "Before The Restore");
+    // The kept copy is the store as it was, sales and all.
+    {
+        SqliteOpenCallbacks none;
+        auto copy = SqliteStore::open(kept, none);
+        EXPECT_EQ(copy->rawQuery("SELECT restaurant_name FROM app_config")
+                      .first()
+                      .value(u"restaurant_name"),
+                  "Before The Restore");
+        EXPECT_EQ(copy->rawQuery("SELECT COUNT(*) AS n FROM orders").first().value(u"n").toInt(),
+                  count("orders") + 3);
+        copy->close();
+    }
+
+    // A file that is no store of this system: refused, saying why; nothing changes.
+    const QString notes = env.file("notes.db");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("shopping list: milk, bread");
+    }
+    const AppConfig before = stored();
+    dialogs->answer(notes);
+    QTest::mouseClick(screen->findChild<QPushButton*>("restoreBackup"), Qt::LeftButton);
+    confirm(form("ConfirmRestore"));
+    typeSupervisorPin(kSupervisorPin);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messageBar().startsWith("Database restore failed!\n"); }, 10000))
+        << messageBar().toStdString();
+    EXPECT_TRUE(messageBar().contains(notes)) << messageBar().toStdString();
+    EXPECT_GT(messageBar().size(),
+              QStringLiteral("Database restore failed!\n").size() + notes.size());
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(SettingsUiTest, FactoryResetNeedsTheMaintenancePasswordAndAManagersPin) {
@@ -305,7 +396,21 @@ TEST_F(SettingsUiTest, FactoryResetNeedsTheMaintenancePasswordAndAManagersPin) {
 
     // A wrong password closes the dialog with its message; nothing is deleted.
     QTest::mouseClick(screen->findChild<QPushButton*>("factoryReset"), Qt::LeftButton);
-    answer(prompt("FactoryResetDialog"), "qolt7w41BRAVE");
+    PasswordPrompt* warning = prompt("FactoryResetDialog");
+    ASSERT_NE(warning, nullptr);
+    // Beside the invoices, purchases and expenses it names, all else it clears.
+    const QString text = warning->findChild<QLabel*>("promptText")->text();
+    EXPECT_TRUE(
+        text.startsWith("WARNING: This will delete all invoices, purchases, expenses, "
+                        "and reset balances to start fresh. Enter password to confirm:"));
+    for (const char* cleared : {"customers", "suppliers", "vouchers", "shifts", "day closings",
+                                "customer credit", "every item's stock", "every account's balance",
+                                "A backup of the database is taken first."}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(cleared))) << cleared;
+    }
+    EXPECT_EQ(warning->findChild<QLabel*>("promptAsked")->text(),
+              "Password asked: maintenance password");
+    answer(warning, "qolt7w41BRAVE");
     ASSERT_TRUE(gone("FactoryResetDialog"));
     EXPECT_EQ(messageBar(), "Incorrect password!");
     EXPECT_EQ(count("customers"), customers);
@@ -322,10 +427,19 @@ TEST_F(SettingsUiTest, FactoryResetNeedsTheMaintenancePasswordAndAManagersPin) {
             EXPECT_EQ(count("customers"), customers);
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return messageBar() == "Factory reset completed successfully!"; }, 10000));
+        const QString done =
+            QStringLiteral("Factory reset completed successfully!\nThe backup taken first: \u2066");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return messageBar().startsWith(done); }, 10000))
+            << messageBar().toStdString();
         EXPECT_EQ(count("customers"), 0);
         EXPECT_FALSE(shell::visible<ModalSpinner>(window.get()));
+        // The backup holds what the reset cleared.
+        const QString backup = messageBar().mid(done.size()).chopped(1);
+        SqliteOpenCallbacks none;
+        auto copy = SqliteStore::open(backup, none);
+        EXPECT_EQ(copy->rawQuery("SELECT COUNT(*) AS n FROM customers").first().value(u"n"),
+                  customers);
+        copy->close();
     }
 }
 
@@ -351,6 +465,12 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
     signInCashier();
     SettingsScreen* screen = open();
     EXPECT_FALSE(screen->isDatabaseCardUnlocked());
+    // The card names the password it asks for.
+    bool named = false;
+    for (const QLabel* l : screen->findChild<QWidget*>("databaseCard")->findChildren<QLabel*>()) {
+        named = named || l->text() == u"Password asked: maintenance password";
+    }
+    EXPECT_TRUE(named);
 
     // The unlock is exact: blanks around the password are refused.
     screen->unlockField()->setText(" qolt7w41");
@@ -364,25 +484,21 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
     EXPECT_TRUE(screen->unlockField()->text().isEmpty());
 
     // The stored password never shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isDatabaseCardLoading(); }, 10000));
     EXPECT_EQ(screen->connectionStringField()->text(),
               "Server=db1,1500;Uid=pos;Pwd=****;Database=shop");
     screen->providerField()->setValue(QStringLiteral("sql_server"));
     EXPECT_TRUE(screen->connectionStringField()->isVisible());
 
-    // A cashier's PIN is refused; a manager's goes on to a store that cannot be reached, which
-    // changes nothing.
+    // The maintenance password that unlocked the card confirms the switch: no PIN is asked.
+    // A store that cannot be reached changes nothing.
     const QByteArray file = bytesOf(paths::providerFile());
-    for (const QString& pin : {kCashierPin, kManagerPin}) {
-        SCOPED_TRACE(pin.toStdString());
-        QTest::mouseClick(screen->applyDatabaseButton(), Qt::LeftButton);
-        typeSupervisorPin(pin);
-        if (pin == kCashierPin) cancelPinDialog();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !screen->applyDatabaseButton()->isBusy(); }, 20000));
-        settle();
-        EXPECT_EQ(bytesOf(paths::providerFile()), file);
-        EXPECT_FALSE(DatabaseHelper::useSqlServer());
-    }
+    QTest::mouseClick(screen->applyDatabaseButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->applyDatabaseButton()->isBusy(); }, 20000));
+    settle();
+    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
+    EXPECT_EQ(bytesOf(paths::providerFile()), file);
+    EXPECT_FALSE(DatabaseHelper::useSqlServer());
     EXPECT_TRUE(messageBar().startsWith("Database configuration failed: "))
         << messageBar().toStdString();
     EXPECT_EQ(s.currentUser->username, "Front Cashier");
@@ -395,19 +511,27 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
     screen->providerField()->setValue(QStringLiteral("sqlite"));
     EXPECT_FALSE(screen->connectionStringField()->isVisible());
     QTest::mouseClick(screen->applyDatabaseButton(), Qt::LeftButton);
-    typeSupervisorPin(kManagerPin);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return messageBar() == "Database configurations saved and re-initialized successfully!";
         },
         20000))
         << messageBar().toStdString();
+    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
     const auto now = DatabaseHelper::dbConfig();
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ((*now)["provider"], "sqlite");
     EXPECT_EQ((*now)["sql_server"]["connection_string"],
               "Server=db1,1500;Uid=pos;Pwd=Secr3t;Database=shop");
     EXPECT_FALSE(bytesOf(paths::providerFile()).contains("Secr3t"));
+
+    // A maintenance password changed while the card was open no longer confirms a switch.
+    pw::change(pw::Kind::Maintenance, "Maint-9");
+    const QByteArray kept = bytesOf(paths::providerFile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isDatabaseCardLoading(); }, 10000));
+    press(screen->applyDatabaseButton());
+    EXPECT_EQ(messageBar(), "Database configuration failed: Incorrect password!");
+    EXPECT_EQ(bytesOf(paths::providerFile()), kept);
 
     // Leaving the section locks the card again.
     screen->hide();
@@ -447,4 +571,185 @@ TEST_F(SettingsUiTest, OnlyASuperAdminSeesTheInstallationPasswords) {
 
     signInCashier();
     EXPECT_FALSE(screen->passwordsCard()->isVisible());
+}
+
+// ---- The store behind the database card
+// -----------------------------------------------------------
+
+namespace {
+
+// Names a SQL Server on the loopback `port` in the provider file and moves the helper to it,
+// as a start-up on that file would, without asking it anything.
+void runOnSqlServerAt(quint16 port) {
+    auto config = DatabaseHelper::defaultDbConfig();
+    config["provider"] = "sql_server";
+    config["sql_server"]["connection_string"] =
+        QStringLiteral("Server=127.0.0.1,%1;Uid=sa;Pwd=x;Database=shop").arg(port).toStdString();
+    DatabaseHelper::writeDbConfig(config);
+    DatabaseHelper::closeAndReset();
+    DatabaseHelper::loadDbConfig();
+}
+
+// The longest time the event loop went without running a 5 ms timer, from start() on.
+class EventLoopProbe : public QObject {
+public:
+    void start() {
+        _clock.start();
+        _last = 0;
+        _worst = 0;
+        _timer.setInterval(5);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = _clock.elapsed();
+            _worst = std::max(_worst, now - _last);
+            _last = now;
+        });
+        _timer.start();
+    }
+    qint64 worstGapMs() {
+        const qint64 now = _clock.elapsed();
+        return std::max(_worst, now - _last);
+    }
+
+private:
+    QElapsedTimer _clock;
+    QTimer _timer;
+    qint64 _last = 0;
+    qint64 _worst = 0;
+};
+
+}  // namespace
+
+TEST_F(SettingsUiTest, SwitchingBackToSqliteNeedsNoStoreWhenTheServerIsDown) {
+    SettingsScreen* screen = open();
+    // The shop was moved to a SQL Server that has since gone down.
+    runOnSqlServerAt(closedPort());
+    ASSERT_TRUE(DatabaseHelper::useSqlServer());
+    screen->hide();
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isDatabaseCardLoading(); }, 10000));
+    EXPECT_EQ(screen->providerField()->value(), QVariant("sql_server"));
+
+    screen->unlockField()->setText("qolt7w41");
+    press(screen->unlockButton());
+    ASSERT_TRUE(screen->isDatabaseCardUnlocked());
+    screen->providerField()->setValue(QStringLiteral("sqlite"));
+    QTest::mouseClick(screen->applyDatabaseButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return messageBar() == "Database configurations saved and re-initialized successfully!";
+        },
+        20000))
+        << messageBar().toStdString();
+    // No PIN was asked of the server that is down.
+    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
+    EXPECT_FALSE(DatabaseHelper::useSqlServer());
+    EXPECT_EQ((*DatabaseHelper::dbConfig())["provider"], "sqlite");
+    ASSERT_TRUE(s.currentUser.has_value());  // the local store has the same owner
+    EXPECT_EQ(s.currentUser->username, "Super Admin Owner");
+    EXPECT_EQ(count("users"), 4);
+}
+
+TEST_F(SettingsUiTest, TheScreenAnswersWhileTheStoreIsConnecting) {
+    SettingsScreen* screen = open();
+    screen->hide();
+    // A server that takes the connection and never answers: each connect runs to its time-out.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    DatabaseHelper::setSqlServerTimeoutsForTesting(std::chrono::seconds(3),
+                                                   std::chrono::seconds(3));
+    runOnSqlServerAt(silent.serverPort());
+    QFuture<void> reload = s.refreshData();  // reaches for the store and waits on the connect
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+
+    EventLoopProbe probe;
+    probe.start();
+    screen->show();  // the section shown: its form and the provider settings are read
+    EXPECT_TRUE(screen->isDatabaseCardLoading());
+    EXPECT_TRUE(screen->databaseCardSpinner()->isVisible());
+    QTest::qWait(50);
+    // The screen is usable meanwhile: typing, and the card's unlock, which reads no store.
+    QTest::keyClicks(screen->shopName()->edit(), QStringLiteral(" 2"));
+    screen->unlockField()->setText("qolt7w41");
+    QTest::mouseClick(screen->unlockButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isDatabaseCardUnlocked(); }, 2000));
+    EXPECT_TRUE(screen->isDatabaseCardLoading());
+    EXPECT_FALSE(screen->applyDatabaseButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isDatabaseCardLoading(); }, 10000));
+    EXPECT_LT(probe.worstGapMs(), 50);
+    EXPECT_FALSE(screen->databaseCardSpinner()->isVisible());
+    EXPECT_EQ(screen->providerField()->value(), QVariant("sql_server"));
+    EXPECT_TRUE(screen->applyDatabaseButton()->isEnabled());
+    EXPECT_THROW(await(reload), std::exception);
+
+    DatabaseHelper::setSqlServerTimeoutsForTesting(std::chrono::milliseconds(0),
+                                                   std::chrono::milliseconds(0));
+    DatabaseHelper::writeDbConfig(DatabaseHelper::defaultDbConfig());
+    DatabaseHelper::closeAndReset();
+    DatabaseHelper::loadDbConfig();
+}
+
+// ---- Who may change what
+// ------------------------------------------------------------------------------
+
+TEST_F(SettingsUiTest, ACashierSeesTheTaxPrinterLabelLoyaltyAndBackupSettingsReadOnly) {
+    configure([](AppConfig& c) { c.is_backup_enabled = true; });
+    signInCashier();
+    SettingsScreen* screen = open();
+    EXPECT_TRUE(screen->restrictedNote()->isVisible());
+    const QList<QWidget*> restricted = {
+        screen->trnField(),
+        screen->vatField(),
+        screen->vatInclusiveSwitch(),
+        screen->receiptPrinter(),
+        screen->kotPrinter(),
+        screen->receiptBarcodeBox(),
+        screen->barcodePrinter(),
+        screen->stickerWidth(),
+        screen->stickerHeight(),
+        screen->scaleLength(),
+        screen->backupSwitch(),
+        screen->loyaltySwitch(),
+        screen->pointsPerAed(),
+        screen->pointsPerVoucherAed(),
+        screen->findChild<QPushButton*>("discoverPrinters"),
+        screen->findChild<QPushButton*>("discoverBarcodePrinters"),
+        screen->findChild<QPushButton*>("browseBackup"),
+    };
+    for (QWidget* w : restricted) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    for (QWidget* w : QList<QWidget*>{
+             screen->shopName(), screen->shopAddress(), screen->shopPhone(), screen->saveButton(),
+             screen->backupButton(), screen->findChild<QPushButton*>("restoreBackup")}) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+
+    // The shop's name is a cashier's to change.
+    screen->shopName()->setText("Corner Shop");
+    press(screen->saveButton());
+    EXPECT_EQ(messageBar(), "Settings updated successfully!");
+    EXPECT_EQ(stored().restaurant_name, "Corner Shop");
+
+    // A VAT change that got past the screen is refused by the state.
+    screen->vatField()->setEnabled(true);
+    screen->vatField()->setText("15");
+    press(screen->saveButton());
+    EXPECT_EQ(messageBar(),
+              "Settings not saved: Only a Super Admin or a Manager can change the tax, printer, "
+              "label, loyalty and "
+              "backup settings / تعديل إعدادات الضريبة والطابعات والملصقات والولاء والنسخ "
+              "الاحتياطي لمدير النظام والمدير فقط");
+    EXPECT_DOUBLE_EQ(stored().vat_percentage, 5.0);
+
+    // A manager at the same screen may.
+    for (const User& u : s.users) {
+        if (u.role == u"Manager") ASSERT_TRUE(await(s.loginUser(*u.id, kManagerPin)));
+    }
+    settle();
+    EXPECT_FALSE(screen->restrictedNote()->isVisible());
+    for (QWidget* w : restricted) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    press(screen->saveButton());
+    EXPECT_EQ(messageBar(), "Settings updated successfully!");
+    EXPECT_DOUBLE_EQ(stored().vat_percentage, 15.0);
 }

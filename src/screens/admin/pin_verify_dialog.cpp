@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "platform/password_hash.h"
-#include "services/database_helper.h"
 #include "state/future_utils.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -16,23 +15,6 @@ namespace {
 const QString kInvalid = QStringLiteral("Invalid PIN / الرمز غير صحيح");
 const QString kDenied = QStringLiteral("Access Denied: Manager or Admin PIN required / غير مصرح");
 }  // namespace
-
-SupervisorCheck checkSupervisorPin(const QString& pin) {
-    DatabaseHelper& db = DatabaseHelper::instance();
-    if (const std::optional<User> user = db.verifyUserPin(pin)) {
-        return user->isSuperAdmin() || user->isManager() ? SupervisorCheck::Accepted
-                                                         : SupervisorCheck::NotSupervisor;
-    }
-    try {
-        const AppConfig config = db.getAppConfig();
-        if (DatabaseHelper::pinMatches(pin, config.super_admin_pin)) {
-            return SupervisorCheck::Accepted;
-        }
-    } catch (const std::exception&) {
-        // No readable configuration: nothing more to match.
-    }
-    return SupervisorCheck::NoMatch;
-}
 
 PinVerifyDialog::PinVerifyDialog(const QString& title, QWidget* anyWidgetInWindow)
     : CardDialog(anyWidgetInWindow, false, 340, QColor(0x26, 0x32, 0x38), 16),
@@ -54,7 +36,7 @@ void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
     // Checks of a growing entry overlap; each answers only for the entry it tested.
     const QFuture<SupervisorCheck> check =
         QtConcurrent::run(password_hash::pool(), [entry] { return checkSupervisorPin(entry); });
-    onFinished(check, this, [this, generation](const QFuture<SupervisorCheck>& finished) {
+    onFinished(check, this, [this, entry, generation](const QFuture<SupervisorCheck>& finished) {
         if (!_pad->isCurrent(generation)) return;  // the entry changed meanwhile
         SupervisorCheck result = SupervisorCheck::NoMatch;
         try {
@@ -64,6 +46,7 @@ void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
         }
         switch (result) {
             case SupervisorCheck::Accepted:
+                _accepted = entry;
                 done(QDialog::Accepted);
                 break;
             case SupervisorCheck::NotSupervisor:
@@ -76,27 +59,43 @@ void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
     });
 }
 
-QFuture<bool> verifySupervisorPin(QWidget* caller) {
-    auto promise = std::make_shared<QPromise<bool>>();
+QFuture<std::optional<QString>> askSupervisorPin(QWidget* caller) {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     auto* dialog = new PinVerifyDialog(
         QStringLiteral("Security Override Required / تفويض أمني مطلوب"), caller);
-    auto settle = [promise](bool value) {
+    auto settle = [promise](std::optional<QString> value) {
         if (promise->future().isFinished()) return;
-        promise->addResult(value);
+        promise->addResult(std::move(value));
         promise->finish();
     };
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [settle](int result) { settle(result == QDialog::Accepted); });
-    // A dialog destroyed without closing (its window went away) counts as false.
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(false); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, settle](int result) {
+        settle(result == QDialog::Accepted ? std::optional<QString>(dialog->acceptedPin())
+                                           : std::nullopt);
+    });
+    // A dialog destroyed without closing (its window went away) counts as cancelled.
+    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
     dialog->open();
     // The keyboard types on the pad.
     dialog->pinPad()->setFocus(Qt::OtherFocusReason);
     return promise->future();
 }
 
+QFuture<bool> verifySupervisorPin(QWidget* caller) {
+    return askSupervisorPin(caller).then(
+        [](const std::optional<QString>& pin) { return pin.has_value(); });
+}
+
 QFuture<void> afterSupervisorPin(QWidget* caller, std::function<QFuture<void>()> action,
                                  std::function<void()> refused) {
     return continueWhen(verifySupervisorPin(caller), caller, std::move(action), std::move(refused));
+}
+
+QFuture<void> withSupervisorPin(QWidget* caller, std::function<QFuture<void>(QString)> action,
+                                std::function<void()> refused) {
+    QFuture<std::optional<QString>> asked = askSupervisorPin(caller);
+    return continueWhen(
+        asked.then([](const std::optional<QString>& pin) { return pin.has_value(); }), caller,
+        [asked, action = std::move(action)] { return action(*asked.result()); },
+        std::move(refused));
 }

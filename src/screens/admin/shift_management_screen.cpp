@@ -413,7 +413,9 @@ void ShiftManagementScreen::_printDraft() {
     if (!_state.activeShift || !_metrics) return;
     const std::optional<double> actual = _countedCash();
     if (!actual) return;
-    _printShiftReport(*_state.activeShift, *_metrics, *actual);
+    Shift shift = *_state.activeShift;
+    shift.notes = _notesController->text();
+    _printShiftReport(shift, *_metrics, *actual);
     MessageBar::show(this, Kit::pick(_state, QStringLiteral("Shift report sent to print queue"),
                                      QStringLiteral("تم إرسال التقرير للمحاكاة")));
 }
@@ -422,7 +424,9 @@ QFuture<void> ShiftManagementScreen::_closeShift() {
     if (!_state.activeShift || !_metrics) return {};
     const std::optional<double> actual = _countedCash();
     if (!actual) return {};
-    const Shift shift = *_state.activeShift;
+    Shift shift = *_state.activeShift;
+    // The notes go with the closed shift and on its report.
+    shift.notes = _notesController->text();
     const ShiftMetrics metrics = *_metrics;
     const double counted = *actual;
     auto promise = std::make_shared<QPromise<void>>();
@@ -439,7 +443,7 @@ QFuture<void> ShiftManagementScreen::_closeShift() {
         Kit::pick(_state, QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
         [this, shift, metrics, counted]() -> QFuture<void> {
             _printShiftReport(shift, metrics, counted);
-            QFuture<void> closed = _state.closeShift(counted);
+            QFuture<void> closed = _state.closeShift(counted, shift.notes.value_or(QString()));
             onFinished(closed, this, [this](QFuture<void> done) {
                 try {
                     done.waitForFinished();

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "state/app_state.h"
+#include "state/config_rules.h"
 #include "state/future_utils.h"
 #include "widgets/card_dialog.h"
 #include "widgets/icons.h"
@@ -182,6 +183,26 @@ QString SignupScreen::usersProblem(const QList<User>& users) {
     return {};
 }
 
+QString SignupScreen::passwordsProblem(const QString& supervisor, const QString& supervisorRepeated,
+                                       const QString& maintenance,
+                                       const QString& maintenanceRepeated) {
+    const struct {
+        const QString& typed;
+        const QString& repeated;
+        const char* name;
+    } passwords[] = {
+        {supervisor, supervisorRepeated, "Supervisor password / كلمة مرور المشرف"},
+        {maintenance, maintenanceRepeated, "Maintenance password / كلمة مرور الصيانة"},
+    };
+    for (const auto& p : passwords) {
+        if (p.typed.isEmpty() && p.repeated.isEmpty()) continue;  // the default stays
+        if (const auto problem = config_rules::newPasswordProblem(p.typed, p.repeated)) {
+            return QString::fromUtf8(p.name) + QStringLiteral(":\n") + *problem;
+        }
+    }
+    return {};
+}
+
 SignupScreen::SignupScreen(AppState& state, QWidget* parent)
     : QWidget(parent),
       _state(state),
@@ -198,6 +219,10 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
       _barcodeDiscover(nullptr),
       _addUser(nullptr),
       _userRows(nullptr),
+      _supervisorPassword(nullptr),
+      _supervisorRepeat(nullptr),
+      _maintenancePassword(nullptr),
+      _maintenanceRepeat(nullptr),
       _back(nullptr),
       _next(nullptr),
       _finish(nullptr) {
@@ -380,6 +405,37 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
     _userRows = new QVBoxLayout;
     _userRows->setSpacing(10);
     usersColumn->addLayout(_userRows);
+
+    // The two passwords kept with the installation, which no user's PIN replaces.
+    usersColumn->addSpacing(8);
+    auto* passwordsTitle =
+        new QLabel(QStringLiteral("Installation Passwords / كلمات مرور النظام"), usersPage);
+    passwordsTitle->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    usersColumn->addWidget(passwordsTitle);
+    usersColumn->addWidget(
+        note(QStringLiteral("The supervisor password is asked when the shop's address or phone is "
+                            "changed; the maintenance password unlocks the database settings and "
+                            "confirms a factory reset. Left empty, the installed default stays.\n"
+                            "تُطلب كلمة مرور المشرف عند تغيير عنوان المحل أو هاتفه، وتفتح كلمة مرور "
+                            "الصيانة إعدادات قاعدة البيانات وتؤكد إعادة ضبط المصنع. إذا تُركت فارغة "
+                            "تبقى الكلمة الافتراضية للتثبيت."),
+             usersPage));
+    const auto secret = [usersPage, usersColumn](const QString& label, const QString& name) {
+        QLineEdit* edit = field(usersPage, usersColumn, label, name, QString());
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        return edit;
+    };
+    _supervisorPassword = secret(QStringLiteral("Supervisor Password / كلمة مرور المشرف"),
+                                 QStringLiteral("setupSupervisorPassword"));
+    _supervisorRepeat =
+        secret(QStringLiteral("Repeat the supervisor password / أعد كتابة كلمة مرور المشرف"),
+               QStringLiteral("setupSupervisorPasswordRepeat"));
+    _maintenancePassword = secret(QStringLiteral("Maintenance Password / كلمة مرور الصيانة"),
+                                  QStringLiteral("setupMaintenancePassword"));
+    _maintenanceRepeat =
+        secret(QStringLiteral("Repeat the maintenance password / أعد كتابة كلمة مرور الصيانة"),
+               QStringLiteral("setupMaintenancePasswordRepeat"));
     usersColumn->addStretch();
     _steps->addWidget(usersPage);
 
@@ -497,7 +553,14 @@ bool SignupScreen::_validateProfile() {
         } else if (f == &_vat) {
             bool parsed = false;
             const double value = text.toDouble(&parsed);
-            if (!parsed || !qIsFinite(value)) error = QStringLiteral("Invalid number / غير صحيح");
+            if (!parsed || !qIsFinite(value)) {
+                error = QStringLiteral("Invalid number / غير صحيح");
+            } else if (config_rules::vatProblem(value, QStringLiteral("en"))) {
+                // The state's own range, shown here before anything is stored.
+                error = *config_rules::vatProblem(value, QStringLiteral("en")) +
+                        QStringLiteral(" / ") +
+                        *config_rules::vatProblem(value, QStringLiteral("ar"));
+            }
         }
         _showFieldError(*f, error);
         ok = ok && error.isEmpty();
@@ -732,16 +795,25 @@ void SignupScreen::_submitSetup() {
                           QStringLiteral("OK"));
         return;
     }
+    const QString passwords =
+        passwordsProblem(_supervisorPassword->text(), _supervisorRepeat->text(),
+                         _maintenancePassword->text(), _maintenanceRepeat->text());
+    if (!passwords.isEmpty()) {
+        CardDialog::alert(this, QStringLiteral("Configuration Error"), passwords,
+                          QStringLiteral("OK"));
+        return;
+    }
 
     QPointer<ModalSpinner> spinner = ModalSpinner::open(this);
     bool vatParsed = false;
     double vat = _vat.edit->text().trimmed().toDouble(&vatParsed);
     if (!vatParsed || !qIsFinite(vat)) vat = 5.0;
-    const QFuture<void> stored = _state.completeSignup(
-        _name.edit->text().trimmed(), _address.edit->text().trimmed(),
-        _phone.edit->text().trimmed(), _trn.edit->text().trimmed(), vat, _vatInclusive->isChecked(),
-        _kotPrinter->text().trimmed(), _receiptPrinter->text().trimmed(),
-        _barcodePrinter->text().trimmed(), _users);
+    const QFuture<void> stored =
+        _state.completeSignup(_name.edit->text().trimmed(), _address.edit->text().trimmed(),
+                              _phone.edit->text().trimmed(), _trn.edit->text().trimmed(), vat,
+                              _vatInclusive->isChecked(), _kotPrinter->text().trimmed(),
+                              _receiptPrinter->text().trimmed(), _barcodePrinter->text().trimmed(),
+                              _users, _supervisorPassword->text(), _maintenancePassword->text());
     onFinished(stored, this, [this, spinner](QFuture<void> done) {
         if (spinner) spinner->finish();
         QString failure;

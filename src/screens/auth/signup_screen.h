@@ -15,8 +15,8 @@ class QVBoxLayout;
 class ToggleSwitch;
 
 // The first-run set-up wizard: shop profile and tax, printer addresses, then the users with
-// their PINs and roles; finishing stores them through AppState::completeSignup, which signs in
-// the first super administrator.
+// their PINs and roles and the two installation passwords; finishing stores them through
+// AppState::completeSignup, which signs in the first super administrator.
 class SignupScreen : public QWidget {
     Q_OBJECT
 
@@ -41,6 +41,11 @@ public:
     // Why `users` cannot be stored, or empty: every user needs a PIN of 4 to 6 digits of its
     // own, and the user names must differ.
     static QString usersProblem(const QList<User>& users);
+    // Why the installation passwords typed cannot be set, or empty: a password left empty
+    // with its repetition keeps the installed one; one typed must be fit to be one
+    // (config_rules::newPasswordProblem), the message naming which.
+    static QString passwordsProblem(const QString& supervisor, const QString& supervisorRepeated,
+                                    const QString& maintenance, const QString& maintenanceRepeated);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +91,10 @@ private:
 
     QPushButton* _addUser;
     QVBoxLayout* _userRows;
+    QLineEdit* _supervisorPassword;
+    QLineEdit* _supervisorRepeat;
+    QLineEdit* _maintenancePassword;
+    QLineEdit* _maintenanceRepeat;
 
     QPushButton* _back;
     QPushButton* _next;

@@ -11,7 +11,7 @@
 #include "widgets/kit.h"
 
 PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, const QString& title,
-                               const QString& text, const QString& fieldLabel,
+                               const QString& text, const QString& asked, const QString& fieldLabel,
                                const QString& confirmText, const QString& cancelText, Check check)
     : CardDialog(anyWidgetInWindow, dismissible),
       _cancel(Kit::button(cancelText, Kit::ButtonVariant::Secondary, QStringLiteral("promptCancel"),
@@ -24,6 +24,8 @@ PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, con
     heading->setWordWrap(true);
     auto* body = Kit::label(text, Kit::TextRole::Plain, QStringLiteral("promptText"), card());
     body->setWordWrap(true);
+    auto* which = Kit::label(asked, Kit::TextRole::Muted, QStringLiteral("promptAsked"), card());
+    which->setWordWrap(true);
     auto* field = new TextField(fieldLabel, QStringLiteral("promptPassword"), card());
     _field = field->edit();
     _field->setEchoMode(QLineEdit::Password);
@@ -45,6 +47,7 @@ PasswordPrompt::PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, con
     row->addWidget(_confirm);
     cardLayout()->addWidget(heading);
     cardLayout()->addWidget(body);
+    cardLayout()->addWidget(which);
     cardLayout()->addWidget(field);
     cardLayout()->addWidget(_error);
     cardLayout()->addLayout(row);

@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// One obscured password field under a title and a text, with Cancel and a confirming button.
+// One obscured password field under a title and a text, a line naming the password asked
+// for, then Cancel and a confirming button.
 // The confirming button runs the check the caller gives and stays disabled while it runs; the
 // caller closes the dialog (accept, reject) or leaves it open for another try.
 class PasswordPrompt : public CardDialog {
@@ -19,9 +20,10 @@ class PasswordPrompt : public CardDialog {
 public:
     using Check = std::function<QFuture<void>(const QString& typed)>;
 
+    // `asked` names the password ("Password asked: maintenance password").
     PasswordPrompt(QWidget* anyWidgetInWindow, bool dismissible, const QString& title,
-                   const QString& text, const QString& fieldLabel, const QString& confirmText,
-                   const QString& cancelText, Check check);
+                   const QString& text, const QString& asked, const QString& fieldLabel,
+                   const QString& confirmText, const QString& cancelText, Check check);
 
     QLineEdit* field() const { return _field; }
     // Shows `text` as the dialog's line (as well as wherever the caller reports it).

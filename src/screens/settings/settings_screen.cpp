@@ -25,6 +25,7 @@
 #include "services/localization.h"
 #include "services/provider_settings.h"
 #include "state/app_state.h"
+#include "state/config_rules.h"
 #include "state/future_utils.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
@@ -76,6 +77,16 @@ std::optional<qint64> wholeNumber(const QString& text) {
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
+// Keeps a left-to-right run (a file name, a date, a path) in its own order inside an Arabic
+// line: between an isolate and its end.
+QString isolated(const QString& text) {
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString stamp(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 }  // namespace
 
 SettingsScreen::SettingsScreen(AppState& state, QWidget* parent) : QWidget(parent), _state(state) {
@@ -98,6 +109,24 @@ SettingsScreen::SettingsScreen(AppState& state, QWidget* parent) : QWidget(paren
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(_pages);
+
+    _restricted = {_trn,
+                   _vat,
+                   _vatInclusive,
+                   _receiptPrinter,
+                   findChild<QPushButton*>(QStringLiteral("discoverPrinters")),
+                   _kotPrinter,
+                   _printReceiptBarcode,
+                   _barcodePrinter,
+                   findChild<QPushButton*>(QStringLiteral("discoverBarcodePrinters")),
+                   _stickerWidth,
+                   _stickerHeight,
+                   _scaleLength,
+                   _backupEnabled,
+                   _browse,
+                   _loyaltyEnabled,
+                   _pointsPerAed,
+                   _pointsPerVoucherAed};
 
     connect(&_state, &AppState::changed, this, &SettingsScreen::_redraw);
     _loadForm();
@@ -130,6 +159,17 @@ QWidget* SettingsScreen::_buildForm() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 12, 8, 16);
     column->setSpacing(14);
+    _restrictedNote = Kit::label(QString(), Kit::TextRole::Muted, QStringLiteral("restrictedNote"));
+    _restrictedNote->setWordWrap(true);
+    Kit::setTone(_restrictedNote, Kit::Tone::Warning);
+    _follow([this] {
+        _restrictedNote->setText(
+            _pick(QStringLiteral("Only a Super Admin or a Manager can change the tax, printer, "
+                                 "label, loyalty and backup settings: they are shown read-only."),
+                  QStringLiteral("تعديل إعدادات الضريبة والطابعات والملصقات والولاء والنسخ "
+                                 "الاحتياطي لمدير النظام والمدير فقط: وهي معروضة للقراءة فقط.")));
+    });
+    column->addWidget(_restrictedNote);
     column->addWidget(_buildProfile());
     column->addWidget(_buildLogo());
     column->addWidget(_buildTax());
@@ -450,6 +490,9 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
     lockedColumn->addWidget(new BilingualLabel(
         _state, QStringLiteral("Enter password to access database settings"),
         QStringLiteral("يرجى إدخال كلمة المرور للوصول إلى إعدادات قاعدة البيانات")));
+    lockedColumn->addWidget(new BilingualLabel(
+        _state, QStringLiteral("Password asked: maintenance password"),
+        QStringLiteral("كلمة المرور المطلوبة: كلمة مرور الصيانة"), Kit::TextRole::Muted));
     auto* unlockRow = new QHBoxLayout;
     _unlockField = new TextField(QString(), QStringLiteral("databaseUnlockPassword"));
     _unlockField->edit()->setEchoMode(QLineEdit::Password);
@@ -479,8 +522,7 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
     auto* buttons = new QHBoxLayout;
     _applyDatabase = new BusyButton(QString(), Kit::ButtonVariant::Primary,
                                     QStringLiteral("applyDatabaseConfig"));
-    _applyDatabase->setAction(
-        [this] { return afterSupervisorPin(this, [this] { return _saveDatabaseConfig(); }); });
+    _applyDatabase->setAction([this] { return _saveDatabaseConfig(); });
     _migration =
         Kit::button(QString(), Kit::ButtonVariant::Secondary, QStringLiteral("migrationWizard"));
     connect(_migration, &QPushButton::clicked, this, [this] {
@@ -510,6 +552,18 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
         Kit::setButtonText(_migration, _pick(QStringLiteral("Run Database Migration Wizard"),
                                              QStringLiteral("بدء معالج ترحيل قاعدة البيانات")));
     });
+    // While the provider settings are read (a SQL Server connect may hold them up).
+    _cardLoading = new QWidget;
+    _cardLoading->setObjectName(QStringLiteral("databaseCardLoading"));
+    auto* loadingRow = new QHBoxLayout(_cardLoading);
+    loadingRow->setContentsMargins(0, 0, 0, 0);
+    loadingRow->addWidget(new Spinner(Theme::primary(), 20));
+    loadingRow->addWidget(
+        new BilingualLabel(_state, QStringLiteral("Reading the database settings..."),
+                           QStringLiteral("جاري قراءة إعدادات قاعدة البيانات..."),
+                           Kit::TextRole::Muted),
+        1);
+    column->addWidget(_cardLoading);
     column->addWidget(_databaseCard);
     return section(column);
 }
@@ -562,10 +616,27 @@ void SettingsScreen::_loadForm() {
 }
 
 void SettingsScreen::_loadDatabaseCard() {
-    _provider->setValue(DatabaseHelper::useSqlServer() ? QStringLiteral("sql_server")
-                                                       : QStringLiteral("sqlite"));
+    const quint64 generation = ++_providerGeneration;
+    _providerLoaded = false;
+    _cardLoading->show();
+    _applyDatabase->setEnabled(false);
+    onFinished(_state.readProviderSettings(), this,
+               [this, generation](const QFuture<ProviderSnapshot>& done) {
+                   if (generation != _providerGeneration) return;  // a newer read is on its way
+                   try {
+                       _showProvider(done.result());
+                   } catch (const std::exception& e) {
+                       _say(Kit::errorText(e), true);
+                   }
+               });
+}
+
+void SettingsScreen::_showProvider(const ProviderSnapshot& snapshot) {
+    _provider->setValue(snapshot.sqlServer ? QStringLiteral("sql_server")
+                                           : QStringLiteral("sqlite"));
+    _sqlServerMode = snapshot.sqlServer;
     _storedConnectionString.clear();
-    if (const auto config = DatabaseHelper::dbConfig()) {
+    if (const auto& config = snapshot.config) {
         const auto server = config->find("sql_server");
         if (server != config->end() && server->is_object()) {
             const auto text = server->find("connection_string");
@@ -578,10 +649,14 @@ void SettingsScreen::_loadDatabaseCard() {
     _connectionString->setText(provider_settings::maskPassword(_storedConnectionString));
     const auto v = _provider->value();
     _connectionString->setVisible(v && v->toString() == u"sql_server");
+    _providerLoaded = true;
+    _cardLoading->hide();
+    if (!_applyDatabase->isBusy()) _applyDatabase->setEnabled(true);
 }
 
 void SettingsScreen::_lockDatabaseCard() {
     _unlocked = false;
+    _unlockPassword.clear();
     _unlockField->clear();
     _databaseCard->setCurrentIndex(0);
 }
@@ -590,6 +665,15 @@ void SettingsScreen::_redraw() {
     for (const auto& retext : _retexts) retext();
     _passwordsCard->setVisible(_state.currentUser && _state.currentUser->isSuperAdmin());
     _databaseCard->setCurrentIndex(_unlocked ? 1 : 0);
+    _applyRole();
+}
+
+void SettingsScreen::_applyRole() {
+    const bool may = config_rules::mayChangeRestricted(_state.currentUser);
+    _restrictedNote->setVisible(!may);
+    for (QWidget* w : _restricted) {
+        if (w) w->setEnabled(may);
+    }
 }
 
 void SettingsScreen::_showLogo() {
@@ -612,33 +696,34 @@ std::variant<AppConfig, QString> SettingsScreen::_formConfig(const QString& addr
                                                              const QString& phone,
                                                              const QString& backupFolder) const {
     AppConfig c;
-    // Text that is no number takes the field's fallback; a number out of range is refused.
-    c.vat_percentage = _vat->valueOr(5.0);
-    c.points_per_aed = _pointsPerAed->valueOr(1.0);
-    c.points_per_voucher_aed = _pointsPerVoucherAed->valueOr(100.0);
-    c.barcode_sticker_width = _stickerWidth->valueOr(50.0);
-    c.barcode_sticker_height = _stickerHeight->valueOr(30.0);
-    c.scale_barcode_length = wholeNumber(_scaleLength->text()).value_or(7);
-    if (c.vat_percentage < 0 || c.vat_percentage > 100) {
-        return _pick(QStringLiteral("The VAT percentage must be between 0 and 100"),
-                     QStringLiteral("نسبة الضريبة يجب أن تكون بين 0 و 100"));
+    // An empty field takes its fallback; text that is no number is refused, naming the field.
+    std::optional<QString> refusal;
+    const auto number = [&](NumberField* field, double fallback) {
+        if (field->text().trimmed().isEmpty()) return fallback;
+        if (const std::optional<double> v = field->value()) return *v;
+        if (!refusal) {
+            refusal = _pick(QStringLiteral("%1: \"%2\" is not a number"),
+                            QStringLiteral("%1: \"%2\" ليس رقماً"))
+                          .arg(field->caption()->text(), field->text().trimmed());
+        }
+        return fallback;
+    };
+    c.vat_percentage = number(_vat, 5.0);
+    c.points_per_aed = number(_pointsPerAed, 1.0);
+    c.points_per_voucher_aed = number(_pointsPerVoucherAed, 100.0);
+    c.barcode_sticker_width = number(_stickerWidth, 50.0);
+    c.barcode_sticker_height = number(_stickerHeight, 30.0);
+    c.scale_barcode_length = 7;
+    if (!_scaleLength->text().trimmed().isEmpty()) {
+        if (const std::optional<qint64> n = wholeNumber(_scaleLength->text())) {
+            c.scale_barcode_length = *n;
+        } else if (!refusal) {
+            refusal = _pick(QStringLiteral("%1: \"%2\" is not a whole number"),
+                            QStringLiteral("%1: \"%2\" ليس عدداً صحيحاً"))
+                          .arg(_scaleLength->caption()->text(), _scaleLength->text().trimmed());
+        }
     }
-    if (c.points_per_aed < 0) {
-        return _pick(QStringLiteral("Points earned per 1 AED cannot be negative"),
-                     QStringLiteral("النقاط المكتسبة لكل درهم لا يمكن أن تكون سالبة"));
-    }
-    if (c.points_per_voucher_aed <= 0) {
-        return _pick(QStringLiteral("Points required for 1 AED must be above 0"),
-                     QStringLiteral("النقاط المطلوبة لكل درهم يجب أن تكون أكبر من 0"));
-    }
-    if (c.barcode_sticker_width <= 0 || c.barcode_sticker_height <= 0) {
-        return _pick(QStringLiteral("The sticker width and height must be above 0"),
-                     QStringLiteral("عرض الملصق وارتفاعه يجب أن يكونا أكبر من 0"));
-    }
-    if (c.scale_barcode_length <= 0) {
-        return _pick(QStringLiteral("The scale barcode SKU length must be above 0"),
-                     QStringLiteral("طول باركود الوزن يجب أن يكون أكبر من 0"));
-    }
+    if (refusal) return *refusal;
     c.restaurant_name = _name->text();
     c.restaurant_address = address;
     c.restaurant_phone = phone;
@@ -652,6 +737,8 @@ std::variant<AppConfig, QString> SettingsScreen::_formConfig(const QString& addr
     c.loyalty_enabled = _loyaltyEnabled->isChecked();
     c.barcode_printer_address = _barcodePrinter->trimmed();
     c.print_receipt_barcode = _printReceiptBarcode->isChecked();
+    // The state's own ranges, asked first so that no password is asked for a refused save.
+    if (const auto problem = config_rules::rangeProblem(c, _state.language())) return *problem;
     return c;
 }
 
@@ -667,8 +754,8 @@ QFuture<void> SettingsScreen::_saveSettings() {
     const AppConfig values = std::get<AppConfig>(built);
     const bool addressChanged = !_lastSavedAddress.isEmpty() && address != _lastSavedAddress;
     const bool phoneChanged = !_lastSavedPhone.isEmpty() && phone != _lastSavedPhone;
-    auto store = [this, values, address, phone]() -> QFuture<void> {
-        QFuture<void> stored = _state.updateConfig(values);
+    auto store = [this, values, address, phone](const QString& password) -> QFuture<void> {
+        QFuture<void> stored = _state.updateConfig(values, password);
         onFinished(stored, this, [this, address, phone](QFuture<void> done) {
             try {
                 done.waitForFinished();
@@ -686,30 +773,37 @@ QFuture<void> SettingsScreen::_saveSettings() {
         });
         return stored;
     };
-    if (!addressChanged && !phoneChanged) return store();
-    return continueWhen(_promptAdminPassword(language), this, store);
+    if (!addressChanged && !phoneChanged) return store(QString());
+    QFuture<std::optional<QString>> asked = _promptAdminPassword(language);
+    return continueWhen(
+        asked.then([](const std::optional<QString>& given) { return given.has_value(); }), this,
+        [asked, store] { return store(*asked.result()); });
 }
 
-QFuture<bool> SettingsScreen::_promptAdminPassword(const QString& language) {
+QFuture<std::optional<QString>> SettingsScreen::_promptAdminPassword(const QString& language) {
     const bool ar = language == u"ar";
-    auto promise = std::make_shared<QPromise<bool>>();
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     auto* dialog = new PasswordPrompt(
         this, false, ar ? QStringLiteral("تحقق المشرف") : QStringLiteral("Supervisor Verification"),
         ar ? QStringLiteral("تعديل بيانات المحل يتطلب كلمة مرور المشرف:")
            : QStringLiteral("Modifying shop details requires supervisor password:"),
+        ar ? QStringLiteral("كلمة المرور المطلوبة: كلمة مرور المشرف")
+           : QStringLiteral("Password asked: supervisor password"),
         ar ? QStringLiteral("كلمة المرور") : QStringLiteral("Supervisor Password"),
         ar ? QStringLiteral("تحقق") : QStringLiteral("Verify"),
         ar ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"), {});
     dialog->setObjectName(QStringLiteral("SupervisorPasswordDialog"));
     AppState* s = &_state;
     QPointer<PasswordPrompt> guard(dialog);
-    dialog->confirmButton()->setAction([s, guard, ar]() -> QFuture<void> {
-        QFuture<bool> check =
-            s->verifyInstallationPassword(pw::Kind::Supervisor, guard->field()->text());
-        onFinished(check, guard, [guard, ar](const QFuture<bool>& done) {
+    auto given = std::make_shared<QString>();
+    dialog->confirmButton()->setAction([s, guard, ar, given]() -> QFuture<void> {
+        const QString typed = guard->field()->text();
+        QFuture<bool> check = s->verifyInstallationPassword(pw::Kind::Supervisor, typed);
+        onFinished(check, guard, [guard, ar, given, typed](const QFuture<bool>& done) {
             try {
                 if (done.result()) {
+                    *given = typed;
                     guard->done(QDialog::Accepted);
                     return;
                 }
@@ -722,14 +816,15 @@ QFuture<bool> SettingsScreen::_promptAdminPassword(const QString& language) {
         });
         return QFuture<void>(check);
     });
-    auto settle = [promise](bool value) {
+    auto settle = [promise](std::optional<QString> value) {
         if (promise->future().isFinished()) return;
-        promise->addResult(value);
+        promise->addResult(std::move(value));
         promise->finish();
     };
-    connect(dialog, &QDialog::finished, dialog,
-            [settle](int result) { settle(result == QDialog::Accepted); });
-    connect(dialog, &QObject::destroyed, [settle] { settle(false); });
+    connect(dialog, &QDialog::finished, dialog, [settle, given](int result) {
+        settle(result == QDialog::Accepted ? std::optional<QString>(*given) : std::nullopt);
+    });
+    connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
     dialog->open();
     dialog->field()->setFocus();
     return promise->future();
@@ -801,50 +896,108 @@ QFuture<void> SettingsScreen::_takeBackup() {
 }
 
 void SettingsScreen::_restore() {
-    fileDialogs()->openFile(
-        {_pick(QStringLiteral("Restore"), QStringLiteral("استعادة")), {}, {}}, this,
-        [this](const FileChoice& choice) {
-            if (!choice.error.isEmpty()) {
-                _say(choice.error, true);
-                return;
-            }
-            if (!choice.path || choice.path->isEmpty()) return;
-            const QString path = *choice.path;
-            auto* confirm = ConfirmDialog::ask(
-                this, _pick(QStringLiteral("Confirm Restore"), QStringLiteral("تأكيد الاستعادة")),
-                _pick(QStringLiteral("Are you sure you want to restore? This will completely "
-                                     "replace the current database with the selected backup file."),
-                      QStringLiteral("هل أنت متأكد من استعادة البيانات؟ سيتم استبدال قاعدة "
-                                     "البيانات الحالية بالكامل بالنسخة المختارة.")),
-                _pick(QStringLiteral("Restore"), QStringLiteral("استعادة")),
-                _pick(QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
-                [] { return QtFuture::makeReadyFuture(); });
-            confirm->setObjectName(QStringLiteral("ConfirmRestore"));
-            connect(confirm, &FormDialog::done, this, [this, path] {
-                afterSupervisorPin(this, [this, path] {
-                    QPointer<ModalSpinner> spinner = ModalSpinner::open(this);
-                    QFuture<bool> restored = _state.restoreDatabase(path);
-                    onFinished(restored, this, [this, spinner](const QFuture<bool>& done) {
-                        if (spinner) spinner->finish();
-                        bool ok = false;
-                        try {
-                            ok = done.result();
-                        } catch (...) {
-                        }
-                        if (ok) {
-                            _loadForm();  // the database card keeps its values
-                            _redraw();
-                        }
-                        _say(ok ? _pick(QStringLiteral("Database restored successfully!"),
-                                        QStringLiteral("تم استعادة قاعدة البيانات بنجاح!"))
-                                : _pick(QStringLiteral("Database restore failed!"),
-                                        QStringLiteral("فشلت عملية الاستعادة!")),
-                             !ok);
-                    });
-                    return QFuture<void>(restored);
-                });
-            });
+    fileDialogs()->openFile({_pick(QStringLiteral("Restore"), QStringLiteral("استعادة")), {}, {}},
+                            this, [this](const FileChoice& choice) {
+                                if (!choice.error.isEmpty()) {
+                                    _say(choice.error, true);
+                                    return;
+                                }
+                                if (!choice.path || choice.path->isEmpty()) return;
+                                const QString path = *choice.path;
+                                // The question names the backup and what goes with it, read off the
+                                // UI thread.
+                                onFinished(
+                                    _state.describeBackup(path), this,
+                                    [this, path](const QFuture<BackupFileInfo>& described) {
+                                        try {
+                                            _confirmRestore(path, described.result());
+                                        } catch (const std::exception& e) {
+                                            _say(_pick(QStringLiteral("Database restore failed!"),
+                                                       QStringLiteral("فشلت عملية الاستعادة!")) +
+                                                     u'\n' + Kit::errorText(e),
+                                                 true);
+                                        }
+                                    });
+                            });
+}
+
+QString SettingsScreen::restoreQuestion(const BackupFileInfo& backup, const QString& language) {
+    const bool ar = language == u"ar";
+    QString text = ar ? QStringLiteral(
+                            "هل أنت متأكد من استعادة البيانات؟ سيتم استبدال قاعدة "
+                            "البيانات الحالية بالكامل بالنسخة المختارة.")
+                      : QStringLiteral(
+                            "Are you sure you want to restore? This will completely "
+                            "replace the current database with the selected backup "
+                            "file.");
+    const QString when = isolated(stamp(backup.takenAt));
+    const QString name = isolated(backup.fileName);
+    text += QStringLiteral("\n\n");
+    if (ar) {
+        text += (backup.takenAtFromName ? QStringLiteral("النسخة: %1، أُخذت في %2.")
+                                        : QStringLiteral("الملف: %1، آخر تعديل في %2."))
+                    .arg(name, when);
+        text += u'\n' + QStringLiteral(
+                            "سيُفقد كل ما سُجّل بعد ذلك: المبيعات منذ ذلك الوقت (%1) "
+                            "وكل المشتريات والمصاريف والدفعات وتغييرات المخزون.")
+                            .arg(isolated(QString::number(backup.laterSales)));
+        text += u'\n' + QStringLiteral("تُحفظ قاعدة البيانات الحالية أولاً كنسخة احتياطية.");
+    } else {
+        text += (backup.takenAtFromName ? QStringLiteral("Backup: %1, taken %2.")
+                                        : QStringLiteral("File: %1, last changed %2."))
+                    .arg(name, when);
+        text += u'\n' + QStringLiteral(
+                            "Everything recorded after that is lost: the sales made "
+                            "since then (%1) and every purchase, expense, payment "
+                            "and stock change.")
+                            .arg(backup.laterSales);
+        text += u'\n' + QStringLiteral("The current database is kept as a backup first.");
+    }
+    return text;
+}
+
+void SettingsScreen::_confirmRestore(const QString& path, const BackupFileInfo& backup) {
+    auto* confirm = ConfirmDialog::ask(
+        this, _pick(QStringLiteral("Confirm Restore"), QStringLiteral("تأكيد الاستعادة")),
+        restoreQuestion(backup, _state.language()),
+        _pick(QStringLiteral("Restore"), QStringLiteral("استعادة")),
+        _pick(QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
+        [] { return QtFuture::makeReadyFuture(); });
+    confirm->setObjectName(QStringLiteral("ConfirmRestore"));
+    connect(confirm, &FormDialog::done, this, [this, path] {
+        withSupervisorPin(this, [this, path](const QString& pin) {
+            QPointer<ModalSpinner> spinner = ModalSpinner::open(this);
+            QFuture<std::optional<QString>> restored = _state.restoreDatabase(path, pin);
+            onFinished(restored, this,
+                       [this, spinner](const QFuture<std::optional<QString>>& done) {
+                           if (spinner) spinner->finish();
+                           std::optional<QString> kept;
+                           try {
+                               kept = done.result();
+                           } catch (const std::exception& e) {
+                               _say(_pick(QStringLiteral("Database restore failed!"),
+                                          QStringLiteral("فشلت عملية الاستعادة!")) +
+                                        u'\n' + Kit::errorText(e),
+                                    true);
+                               return;
+                           }
+                           _loadForm();  // the database card keeps its values
+                           _redraw();
+                           QString text = _pick(QStringLiteral("Database restored successfully!"),
+                                                QStringLiteral("تم استعادة قاعدة البيانات بنجاح!"));
+                           if (kept) {
+                               text += u'\n' +
+                                       _pick(QStringLiteral("The replaced database was kept as "
+                                                            "a backup: "),
+                                             QStringLiteral("حُفظت قاعدة البيانات المستبدلة كنسخة "
+                                                            "احتياطية: ")) +
+                                       isolated(*kept);
+                           }
+                           _say(text, false, kBackupMessageMs);
+                       });
+            return QFuture<void>(restored);
         });
+    });
 }
 
 void SettingsScreen::_uploadLogo() {
@@ -884,16 +1037,48 @@ void SettingsScreen::_removeLogoImage() {
     _showLogo();
 }
 
+QString SettingsScreen::factoryResetWarning(const QString& language, bool sqlServer) {
+    if (language == u"ar") {
+        QString text = QStringLiteral(
+            "تحذير: سيتم حذف جميع الفواتير والمشتريات والمصاريف وإعادة تصفير الحسابات للبدء من "
+            "جديد. يرجى إدخال كلمة المرور للتأكيد:");
+        text += QStringLiteral(
+            "\n\nيُحذف أيضاً: العملاء والموردون والقسائم والورديات وإغلاقات اليوم وسجلات الهدر "
+            "وحسابات العملاء الآجلة ودفعات الموردين وكل الحركات المالية؛ ويصبح مخزون كل صنف "
+            "ورصيد كل حساب 0.");
+        text += QStringLiteral(
+            "\nيبقى: المستخدمون والأصناف والتصنيفات والحسابات نفسها والإعدادات وقواعد الأسعار.");
+        text += sqlServer ? QStringLiteral(
+                                "\nلا تُؤخذ نسخة احتياطية لقاعدة SQL Server من هنا: "
+                                "خذها على الخادم أولاً.")
+                          : QStringLiteral("\nتُؤخذ نسخة احتياطية من قاعدة البيانات أولاً.");
+        return text;
+    }
+    QString text = QStringLiteral(
+        "WARNING: This will delete all invoices, purchases, expenses, and reset balances to start "
+        "fresh. Enter password to confirm:");
+    text += QStringLiteral(
+        "\n\nAlso deleted: customers, suppliers, vouchers, shifts, day closings, wastage "
+        "records, customer credit and supplier payments, and every account posting; every "
+        "item's stock and every account's balance become 0.");
+    text += QStringLiteral(
+        "\nKept: users, items, categories, the accounts themselves, the settings and the "
+        "pricing rules.");
+    text += sqlServer ? QStringLiteral(
+                            "\nNo backup of a SQL Server database is taken here: take "
+                            "one on the server first.")
+                      : QStringLiteral("\nA backup of the database is taken first.");
+    return text;
+}
+
 void SettingsScreen::_factoryReset() {
     AppState* s = &_state;
     const bool ar = _state.language() == u"ar";
     auto* dialog = new PasswordPrompt(
         this, true, ar ? QStringLiteral("إعادة ضبط المصنع") : QStringLiteral("Factory Reset"),
-        ar ? QStringLiteral("تحذير: سيتم حذف جميع الفواتير والمشتريات والمصاريف وإعادة تصفير "
-                            "الحسابات للبدء من جديد. يرجى إدخال كلمة المرور للتأكيد:")
-           : QStringLiteral(
-                 "WARNING: This will delete all invoices, purchases, expenses, and reset "
-                 "balances to start fresh. Enter password to confirm:"),
+        factoryResetWarning(_state.language(), _sqlServerMode.value_or(false)),
+        ar ? QStringLiteral("كلمة المرور المطلوبة: كلمة مرور الصيانة")
+           : QStringLiteral("Password asked: maintenance password"),
         ar ? QStringLiteral("كلمة المرور") : QStringLiteral("Password"),
         ar ? QStringLiteral("تأكيد مسح البيانات") : QStringLiteral("Reset Everything"),
         ar ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"), {});
@@ -902,9 +1087,9 @@ void SettingsScreen::_factoryReset() {
     QPointer<PasswordPrompt> guard(dialog);
     QPointer<SettingsScreen> screen(this);
     dialog->confirmButton()->setAction([s, guard, screen, ar]() -> QFuture<void> {
-        QFuture<bool> check =
-            s->verifyInstallationPassword(pw::Kind::Maintenance, guard->field()->text().trimmed());
-        onFinished(check, guard, [s, guard, screen, ar](const QFuture<bool>& done) {
+        const QString typed = guard->field()->text().trimmed();
+        QFuture<bool> check = s->verifyInstallationPassword(pw::Kind::Maintenance, typed);
+        onFinished(check, guard, [s, guard, screen, ar, typed](const QFuture<bool>& done) {
             bool yes = false;
             try {
                 yes = done.result();
@@ -915,24 +1100,33 @@ void SettingsScreen::_factoryReset() {
             guard->done(yes ? QDialog::Accepted : QDialog::Rejected);
             if (!yes || !screen) return;
             SettingsScreen* self = screen;
-            afterSupervisorPin(self, [self, s] {
+            withSupervisorPin(self, [self, s, typed](const QString& pin) {
                 QPointer<ModalSpinner> spinner = ModalSpinner::open(self);
-                QFuture<void> reset = s->factoryReset();
-                onFinished(reset, self, [self, spinner](QFuture<void> finished) {
-                    if (spinner) spinner->finish();
-                    try {
-                        finished.waitForFinished();
-                        self->_say(
-                            self->_pick(QStringLiteral("Factory reset completed successfully!"),
-                                        QStringLiteral("تمت إعادة ضبط المصنع بنجاح!")));
-                    } catch (const std::exception& e) {
-                        self->_say(self->_pick(QStringLiteral("Factory reset failed: "),
-                                               QStringLiteral("فشلت إعادة ضبط المصنع: ")) +
-                                       Kit::errorText(e),
-                                   true);
-                    }
-                });
-                return reset;
+                QFuture<std::optional<QString>> reset = s->factoryReset(typed, pin);
+                onFinished(
+                    reset, self, [self, spinner](const QFuture<std::optional<QString>>& finished) {
+                        if (spinner) spinner->finish();
+                        try {
+                            const std::optional<QString> backup = finished.result();
+                            QString text =
+                                self->_pick(QStringLiteral("Factory reset completed successfully!"),
+                                            QStringLiteral("تمت إعادة ضبط المصنع بنجاح!"));
+                            if (backup) {
+                                text += u'\n' +
+                                        self->_pick(QStringLiteral("The backup taken first: "),
+                                                    QStringLiteral("النسخة الاحتياطية المأخوذة "
+                                                                   "أولاً: ")) +
+                                        isolated(*backup);
+                            }
+                            self->_say(text, false, kBackupMessageMs);
+                        } catch (const std::exception& e) {
+                            self->_say(self->_pick(QStringLiteral("Factory reset failed: "),
+                                                   QStringLiteral("فشلت إعادة ضبط المصنع: ")) +
+                                           Kit::errorText(e),
+                                       true);
+                        }
+                    });
+                return QFuture<void>(reset);
             });
         });
         return QFuture<void>(check);
@@ -991,12 +1185,13 @@ void SettingsScreen::_discoverBarcodePrinters() {
 // ---- The database card --------------------------------------------------------------------------
 
 QFuture<void> SettingsScreen::_unlockDatabaseCard() {
-    QFuture<bool> check =
-        _state.verifyInstallationPassword(pw::Kind::Maintenance, _unlockField->text());
-    onFinished(check, this, [this](const QFuture<bool>& done) {
+    const QString typed = _unlockField->text();
+    QFuture<bool> check = _state.verifyInstallationPassword(pw::Kind::Maintenance, typed);
+    onFinished(check, this, [this, typed](const QFuture<bool>& done) {
         try {
             if (done.result()) {
                 _unlocked = true;
+                _unlockPassword = typed;
                 _unlockField->clear();
                 _redraw();
                 return;
@@ -1025,8 +1220,9 @@ QFuture<void> SettingsScreen::_saveDatabaseConfig() {
         failed(Kit::errorText(e));
         return {};
     }
+    if (!_unlocked || !_providerLoaded) return {};
     QPointer<ModalSpinner> spinner = ModalSpinner::open(this);
-    QFuture<void> switched = _state.switchDatabaseProvider(config);
+    QFuture<void> switched = _state.switchDatabaseProvider(config, _unlockPassword);
     // The window stays when this screen goes with a sign-out on the new store.
     QPointer<QWidget> window = this->window();
     AppState* s = &_state;

@@ -10,6 +10,7 @@
 
 #include "models/app_config.h"
 #include "services/installation_passwords.h"
+#include "state/app_state.h"
 
 class AppState;
 class BusyButton;
@@ -29,9 +30,13 @@ class ToggleSwitch;
 // The shop's configuration: profile, logo, tax, printers, labels, backups, loyalty, the danger
 // zone and the database card, saved by "Save Settings / حفظ الإعدادات". The section's screen is
 // kept while the program runs: the form is read again from the configuration each time the
-// section is shown, and the database card locks when the section is left. Restore, factory
-// reset and the database card's actions replace or erase the whole store, so besides their own
-// confirmation and passwords each asks for a supervisor PIN at the action.
+// section is shown, and the database card locks when the section is left. AppState decides
+// what may be stored and by whom; the screen asks the passwords and PINs it needs and shows the
+// refusals. Restore and factory reset replace or erase the whole store, so besides their own
+// confirmation (and the reset's maintenance password) each asks for a supervisor PIN at the
+// action; the database card is unlocked by the maintenance password alone, which also confirms
+// the switch (no store is read for it). Nothing here waits for the store on the UI thread: the
+// provider settings are read off it, with a spinner on the card meanwhile.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 
@@ -65,11 +70,17 @@ public:
     BusyButton* saveButton() const { return _save; }
     BusyButton* backupButton() const { return _backup; }
     QWidget* passwordsCard() const { return _passwordsCard; }
+    // The line shown to a user who may not change the tax, printer, label, loyalty and backup
+    // settings, which then show read-only.
+    QLabel* restrictedNote() const { return _restrictedNote; }
     const QString& lastSavedAddress() const { return _lastSavedAddress; }
     const QString& lastSavedPhone() const { return _lastSavedPhone; }
 
     // ---- The database card ---------------------------------------------------------------
     bool isDatabaseCardUnlocked() const { return _unlocked; }
+    // While the provider settings are being read (the store may be connecting).
+    bool isDatabaseCardLoading() const { return !_providerLoaded; }
+    QWidget* databaseCardSpinner() const { return _cardLoading; }
     TextField* unlockField() const { return _unlockField; }
     BusyButton* unlockButton() const { return _unlock; }
     ChoiceField* providerField() const { return _provider; }
@@ -81,13 +92,19 @@ public:
     // ---- Actions -----------------------------------------------------------------------------
     // Stores the form (an address or phone change first asks for the supervisor password).
     QFuture<void> _saveSettings();
-    // The supervisor check; completes with true only when the supervisor password was given.
-    QFuture<bool> _promptAdminPassword(const QString& language);
+    // The supervisor check; completes with the supervisor password once it was given, none
+    // when the dialog was cancelled.
+    QFuture<std::optional<QString>> _promptAdminPassword(const QString& language);
     QFuture<void> _saveDatabaseConfig();
     QFuture<void> _unlockDatabaseCard();
     QFuture<void> _pickBackupDirectory();
     QFuture<void> _takeBackup();
     void _restore();
+    // The restore's question for `backup`: the replace warning, then which backup (its date and
+    // time) and what goes with it.
+    static QString restoreQuestion(const BackupFileInfo& backup, const QString& language);
+    // The factory reset's warning: all it clears and keeps, and the backup taken first.
+    static QString factoryResetWarning(const QString& language, bool sqlServer);
     void _uploadLogo();
     void _removeLogoImage();
     void _factoryReset();
@@ -97,7 +114,8 @@ public:
     void _discoverBarcodePrinters();
 
     // Reads the form as the configuration it would store, with `address`, `phone` and
-    // `backupFolder` given; the refusal's text (nothing to store) for a number out of range.
+    // `backupFolder` given; the refusal's text (nothing to store) for a number that does not
+    // read as one or is out of its range. An empty number field takes its fallback.
     std::variant<AppConfig, QString> _formConfig(const QString& address, const QString& phone,
                                                  const QString& backupFolder) const;
 
@@ -118,11 +136,16 @@ private:
     QWidget* _buildDatabaseCard();
     // Sets every form value from the loaded configuration (nothing without one).
     void _loadForm();
-    // The provider and connection string from the loaded provider file (password masked).
+    // The provider and connection string from the loaded provider file (password masked),
+    // read off the UI thread.
     void _loadDatabaseCard();
+    void _showProvider(const ProviderSnapshot& snapshot);
+    // Read-only for a user who may not change them (config_rules::mayChangeRestricted).
+    void _applyRole();
     void _lockDatabaseCard();
     void _redraw();
     void _showLogo();
+    void _confirmRestore(const QString& path, const BackupFileInfo& backup);
     QString _pick(const QString& en, const QString& ar) const;
     QString _tr(const char* key) const;
     // Texts that follow the configured language, set again at every redraw.
@@ -138,6 +161,12 @@ private:
     QString _lastSavedAddress;
     QString _lastSavedPhone;
     bool _unlocked = false;
+    // The maintenance password the card was unlocked with: the switch needs it.
+    QString _unlockPassword;
+    bool _providerLoaded = false;
+    quint64 _providerGeneration = 0;
+    // Known once the provider settings are read.
+    std::optional<bool> _sqlServerMode;
 
     QLabel* _title = nullptr;
     TextField* _name = nullptr;
@@ -167,6 +196,10 @@ private:
     NumberField* _pointsPerAed = nullptr;
     NumberField* _pointsPerVoucherAed = nullptr;
     QWidget* _passwordsCard = nullptr;
+    QLabel* _restrictedNote = nullptr;
+    // What only a "Super Admin" or a "Manager" may change.
+    QList<QWidget*> _restricted;
+    QWidget* _cardLoading = nullptr;
     QStackedWidget* _databaseCard = nullptr;
     TextField* _unlockField = nullptr;
     BusyButton* _unlock = nullptr;

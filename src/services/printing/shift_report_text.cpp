@@ -44,6 +44,12 @@ QString generateShiftReportText(const Shift& shift, const ShiftMetrics& metrics,
     d.line(QStringLiteral("   Expected Drawer / المتوقع بالدرج: ") + SF::money(expected));
     d.line(QStringLiteral("   Actual Drawer / الفعلي بالدرج: ") + SF::money(actual));
     d.line(QStringLiteral("   Difference / الفارق: ") + SF::money(difference(actual, expected)));
+    // The closing notes on one line; the printer wraps a long one.
+    const QString notes = shift.notes.value_or(QString()).simplified();
+    if (!notes.isEmpty()) {
+        d.line(SF::hyphenSeparator(kShiftReportWidth));
+        d.line(QStringLiteral("   Notes / ملاحظات: ") + notes);
+    }
     d.line(SF::equalsSeparator(kShiftReportWidth));
     d.line(QStringLiteral("            End of Shift Report           "));
     d.line(SF::equalsSeparator(kShiftReportWidth));

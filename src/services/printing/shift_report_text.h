@@ -14,8 +14,8 @@ constexpr int kShiftReportWidth = 42;
 // Counted less expected, in whole cents (a drawer that matches shows 0.00, never -0.00).
 double difference(double actual, double expected);
 
-// The report of `shift` with its figures and the counted `actual` cash, dated `printedAt`.
-// Every line ends with "\n".
+// The report of `shift` with its figures and the counted `actual` cash, dated `printedAt`,
+// and the shift's closing notes when it has any. Every line ends with "\n".
 QString generateShiftReportText(const Shift& shift, const ShiftMetrics& metrics, double actual,
                                 const DateTime& printedAt);
 

@@ -252,15 +252,19 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNotASoundDatabaseOfThisSystem) {
     const struct {
         const char* name;
         std::function<void(const QString&)> make;  // empty: nothing at the path
+        const char* reason;                        // what the refusal says after the path
     } cases[] = {
-        {"missing", {}},
-        {"text", [](const QString& p) { writeFile(p, "name,price\nmilk,7.5\n"); }},
-        {"empty", [](const QString& p) { writeFile(p, ""); }},
-        {"folder", [](const QString& p) { QDir().mkpath(p); }},
+        {"missing", {}, " does not exist"},
+        {"text", [](const QString& p) { writeFile(p, "name,price\nmilk,7.5\n"); },
+         " is not a usable database: file is not a database"},
+        {"empty", [](const QString& p) { writeFile(p, ""); },
+         " has no app_config table: it is not a database of this system"},
+        {"folder", [](const QString& p) { QDir().mkpath(p); }, " does not exist"},
         {"no app_config",
          [](const QString& p) {
              makeDatabase(p, {"CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)"});
-         }},
+         },
+         " has no app_config table: it is not a database of this system"},
         {"damaged",
          [](const QString& p) {
              QStringList sql = {"CREATE TABLE app_config (id INTEGER PRIMARY KEY, x TEXT)",
@@ -274,7 +278,8 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNotASoundDatabaseOfThisSystem) {
              for (qsizetype k = bytes.size() - pageSize + 8; k < bytes.size(); ++k)
                  bytes[k] = char(0xAB);
              writeFile(p, bytes);
-         }},
+         },
+         " is damaged: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +292,9 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNotASoundDatabaseOfThisSystem) {
 
         LogCapture log;
         EXPECT_FALSE(h.restoreDatabase(chosen));
+        // The same refusal, saying why, for the screen.
+        const QString why = appErrorOf([&] { h.restoreDatabaseFrom(chosen); });
+        EXPECT_TRUE(why.contains(chosen + QString::fromLatin1(c.reason))) << why.toStdString();
 
         EXPECT_TRUE(log.contains("Error restoring database: "));
         EXPECT_EQ(fileBytes(dbFile()), dbBytes);
@@ -470,6 +478,119 @@ TEST_F(BackupTest, LeftOversOfAnInterruptedRestoreAreSettledAtTheNextOpen) {
     }
 }
 
+TEST_F(BackupTest, RestoreKeepsTheReplacedStoreAsABackupBesideTheChosenOne) {
+    const QString configured = env.file("shop backups");
+    for (const QString& folder : {QString(), configured}) {
+        SCOPED_TRACE(folder.toStdString());
+        setBackups(false, folder);
+        const QString keptIn = folder.isEmpty() ? defaultFolder() : folder;
+        const auto backup = h.backupDatabase(true);
+        ASSERT_TRUE(backup);
+        const QByteArray backupBytes = fileBytes(*backup);
+        addCustomer("Sold after the backup");
+        const int customers = count("customers");
+        const QStringList before = backupsIn(keptIn);
+
+        // Often within the second of the chosen backup: the kept copy takes a name of its own.
+        const std::optional<QString> kept = h.restoreDatabaseFrom(*backup);
+
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(QFileInfo(*kept).absolutePath(), QFileInfo(keptIn).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(*kept).fileName().startsWith(kPrefix));
+        EXPECT_TRUE(QFileInfo(*kept).fileName().endsWith(kSuffix));
+        EXPECT_EQ(backupsIn(keptIn).size(), before.size() + 1);
+        EXPECT_EQ(fileBytes(*backup), backupBytes);
+        EXPECT_EQ(countIn(*kept, "customers"), customers);
+        EXPECT_EQ(count("customers"), customers - 1);
+        EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(", ").toStdString();
+    }
+}
+
+TEST_F(BackupTest, ABackupToldWhenItWasTakenAndWhatItsRestoreLoses) {
+    const auto sale = [&](const char* at) {
+        db()->insert("orders", Row{{"order_type", "Takeaway"},
+                                   {"status", "Completed"},
+                                   {"subtotal", 1.0},
+                                   {"tax", 0.0},
+                                   {"total", 1.0},
+                                   {"created_at", at},
+                                   {"updated_at", at}});
+    };
+    db()->execute("DELETE FROM orders");
+    sale("2025-03-01T18:00:00.000");
+    sale("2025-03-01T18:00:00.001");
+    sale("2025-03-02T09:00:00.000");
+    const QString named = env.file("velka_pos_backup_20250301_180000-retail.db");
+    const QString other = env.file("copy from the till.db");
+    for (const QString& p : {named, other}) ASSERT_TRUE(QFile::copy(dbFile(), p));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2025, 3, 2), QTime(8, 0)),
+                                  QFileDevice::FileModificationTime));
+    }
+
+    const BackupFileInfo a = h.describeBackupFile(named);
+    EXPECT_EQ(a.fileName, "velka_pos_backup_20250301_180000-retail.db");
+    EXPECT_TRUE(a.takenAtFromName);
+    EXPECT_EQ(a.takenAt, QDateTime(QDate(2025, 3, 1), QTime(18, 0)));
+    EXPECT_EQ(a.laterSales, 2);  // strictly after 18:00:00
+
+    const BackupFileInfo b = h.describeBackupFile(other);
+    EXPECT_FALSE(b.takenAtFromName);
+    EXPECT_EQ(b.takenAt, QDateTime(QDate(2025, 3, 2), QTime(8, 0)));
+    EXPECT_EQ(b.laterSales, 1);
+
+    EXPECT_EQ(appErrorOf([&] { h.describeBackupFile(env.file("gone.db")); }),
+              "The file " + env.file("gone.db") + " does not exist");
+}
+
+TEST_F(BackupTest, CopiesAKilledBackupLeftAreRemovedAtTheNextBackupAndOpen) {
+    const QString configured = env.file("shop backups");
+    QDir().mkpath(configured);
+    QDir().mkpath(defaultFolder());
+    const QStringList unfinished = {"velka_pos_backup_20240101_101010-retail.db.part",
+                                    "velka_pos_backup_20240101_101010-retail.db.part-journal"};
+    const QStringList others = {"velka_pos_backup_20240101_101011-retail.db", "notes.db.part",
+                                "velka_pos_backup_old.part"};
+    const auto leave = [&](const QString& folder) {
+        for (const QString& n : unfinished + others) writeFile(QDir(folder).filePath(n), "x");
+    };
+    const auto unfinishedIn = [&](const QString& folder) {
+        QStringList out;
+        for (const QString& n : filesIn(folder)) {
+            if (unfinished.contains(n)) out << n;
+        }
+        return out;
+    };
+    const auto othersStay = [&](const QString& folder) {
+        for (const QString& n : others)
+            EXPECT_TRUE(QFile::exists(QDir(folder).filePath(n))) << n.toStdString();
+    };
+
+    // The next backup clears its own folder and the default one.
+    leave(configured);
+    leave(defaultFolder());
+    setBackups(true, configured);
+    {
+        LogCapture log;
+        ASSERT_TRUE(h.backupDatabase(true));
+        EXPECT_TRUE(log.contains("Removed an unfinished backup: "));
+    }
+    EXPECT_TRUE(unfinishedIn(configured).isEmpty())
+        << unfinishedIn(configured).join(", ").toStdString();
+    EXPECT_TRUE(unfinishedIn(defaultFolder()).isEmpty());
+    othersStay(configured);
+    othersStay(defaultFolder());
+
+    // The next open clears the default folder.
+    DatabaseHelper::closeAndReset();
+    leave(defaultFolder());
+    static_cast<void>(snapshot());  // opens the store
+    EXPECT_TRUE(unfinishedIn(defaultFolder()).isEmpty());
+    othersStay(defaultFolder());
+}
+
 #ifdef Q_OS_UNIX
 TEST_F(BackupTest, StoreBackupsAndRestoredStoreAreReadableByTheirOwnerOnly) {
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -562,8 +683,19 @@ TEST_F(FactoryResetTest, ResetEmptiesActivityAndKeepsTheSetUp) {
     QHash<QString, QStringList> before;
     for (const QString& t : kept) before[t] = rowsOf(t);
     const QList<Item> items = h.getItems();
+    const int orders = count("orders");
 
-    h.factoryResetTransactions();
+    const std::optional<QString> backup = h.factoryResetTransactions();
+
+    // Taken first, of the store as it was (SQL Server mode has no local file to copy).
+    if (sqlServerVariant()) {
+        EXPECT_FALSE(backup.has_value());
+    } else {
+        ASSERT_TRUE(backup.has_value());
+        EXPECT_EQ(QFileInfo(*backup).absolutePath(), QFileInfo(defaultFolder()).absoluteFilePath());
+        EXPECT_EQ(countIn(*backup, "orders"), orders);
+        EXPECT_GT(countIn(*backup, "customers"), 0);
+    }
 
     for (const char* t :
          {"orders", "order_items", "order_item_addons", "purchases", "purchase_items", "expenses",
@@ -598,6 +730,20 @@ TEST_F(FactoryResetTest, ResetFailingAtItsLastStatementChangesNothing) {
 
     EXPECT_THROW(h.factoryResetTransactions(), StoreError);
 
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FactoryResetTest, NoResetWithoutTheBackupTakenFirst) {
+    VELKA_SQLITE_ONLY("the backup is of the local file");
+    addActivity();
+    // The default backup folder cannot be made: a file holds its name.
+    writeFile(defaultFolder(), "not a folder");
+    const QStringList before = snapshot();
+
+    const QString refusal = appErrorOf([&] { h.factoryResetTransactions(); });
+
+    EXPECT_TRUE(refusal.startsWith("No backup could be taken first, so nothing was reset: "))
+        << refusal.toStdString();
     EXPECT_EQ(snapshot(), before);
 }
 

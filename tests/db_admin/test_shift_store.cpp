@@ -72,3 +72,30 @@ TEST_F(ShiftStoreTest, AShiftIsClosedOnlyOnce) {
     EXPECT_EQ(closed.username, "Super Admin Owner");
     EXPECT_FALSE(h.getActiveShift().has_value());
 }
+
+TEST_F(ShiftStoreTest, TheClosingNotesAreKeptWithTheShift) {
+    const struct {
+        const char* typed;
+        std::optional<QString> stored;
+    } cases[] = {
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"Drawer 5 AED short: coins to the bank / نقص 5 دراهم",
+         QStringLiteral("Drawer 5 AED short: coins to the bank / نقص 5 دراهم")},
+    };
+    const auto notesOf = [&](qint64 id) {
+        for (const Shift& s : h.getShiftsHistory()) {
+            if (s.id == id) return s.notes;
+        }
+        return std::optional<QString>(QStringLiteral("(no such shift)"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Shift shift = open(50.0);
+        ASSERT_EQ(h.closeOpenShift(*shift.id, stamp(480), 50.0, QString::fromUtf8(c.typed)), 1);
+        EXPECT_EQ(notesOf(*shift.id), c.stored);
+        // A second close never replaces them.
+        EXPECT_EQ(h.closeOpenShift(*shift.id, stamp(490), 1.0, QStringLiteral("later")), 0);
+        EXPECT_EQ(notesOf(*shift.id), c.stored);
+    }
+}

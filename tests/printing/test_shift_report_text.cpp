@@ -58,3 +58,33 @@ TEST(ShiftReportText, DifferenceInWholeCents) {
                   c.shown);
     }
 }
+
+TEST(ShiftReportText, ClosingNotesPrintAfterTheDifference) {
+    const ShiftMetrics m{100.0, 0.0, 0.0, 0.0};
+    const DateTime at(QDateTime(QDate(2025, 3, 14), QTime(17, 2, 3)));
+    const struct {
+        std::optional<QString> notes;
+        const char* line;  // nullptr: no notes line
+    } cases[] = {
+        {std::nullopt, nullptr},
+        {QStringLiteral("  \n "), nullptr},
+        {QStringLiteral("Coins to the bank\nnew till roll"),
+         "   Notes / ملاحظات: Coins to the bank new till roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "none");
+        Shift shift = openShift();
+        shift.notes = c.notes;
+        const QStringList lines =
+            shift_report_text::generateShiftReportText(shift, m, 100.0, at).split(u'\n');
+        const qsizetype difference = lines.indexOf("   Difference / الفارق: 0.00 AED");
+        ASSERT_GE(difference, 0);
+        if (!c.line) {
+            EXPECT_EQ(lines.at(difference + 1), kEq);
+            continue;
+        }
+        EXPECT_EQ(lines.at(difference + 1), kHy);
+        EXPECT_EQ(lines.at(difference + 2), c.line);
+        EXPECT_EQ(lines.at(difference + 3), kEq);
+    }
+}

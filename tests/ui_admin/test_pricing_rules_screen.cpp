@@ -2,6 +2,8 @@
 // edited without a change storing exactly what it read.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QTabWidget>
 
 #include "admin_ui_fixture.h"
 #include "screens/admin/pricing_rules_screen.h"
@@ -135,4 +137,43 @@ TEST_F(PricingUiTest, CampaignSavedUntouchedKeepsWhatItRead) {
     const Rows after = h().getPromotions();
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(PromoCampaignRule::fromMap(after.first()), rule);
+}
+
+TEST_F(PricingUiTest, TabsShowTheirAmpersandAndQuantitiesReadWhole) {
+    auto* screen = open<PricingRulesScreen>();
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        settle();
+        // Shown as typed: no "&" taken as a shortcut mark (which drew "Promotions_BOGO").
+        const QString tab = screen->tabs()->tabText(1);
+        EXPECT_TRUE(QKeySequence::mnemonic(tab).isEmpty()) << tab.toStdString();
+        EXPECT_EQ(QString(tab).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                  QString::fromLatin1(language) == u"en" ? "Promotions & BOGO"
+                                                         : "الحملات الترويجية (BOGO)");
+    }
+    setLanguage(QStringLiteral("en"));
+
+    const Item buy = s.items.first();
+    PromoCampaignRule rule = storedCampaign(*buy.id, *buy.id);
+    const struct {
+        double buy, get;
+        const char* shown;
+    } cases[] = {
+        {1.0, 1.0, "Buy 1 of %1, Get 1 of %1 at 12.5% Off"},
+        {2.0, 3.0, "Buy 2 of %1, Get 3 of %1 at 12.5% Off"},
+        {1.5, 0.25, "Buy 1.5 of %1, Get 0.25 of %1 at 12.5% Off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        rule.qty_buy = c.buy;
+        rule.qty_get = c.get;
+        EXPECT_EQ(screen->promoDescription(rule), QString::fromLatin1(c.shown).arg(buy.name));
+    }
+    PromoCampaignRule package(QStringLiteral("Mix"), QStringLiteral("CATEGORY_PACKAGE"),
+                              QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31"));
+    package.category_id = s.categories.first().id;
+    package.category_qty = 3.0;
+    package.category_price = 20.0;
+    EXPECT_TRUE(screen->promoDescription(package).startsWith("Select any 3 items from Category "));
 }

@@ -110,8 +110,10 @@ TEST_F(ShiftUiTest, ExampleShiftExpectsItsCashAndClosesOnceWithItsReport) {
     EXPECT_TRUE(s.activeShift.has_value());
     EXPECT_EQ(static_cast<int>(printed().size()), printedBefore);
 
-    // Confirmed: the close is stored once and the report shows the shortfall.
+    // Confirmed: the close is stored once, with its notes, and the report shows the shortfall
+    // and the notes.
     const qint64 id = *s.activeShift->id;
+    screen->notesField()->setText(QStringLiteral("5 AED in coins went to the bank"));
     QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(screen->closeButton()->isBusy());
     confirm(qobject_cast<FormDialog*>(dialog("ConfirmShiftClose")));
@@ -123,7 +125,11 @@ TEST_F(ShiftUiTest, ExampleShiftExpectsItsCashAndClosesOnceWithItsReport) {
     EXPECT_EQ(closed.id, id);
     EXPECT_EQ(closed.status, "Closed");
     EXPECT_EQ(closed.ending_cash, 160.0);
+    EXPECT_EQ(closed.notes, "5 AED in coins went to the bank");
+    EXPECT_TRUE(screen->notesField()->text().isEmpty());
     const QStringList docs = printedAtLeast(printedBefore + 1);
+    EXPECT_TRUE(docs.last().contains("   Notes / ملاحظات: 5 AED in coins went to the bank\n"))
+        << docs.last().toStdString();
     EXPECT_TRUE(docs.last().contains("   Expected Drawer / المتوقع بالدرج: 165.00 AED\n"));
     EXPECT_TRUE(docs.last().contains("   Difference / الفارق: -5.00 AED\n"))
         << docs.last().toStdString();

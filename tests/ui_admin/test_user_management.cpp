@@ -1,9 +1,13 @@
 // The user screen over a real store: what the user dialog refuses, an edit that keeps the
 // PIN, and the last Super Admin kept.
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QTableView>
+#include <QTextLayout>
 
 #include "admin_ui_fixture.h"
 #include "screens/admin/user_management.h"
+#include "widgets/data_table.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 
@@ -90,4 +94,67 @@ TEST_F(UsersUiTest, EditWithAnEmptyPinKeepsTheSignInAndTheLastSuperAdminStays) {
     confirm(d);
     ASSERT_TRUE(gone("EditUserDialog"));
     EXPECT_EQ(s.currentUser->username, "Shop Owner");
+}
+
+TEST_F(UsersUiTest, ADeleteAsksFirst) {
+    auto* screen = open<UserManagement>();
+    const auto rowOf = [&](const QString& name) {
+        for (int r = 0; r < screen->shownUsers().size(); ++r) {
+            if (screen->shownUsers().at(r).username == name) return r;
+        }
+        return -1;
+    };
+    const auto pressDelete = [&] {
+        const QRect r = screen->list()->actionRect(rowOf("Sales Associate"), 1, 1);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(screen->list()->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          r.center());
+    };
+    const int users = count("users");
+
+    pressDelete();
+    FormDialog* ask = form("ConfirmDeleteUser");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel*>("confirmText")->text(),
+              "Delete the user \"Sales Associate\" (Cashier)? They can no longer sign in.");
+    EXPECT_EQ(count("users"), users);  // nothing yet
+    ask->reject();
+    ASSERT_TRUE(gone("ConfirmDeleteUser"));
+    settle();
+    EXPECT_EQ(count("users"), users);
+    EXPECT_TRUE(stored("Sales Associate").has_value());
+
+    pressDelete();
+    confirm(form("ConfirmDeleteUser"));
+    ASSERT_TRUE(gone("ConfirmDeleteUser"));
+    EXPECT_EQ(count("users"), users - 1);
+    EXPECT_FALSE(stored("Sales Associate").has_value());
+    EXPECT_EQ(rowOf("Sales Associate"), -1);
+}
+
+TEST_F(UsersUiTest, TheRoleLineKeepsItsOrderBesideAnArabicName) {
+    await(s.addUser(User("أمينة الصندوق", "2580", "Cashier")));
+    auto* screen = open<UserManagement>();
+    int row = -1;
+    for (int r = 0; r < screen->shownUsers().size(); ++r) {
+        if (screen->shownUsers().at(r).username == u"أمينة الصندوق") row = r;
+    }
+    ASSERT_GE(row, 0);
+    const QString cell = screen->list()->view()->model()->index(row, 0).data().toString();
+    ASSERT_TRUE(cell.isRightToLeft());  // the cell reads right to left, from its Arabic name
+    const QString roleLine = cell.section(u'\n', 1);
+    // Laid out as the cell is, the role line reads left to right: "Role", then "PIN", then
+    // the stars.
+    QTextLayout layout(roleLine);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    // Inside each word: at a run's edge the cursor's place depends on the side it leans to.
+    const auto x = [&](const QString& part) { return line.cursorToX(roleLine.indexOf(part) + 1); };
+    EXPECT_LT(x("Role"), x("Cashier"));
+    EXPECT_LT(x("Cashier"), x("PIN"));
+    EXPECT_LT(x("PIN"), x("****"));
 }

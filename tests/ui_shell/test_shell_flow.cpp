@@ -260,6 +260,70 @@ TEST(ShellStart, WizardProfileValidation) {
     EXPECT_EQ(name->text(), "Corner Shop");  // values stay
 }
 
+TEST(ShellStart, WizardKeepsTheVatPercentageInItsRange) {
+    TempEnv env;
+    Window w;
+    await(w.state.init());
+    auto* signup = qobject_cast<SignupScreen*>(w.app.homeScreen());
+    ASSERT_NE(signup, nullptr);
+    auto* vat = visible<QLineEdit>(&w.app, QStringLiteral("setupVat"));
+    for (const char* typed : {"-5", "100.5"}) {
+        SCOPED_TRACE(typed);
+        vat->setText(QString::fromLatin1(typed));
+        click(&w.app, QStringLiteral("setupNext"));
+        EXPECT_EQ(signup->currentStep(), 0);
+        EXPECT_EQ(visible<QLabel>(&w.app, QStringLiteral("setupVatError"))->text(),
+                  "The VAT percentage must be between 0 and 100 / نسبة الضريبة يجب أن تكون بين "
+                  "0 و 100");
+    }
+    vat->setText(QStringLiteral("0"));
+    click(&w.app, QStringLiteral("setupNext"));
+    EXPECT_EQ(signup->currentStep(), 1);
+}
+
+TEST(ShellStart, WizardSetsTheInstallationPasswordsOrKeepsTheInstalledOnes) {
+    namespace pw = installation_passwords;
+    TempEnv env;
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Signup);
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("userEdit_0"));
+    shell::fillUserDialog(w.app, QStringLiteral("Super Admin"), QStringLiteral("482915"),
+                          QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(&w.app, "userDialog"); }));
+    const auto type = [&](const char* name, const char* text) {
+        auto* edit = visible<QLineEdit>(&w.app, QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->setText(QString::fromUtf8(text));
+    };
+    // Typed twice unalike: refused before anything is stored, naming the password.
+    type("setupSupervisorPassword", "Owner-2026");
+    type("setupSupervisorPasswordRepeat", "Owner-2062");
+    click(&w.app, QStringLiteral("setupFinish"));
+    auto* alert = visible<CardDialog>(&w.app);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(),
+              "Configuration Error");
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alertText"))->text(),
+              "Supervisor password / كلمة مرور المشرف:\nThe new passwords do not match / كلمتا "
+              "المرور الجديدتان غير متطابقتين");
+    click(alert, QStringLiteral("alertButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<CardDialog>(&w.app); }));
+    EXPECT_EQ(w.app.home(), Home::Signup);
+    EXPECT_TRUE(pw::verify(pw::Kind::Supervisor, "qolt7w41BRAVE"));
+
+    // The maintenance password left empty keeps the installed one.
+    type("setupSupervisorPasswordRepeat", "Owner-2026");
+    click(&w.app, QStringLiteral("setupFinish"));
+    ASSERT_TRUE(shell::waitForHome(w.app, static_cast<int>(Home::Navigation)));
+    EXPECT_TRUE(pw::verify(pw::Kind::Supervisor, "Owner-2026"));
+    EXPECT_FALSE(pw::verify(pw::Kind::Supervisor, "qolt7w41BRAVE"));
+    EXPECT_TRUE(pw::verify(pw::Kind::Maintenance, "qolt7w41"));
+}
+
 TEST(ShellStart, WizardDiscoverFillsThePrinterFieldWhoseButtonWasPressed) {
     TempEnv env;
     WorkDir dir;

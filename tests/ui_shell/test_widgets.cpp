@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+#include <cmath>
 
 #include "shell_helpers.h"
 #include "widgets/app_typeahead.h"
@@ -211,6 +213,47 @@ TEST(PinPad, KeysKeepTheirPlacesInArabicAndWhenAnErrorShows) {
             EXPECT_TRUE(pad->errorText().isEmpty());
             QTest::qWait(20);
             EXPECT_EQ(keys->geometry(), keysBefore);
+        }
+    }
+}
+
+// The dots drawn filled in the pad's colour, counted along the dots' middle line.
+int filledDots(PinDots* dots, const QColor& color) {
+    const QImage image = dots->grab().toImage();
+    const int y = image.height() / 2;
+    int runs = 0;
+    bool inside = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const bool filled = std::abs(c.red() - color.red()) < 40 &&
+                            std::abs(c.green() - color.green()) < 40 &&
+                            std::abs(c.blue() - color.blue()) < 40;
+        if (filled && !inside) ++runs;
+        inside = filled;
+    }
+    return runs;
+}
+
+TEST(PinPad, OneDotForEachDigitTyped) {
+    shell::applyTheme();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget host;
+        host.setLayoutDirection(direction);
+        auto* pad = new PinPad(PinPad::Style::Supervisor, Qt::red, &host);
+        host.resize(340, 560);
+        pad->resize(340, 560);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const int width = pad->dots()->width();
+        // Digits typed: the dots drawn, of them filled.
+        const struct { int digits, drawn; } cases[] = {{0, 4}, {1, 4}, {4, 4}, {5, 5}, {6, 6}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.digits);
+            pad->pressClear();
+            for (int i = 0; i < c.digits; ++i) pad->pressDigit(i % 10);
+            EXPECT_EQ(pad->dots()->dotCount(), c.drawn);
+            EXPECT_EQ(filledDots(pad->dots(), Qt::red), c.digits);
+            EXPECT_EQ(pad->dots()->width(), width);  // nothing moves as dots are added
         }
     }
 }

@@ -178,6 +178,7 @@ TEST(RecordRoundTrip, FullRecordsKeepEveryValue) {
     closed.id = 2;
     closed.end_time = at("2025-01-05T17:00:00.000250");
     closed.ending_cash = 950.5;
+    closed.notes = QStringLiteral("Coins to the bank");
     expectRoundTrip(closed);
 
     DailyClosing dc(at("2025-01-05T23:00:00.000"), 1000.0, 200.0, 50.0, 750.0, 745.0, -5.0);
@@ -319,7 +320,7 @@ TEST(RecordKeys, ToMapWritesColumnsInFieldOrder) {
         {"Shift",
          Shift(1, QStringLiteral("u"), at("2025-01-01"), 0.0, QStringLiteral("Open")).toMap(),
          {"user_id", "username", "start_time", "end_time", "starting_cash", "ending_cash",
-          "status"}},
+          "status", "notes"}},
         {"DailyClosing",
          DailyClosing(at("2025-01-01"), 0, 0, 0, 0, 0, 0).toMap(),
          {"closed_at", "total_sales", "total_purchases", "total_expenses", "expected_cash",
@@ -415,6 +416,7 @@ TEST(RecordKeys, ValuesHaveTheirColumnKinds) {
     const Row s = open.toMap();
     EXPECT_TRUE(s.value(u"end_time").isNull());
     EXPECT_TRUE(s.value(u"ending_cash").isNull());
+    EXPECT_TRUE(s.value(u"notes").isNull());
 }
 
 TEST(RecordDates, TextOfADateTimeComesBackUnchanged) {

@@ -91,6 +91,11 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %3; }
 QLineEdit[error="true"] { border: 1px solid #EF4444; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled {
+    color: rgba(255, 255, 255, 120);
+    background-color: transparent;
+    border: 1px dashed rgba(255, 255, 255, 40);
+}
 QLineEdit[echoMode="2"] { lineedit-password-character: 8226; }
 QComboBox QAbstractItemView { background-color: %2; selection-background-color: %3; }
 QPushButton {

@@ -14,6 +14,8 @@ ToggleSwitch::ToggleSwitch(QWidget* parent, const QColor& onColor)
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A switch that cannot be changed shows dimmed, as the fields beside it do.
+    if (!isEnabled()) p.setOpacity(0.4);
     const QRectF track(2, 5, width() - 4, height() - 10);
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? _onColor : QColor(255, 255, 255, 60));

@@ -466,11 +466,7 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
     SettingsScreen* screen = open();
     EXPECT_FALSE(screen->isDatabaseCardUnlocked());
     // The card names the password it asks for.
-    bool named = false;
-    for (const QLabel* l : screen->findChild<QWidget*>("databaseCard")->findChildren<QLabel*>()) {
-        named = named || l->text() == u"Password asked: maintenance password";
-    }
-    EXPECT_TRUE(named);
+    EXPECT_EQ(screen->unlockField()->caption()->text(), "Maintenance password");
 
     // The unlock is exact: blanks around the password are refused.
     screen->unlockField()->setText(" qolt7w41");
@@ -744,7 +740,9 @@ TEST_F(SettingsUiTest, ACashierSeesTheTaxPrinterLabelLoyaltyAndBackupSettingsRea
 
     // A manager at the same screen may.
     for (const User& u : s.users) {
-        if (u.role == u"Manager") ASSERT_TRUE(await(s.loginUser(*u.id, kManagerPin)));
+        if (u.role == u"Manager") {
+            ASSERT_TRUE(await(s.loginUser(*u.id, kManagerPin)));
+        }
     }
     settle();
     EXPECT_FALSE(screen->restrictedNote()->isVisible());

@@ -131,6 +131,7 @@ QLineEdit* field(QWidget* parent, QVBoxLayout* into, const QString& label,
     if (errorOut) {
         auto* error = new QLabel(parent);
         error->setObjectName(objectName + QStringLiteral("Error"));
+        error->setWordWrap(true);  // a long refusal wraps rather than widening the field
         error->setStyleSheet(
             QStringLiteral("color: %1; font-size: 10pt;").arg(Theme::css(Theme::error())));
         error->hide();
@@ -413,13 +414,20 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
     passwordsTitle->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     usersColumn->addWidget(passwordsTitle);
     usersColumn->addWidget(
-        note(QStringLiteral("The supervisor password is asked when the shop's address or phone is "
-                            "changed; the maintenance password unlocks the database settings and "
-                            "confirms a factory reset. Left empty, the installed default stays.\n"
-                            "تُطلب كلمة مرور المشرف عند تغيير عنوان المحل أو هاتفه، وتفتح كلمة مرور "
-                            "الصيانة إعدادات قاعدة البيانات وتؤكد إعادة ضبط المصنع. إذا تُركت فارغة "
-                            "تبقى الكلمة الافتراضية للتثبيت."),
+        note(QStringLiteral("The supervisor password is asked when the shop's address or phone "
+                            "is changed; the maintenance password unlocks the database settings "
+                            "and confirms a factory reset. Left empty, the installed default "
+                            "stays."),
              usersPage));
+    auto* arabicPasswordsNote =
+        note(QStringLiteral("تُطلب كلمة مرور المشرف عند تغيير عنوان المحل أو هاتفه، وتفتح كلمة "
+                            "مرور الصيانة إعدادات قاعدة البيانات وتؤكد إعادة ضبط المصنع. إذا "
+                            "تُركت فارغة تبقى الكلمة الافتراضية للتثبيت."),
+             usersPage);
+    // Right-aligned on either side, as the introduction's Arabic text.
+    arabicPasswordsNote->setLayoutDirection(Qt::RightToLeft);
+    arabicPasswordsNote->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    usersColumn->addWidget(arabicPasswordsNote);
     const auto secret = [usersPage, usersColumn](const QString& label, const QString& name) {
         QLineEdit* edit = field(usersPage, usersColumn, label, name, QString());
         edit->setEchoMode(QLineEdit::Password);

@@ -490,9 +490,6 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
     lockedColumn->addWidget(new BilingualLabel(
         _state, QStringLiteral("Enter password to access database settings"),
         QStringLiteral("يرجى إدخال كلمة المرور للوصول إلى إعدادات قاعدة البيانات")));
-    lockedColumn->addWidget(new BilingualLabel(
-        _state, QStringLiteral("Password asked: maintenance password"),
-        QStringLiteral("كلمة المرور المطلوبة: كلمة مرور الصيانة"), Kit::TextRole::Muted));
     auto* unlockRow = new QHBoxLayout;
     _unlockField = new TextField(QString(), QStringLiteral("databaseUnlockPassword"));
     _unlockField->edit()->setEchoMode(QLineEdit::Password);
@@ -540,6 +537,9 @@ QWidget* SettingsScreen::_buildDatabaseCard() {
     _follow([this] {
         _unlockField->setPlaceholder(
             _pick(QStringLiteral("Password"), QStringLiteral("كلمة المرور")));
+        // Which password unlocks the card.
+        _unlockField->setCaption(
+            _pick(QStringLiteral("Maintenance password"), QStringLiteral("كلمة مرور الصيانة")));
         Kit::setButtonText(_unlock, _pick(QStringLiteral("Unlock"), QStringLiteral("إلغاء القفل")));
         _provider->setCaption(
             _pick(QStringLiteral("Database Provider:"), QStringLiteral("مزود قاعدة البيانات:")));
@@ -698,13 +698,17 @@ std::variant<AppConfig, QString> SettingsScreen::_formConfig(const QString& addr
     AppConfig c;
     // An empty field takes its fallback; text that is no number is refused, naming the field.
     std::optional<QString> refusal;
+    // What was typed, kept in its own order inside an Arabic message.
+    const auto typedRun = [this](const QString& text) {
+        return _state.language() == u"ar" ? isolated(text.trimmed()) : text.trimmed();
+    };
     const auto number = [&](NumberField* field, double fallback) {
         if (field->text().trimmed().isEmpty()) return fallback;
         if (const std::optional<double> v = field->value()) return *v;
         if (!refusal) {
             refusal = _pick(QStringLiteral("%1: \"%2\" is not a number"),
                             QStringLiteral("%1: \"%2\" ليس رقماً"))
-                          .arg(field->caption()->text(), field->text().trimmed());
+                          .arg(field->caption()->text(), typedRun(field->text()));
         }
         return fallback;
     };
@@ -720,7 +724,7 @@ std::variant<AppConfig, QString> SettingsScreen::_formConfig(const QString& addr
         } else if (!refusal) {
             refusal = _pick(QStringLiteral("%1: \"%2\" is not a whole number"),
                             QStringLiteral("%1: \"%2\" ليس عدداً صحيحاً"))
-                          .arg(_scaleLength->caption()->text(), _scaleLength->text().trimmed());
+                          .arg(_scaleLength->caption()->text(), typedRun(_scaleLength->text()));
         }
     }
     if (refusal) return *refusal;
@@ -862,7 +866,7 @@ QFuture<void> SettingsScreen::_pickBackupDirectory() {
                            stored.waitForFinished();
                            _say(_pick(QStringLiteral("Backup directory saved: "),
                                       QStringLiteral("تم حفظ مسار النسخ الاحتياطي: ")) +
-                                chosen);
+                                _pick(chosen, isolated(chosen)));
                        } catch (const std::exception& e) {
                            _say(Kit::errorText(e), true);
                        }
@@ -884,7 +888,7 @@ QFuture<void> SettingsScreen::_takeBackup() {
         if (path) {
             _say(_pick(QStringLiteral("Backup created successfully at:"),
                        QStringLiteral("تم إنشاء النسخة الاحتياطية بنجاح في:")) +
-                     u'\n' + *path,
+                     u'\n' + _pick(*path, isolated(*path)),
                  false, kBackupMessageMs);
         } else {
             _say(_pick(QStringLiteral("Backup failed! Ensure directory exists and is writable"),

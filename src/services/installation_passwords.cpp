@@ -47,6 +47,11 @@ QString installedDefault(Kind kind) {
     return kind == Kind::Supervisor ? QStringLiteral("qolt7w41BRAVE") : QStringLiteral("qolt7w41");
 }
 
+bool isInstalledDefault(Kind kind) {
+    const std::optional<QJsonObject> stored = readFile();
+    return !stored || !stored->contains(QLatin1String(keyOf(kind)));
+}
+
 bool verify(Kind kind, const QString& typed) {
     const std::optional<QJsonObject> stored = readFile();
     const QJsonValue hash =

@@ -13,6 +13,10 @@ enum class Kind { Supervisor, Maintenance };
 
 QString installedDefault(Kind kind);
 
+// True while `kind` is still the installed default (the file holds no password of its own for
+// it). Throws AppError as verify does.
+bool isInstalledDefault(Kind kind);
+
 // True when `typed` is the password of `kind`, compared exactly (case and blanks count).
 // Throws AppError when the file exists but cannot be read or is damaged: nothing is then
 // accepted, rather than falling back to the widely known default.

@@ -123,8 +123,9 @@ public:
 
     // ---- Sign-in, configuration and day actions -----------------------------------------
     // Refuses a VAT percentage outside 0 to 100 before anything is stored. The two
-    // installation passwords, when given, replace the ones in force (left empty, those stay);
-    // each must be fit to be one (config_rules::newPasswordProblem).
+    // installation passwords, when given, replace the installed defaults (left empty, those
+    // stay); each must be fit to be one (config_rules::newPasswordProblem), and one the
+    // installation has already set is refused (it changes only with the one in force).
     QFuture<void> completeSignup(const QString& shopName, const QString& address,
                                  const QString& phone, const QString& trn, double vatPercentage,
                                  bool vatInclusive, const QString& kotPrinterAddress,
@@ -185,6 +186,8 @@ public:
     // The provider file as loaded (DatabaseHelper::useSqlServer and dbConfig). Read off the UI
     // thread: both wait while the store is being opened, a SQL Server connect included.
     QFuture<ProviderSnapshot> readProviderSettings();
+    // Whether `kind` is still the installed default (off the UI thread).
+    QFuture<bool> isInstalledDefaultPassword(installation_passwords::Kind kind);
     // Whether `typed` is the installation password of `kind` (off the UI thread, on threads
     // that never wait for the store).
     QFuture<bool> verifyInstallationPassword(installation_passwords::Kind kind,

@@ -164,6 +164,11 @@ QFuture<bool> AppState::verifyInstallationPassword(pw::Kind kind, const QString&
                              [kind, typed] { return pw::verify(kind, typed); });
 }
 
+QFuture<bool> AppState::isInstalledDefaultPassword(pw::Kind kind) {
+    return QtConcurrent::run(password_hash::pool(),
+                             [kind] { return pw::isInstalledDefault(kind); });
+}
+
 QFuture<void> AppState::changeInstallationPassword(pw::Kind kind, const QString& current,
                                                    const QString& next, const QString& repeated) {
     if (!isSuperAdmin(currentUser)) {

@@ -118,6 +118,20 @@ QFuture<void> AppState::completeSignup(
                if (newUsers.isEmpty()) {
                    throw AppError(QStringLiteral("At least one user is needed"));
                }
+               // A first run on a new store (another database, a removed file) must not
+               // replace passwords the installation already has without the one in force.
+               for (const auto& [kind, password] : passwords) {
+                   if (!password.isEmpty() && !pw::isInstalledDefault(kind)) {
+                       throw AppError(
+                           QStringLiteral(
+                               "This installation already has its own %1; change it in the "
+                               "settings / لهذا التثبيت كلمة مرور خاصة به بالفعل، غيّرها من "
+                               "الإعدادات")
+                               .arg(kind == pw::Kind::Supervisor
+                                        ? QStringLiteral("supervisor password")
+                                        : QStringLiteral("maintenance password")));
+                   }
+               }
                // Checked before anything is replaced: with a shared PIN the lower id would
                // always win the sign-in.
                pins::ensureDistinct(newUsers);

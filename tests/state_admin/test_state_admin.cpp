@@ -524,6 +524,16 @@ TEST_F(StateAdminTest, TheFirstSetUpKeepsVatInRangeAndSetsTheInstallationPasswor
               "The installation passwords are set up only once, at the first start / "
               "تُعيَّن كلمات مرور النظام مرة واحدة عند التشغيل الأول فقط");
     EXPECT_TRUE(pw::verify(pw::Kind::Maintenance, "qolt7w41"));
+
+    // A first run on a new store sets only a password still at its installed default.
+    s.needsSignup = true;
+    EXPECT_EQ(failureOf(setUp(5, "Sup-Pass-2", "")),
+              "This installation already has its own supervisor password; change it in the "
+              "settings / لهذا التثبيت كلمة مرور خاصة به بالفعل، غيّرها من الإعدادات");
+    EXPECT_TRUE(pw::verify(pw::Kind::Supervisor, "Sup-Pass-1"));
+    await(setUp(5, "", "Maint-2"));
+    EXPECT_TRUE(pw::verify(pw::Kind::Maintenance, "Maint-2"));
+    EXPECT_TRUE(pw::verify(pw::Kind::Supervisor, "Sup-Pass-1"));
 }
 
 // ---- Another store ------------------------------------------------------------------------------

@@ -324,6 +324,24 @@ TEST(ShellStart, WizardSetsTheInstallationPasswordsOrKeepsTheInstalledOnes) {
     EXPECT_TRUE(pw::verify(pw::Kind::Maintenance, "qolt7w41"));
 }
 
+TEST(ShellStart, WizardOnANewStoreOffersOnlyThePasswordsStillAtTheirDefault) {
+    namespace pw = installation_passwords;
+    TempEnv env;
+    pw::change(pw::Kind::Supervisor, "Owner-2026");  // set by an earlier set-up
+    Window w;
+    await(w.state.init());
+    ASSERT_EQ(w.app.home(), Home::Signup);
+    click(&w.app, QStringLiteral("setupNext"));
+    click(&w.app, QStringLiteral("setupNext"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return visible<QLabel>(&w.app, QStringLiteral("setupSupervisorPasswordAlreadySet"));
+    }));
+    EXPECT_EQ(visible<QLineEdit>(&w.app, QStringLiteral("setupSupervisorPassword")), nullptr);
+    EXPECT_NE(visible<QLineEdit>(&w.app, QStringLiteral("setupMaintenancePassword")), nullptr);
+    EXPECT_EQ(visible<QLabel>(&w.app, QStringLiteral("setupMaintenancePasswordAlreadySet")),
+              nullptr);
+}
+
 TEST(ShellStart, WizardDiscoverFillsThePrinterFieldWhoseButtonWasPressed) {
     TempEnv env;
     WorkDir dir;

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "state/app_state.h"
 #include "state/config_rules.h"
@@ -428,22 +430,60 @@ SignupScreen::SignupScreen(AppState& state, QWidget* parent)
     arabicPasswordsNote->setLayoutDirection(Qt::RightToLeft);
     arabicPasswordsNote->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     usersColumn->addWidget(arabicPasswordsNote);
-    const auto secret = [usersPage, usersColumn](const QString& label, const QString& name) {
-        QLineEdit* edit = field(usersPage, usersColumn, label, name, QString());
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-        return edit;
+    // One block per password: its two fields, or, when the installation has set it already,
+    // a line saying where it is changed (a first run on a new store does not replace it).
+    const auto block = [usersPage, usersColumn](const QString& label, const QString& repeat,
+                                                const QString& name, const QString& alreadySet,
+                                                QLineEdit*& typed, QLineEdit*& repeated) {
+        auto* holder = new QWidget(usersPage);
+        holder->setObjectName(name + QStringLiteral("Block"));
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(14);
+        for (auto [edit, caption, objectName] :
+             {std::tuple{&typed, label, name},
+              std::tuple{&repeated, repeat, name + QStringLiteral("Repeat")}}) {
+            *edit = field(holder, column, caption, objectName, QString());
+            (*edit)->setEchoMode(QLineEdit::Password);
+            (*edit)->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        }
+        usersColumn->addWidget(holder);
+        auto* set = note(alreadySet, usersPage);
+        set->setObjectName(name + QStringLiteral("AlreadySet"));
+        set->hide();
+        usersColumn->addWidget(set);
+        return std::pair<QWidget*, QWidget*>(holder, set);
     };
-    _supervisorPassword = secret(QStringLiteral("Supervisor Password / كلمة مرور المشرف"),
-                                 QStringLiteral("setupSupervisorPassword"));
-    _supervisorRepeat =
-        secret(QStringLiteral("Repeat the supervisor password / أعد كتابة كلمة مرور المشرف"),
-               QStringLiteral("setupSupervisorPasswordRepeat"));
-    _maintenancePassword = secret(QStringLiteral("Maintenance Password / كلمة مرور الصيانة"),
-                                  QStringLiteral("setupMaintenancePassword"));
-    _maintenanceRepeat =
-        secret(QStringLiteral("Repeat the maintenance password / أعد كتابة كلمة مرور الصيانة"),
-               QStringLiteral("setupMaintenancePasswordRepeat"));
+    const auto supervisor = block(
+        QStringLiteral("Supervisor Password / كلمة مرور المشرف"),
+        QStringLiteral("Repeat the supervisor password / أعد كتابة كلمة مرور المشرف"),
+        QStringLiteral("setupSupervisorPassword"),
+        QStringLiteral("Supervisor password: already set for this installation; change it in "
+                       "the settings / كلمة مرور المشرف معيّنة لهذا التثبيت؛ تُغيَّر من الإعدادات"),
+        _supervisorPassword, _supervisorRepeat);
+    const auto maintenance = block(
+        QStringLiteral("Maintenance Password / كلمة مرور الصيانة"),
+        QStringLiteral("Repeat the maintenance password / أعد كتابة كلمة مرور الصيانة"),
+        QStringLiteral("setupMaintenancePassword"),
+        QStringLiteral("Maintenance password: already set for this installation; change it in "
+                       "the settings / كلمة مرور الصيانة معيّنة لهذا التثبيت؛ تُغيَّر من "
+                       "الإعدادات"),
+        _maintenancePassword, _maintenanceRepeat);
+    for (const auto& [kind, shown] :
+         {std::pair{installation_passwords::Kind::Supervisor, supervisor},
+          std::pair{installation_passwords::Kind::Maintenance, maintenance}}) {
+        onFinished(_state.isInstalledDefaultPassword(kind), this,
+                   [shown](const QFuture<bool>& done) {
+                       bool isDefault = true;
+                       try {
+                           isDefault = done.result();
+                       } catch (const std::exception&) {
+                           // Unreadable: the fields stay, and the state says why on finish.
+                       }
+                       shown.first->setVisible(isDefault);
+                       shown.second->setVisible(!isDefault);
+                   });
+    }
     usersColumn->addStretch();
     _steps->addWidget(usersPage);
 

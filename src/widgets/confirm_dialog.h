@@ -16,6 +16,12 @@ public:
     static ConfirmDialog* ask(QWidget* anyWidgetInWindow, const QString& title, const QString& text,
                               const QString& confirmText, const QString& cancelText, Action action,
                               Kit::ButtonVariant variant = Kit::ButtonVariant::Danger);
+    // Asks before something allowed but unusual (paying more than an account holds): the
+    // answer is true once confirmed, false when cancelled or closed. Put it before the
+    // action with continueWhen.
+    static QFuture<bool> askFirst(QWidget* anyWidgetInWindow, const QString& title,
+                                  const QString& text, const QString& confirmText,
+                                  const QString& cancelText);
 
 private:
     ConfirmDialog(QWidget* anyWidgetInWindow, const QString& title, const QString& text,

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include "bidi.h"
 #include "kit.h"
 #include "theme.h"
 
@@ -200,6 +201,9 @@ public:
                     Qt::AlignAbsolute;
                 cell.direction = own;
             }
+            // Latin and numeric runs beside Arabic (a date under an Arabic name) keep their
+            // order; the model's text stays as it is.
+            cell.text = Bidi::isolateRuns(cell.text, cell.direction);
             const QWidget* view = option.widget;
             (view ? view->style() : QApplication::style())
                 ->drawControl(QStyle::CE_ItemViewItem, &cell, p, view);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "bidi.h"
+
 ElidedLabel::ElidedLabel(int maxLines, QWidget* parent)
     : QLabel(parent), _maxLines(qMax(1, maxLines)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -72,7 +74,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     int y = area.top();
     for (const QString& line : _lines(area.width())) {
         p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()),
-                   Qt::AlignVCenter | Qt::AlignLeading, line);
+                   Qt::AlignVCenter | Qt::AlignLeading, Bidi::isolateRuns(line, layoutDirection()));
         y += fm.lineSpacing();
     }
 }

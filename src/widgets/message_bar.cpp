@@ -42,14 +42,18 @@ public:
         const QColor bg = background.isValid() ? background : QColor(0x33, 0x41, 0x55);
         setStyleSheet(QStringLiteral("#MessageBar { background-color: %1; border-radius: 8px; }")
                           .arg(Theme::css(bg)));
-        _label->setText(text);
+        _text = text;
+        // The message reads in the window's direction, whichever language it starts with;
+        // the style keeps its Latin and numeric runs in their own order.
+        const QChar mark = parentWidget()->isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
+        _label->setText(mark + text);
         _place();
         show();
         raise();
         _timer.start(durationMs);
     }
 
-    QString text() const { return isHidden() ? QString() : _label->text(); }
+    QString text() const { return isHidden() ? QString() : _text; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -69,6 +73,7 @@ private:
     }
 
     QLabel* _label;
+    QString _text;
     QTimer _timer;
 };
 

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "bidi.h"
+
 namespace Theme {
 
 QColor primary() {
@@ -128,11 +130,8 @@ QLabel[textRole="empty"] { font-size: 13pt; color: rgba(255, 255, 255, 130); }
 QLabel[tone="positive"] { color: #2ECC71; }
 QLabel[tone="negative"] { color: #E74C3C; }
 QLabel[tone="warning"] { color: #F1C40F; }
-QPlainTextEdit#statementText {
-    background-color: white;
-    color: black;
+DocumentView#statementText {
     border: 1px solid #CBD5E1;
-    border-radius: 4px;
     font-family: "Courier";
     font-size: 13pt;
 }
@@ -325,7 +324,7 @@ QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgb
 
 void apply(QApplication& app, const QString& fontDir) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new Bidi::Style(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     QPalette p;
     p.setColor(QPalette::Window, background());

@@ -21,8 +21,9 @@ QColor amber();
 QColor orange();
 QColor dimmedText();  // white at 60 %
 
-// Fusion style, dark palette, style sheet, en-US locale, and the "Outfit" family when its
-// font files are found in `fontDir` (else the platform's default family). Safe to call again.
+// Fusion style (drawing item texts through Bidi::Style), dark palette, style sheet, en-US
+// locale, and the "Outfit" family when its font files are found in `fontDir` (else the
+// platform's default family). Safe to call again.
 void apply(QApplication& app, const QString& fontDir);
 
 // The family in use after apply().

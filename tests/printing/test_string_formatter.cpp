@@ -54,6 +54,27 @@ TEST(NumberForms, TwoDecimalsPlainAndQuantityForms) {
     EXPECT_EQ(SF::plainNumber(nan), "NaN");
 }
 
+TEST(NumberForms, WhatRoundsToZeroHasNoSign) {
+    const struct {
+        double value;
+        const char* two;
+        const char* qty;
+    } cases[] = {
+        {0.3 - 0.1 - 0.2, "0.00", "0"},  // a balance paid off in parts: -2.8e-17
+        {100 - 50.05 - 49.95, "0.00", "0"},
+        {-0.004, "0.00", "-0.004"},
+        {-0.0004, "0.00", "0"},
+        {-0.005, "-0.01", "-0.005"},  // an exact half still goes away from zero
+        {-0.0, "0.00", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(SF::twoDecimals(c.value), QString::fromLatin1(c.two));
+        EXPECT_EQ(SF::money(c.value), QString::fromLatin1(c.two) + " AED");
+        EXPECT_EQ(SF::quantity(c.value), QString::fromLatin1(c.qty));
+    }
+}
+
 TEST(LineHelpers, FormatBilingualPutsTheRightTextAtColumn38) {
     EXPECT_EQ(SF::formatBilingual("Total / المجموع", "30.00 AED"),
               QString("Total / المجموع") + QString(14, u' ') + "30.00 AED");

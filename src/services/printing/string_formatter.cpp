@@ -99,6 +99,20 @@ QString StringFormatter::formatThreeColumns(const QString& first, const QString&
            third.rightJustified(13, u' ', true);
 }
 
+namespace {
+
+// A value that rounds to nothing shows no sign: a balance paid off in parts (100 - 50.05 -
+// 49.95 leaves a hair below 0) reads "0.00", not "-0.00".
+QString unsignedWhenZero(QString s) {
+    if (s.startsWith(u'-') &&
+        std::all_of(s.cbegin() + 1, s.cend(), [](QChar c) { return c == u'0' || c == u'.'; })) {
+        s.remove(0, 1);
+    }
+    return s;
+}
+
+}  // namespace
+
 QString StringFormatter::fixed(double value, int digits) {
     if (!std::isfinite(value)) return nonFinite(value);
     if (const auto away = halfwayRoundedAway(value, digits)) {
@@ -112,7 +126,7 @@ QString StringFormatter::fixed(double value, int digits) {
     // Not a tie: the correctly rounded exact value is what printf gives.
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-    return QString::fromLatin1(buf);
+    return unsignedWhenZero(QString::fromLatin1(buf));
 }
 
 QString StringFormatter::plainNumber(double value) {

@@ -40,7 +40,8 @@ public:
     static QString formatThreeColumns(const QString& first, const QString& second,
                                       const QString& third);
 
-    // Rounded to `digits` decimals, an exact half going away from zero (0.125 -> "0.13").
+    // Rounded to `digits` decimals, an exact half going away from zero (0.125 -> "0.13"); what
+    // rounds to zero has no sign ("0.00", never "-0.00").
     static QString fixed(double value, int digits);
     static QString twoDecimals(double value) { return fixed(value, 2); }
     // Shortest text that reads back as the same double, ".0" after whole numbers.

@@ -12,9 +12,10 @@ PurchaseItem readPurchaseItem(const Source& row) {
     // Carried by the row but not kept; still they must be integers when present.
     (void)optInt(row, u"id");
     (void)optInt(row, u"purchase_id");
-    (void)optInt(row, u"item_packing_id");
 
     PurchaseItem p;
+    p.item_packing_id = optInt(row, u"item_packing_id");
+    p.packing_name = optText(row, u"packing_name");
     p.ingredient_id = reqInt(row, u"ingredient_id");
     p.ingredient_name = textOr(row, u"ingredient_name", QStringLiteral(""));
     p.quantity = reqReal(row, u"quantity");

@@ -20,6 +20,10 @@ struct PurchaseItem {
     double quantity = 0.0;
     double unit_cost = 0.0;
     double pcs_in_packing = 1.0;
+    // The packing bought, none for single items; its current name (the join's), none when
+    // the packing is gone.
+    std::optional<qint64> item_packing_id;
+    std::optional<QString> packing_name;
     // The item's stock just before and just after the purchase.
     double previous_qty = 0.0;
     double new_qty = 0.0;

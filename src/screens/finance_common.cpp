@@ -1,8 +1,11 @@
 #include "finance_common.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "services/printing/string_formatter.h"
+#include "state/future_utils.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/form_fields.h"
 
 namespace finance {
@@ -28,15 +31,57 @@ std::optional<double> paidWithin(const NumberField* paid, double total) {
     return value;
 }
 
-QList<std::pair<QString, QVariant>> paymentModeEntries(bool bilingual, bool withCredit) {
+QString because(const QString& message, const QString& reason) {
+    return message + u'\n' + reason;
+}
+
+const QString kChooseSupplier =
+    QStringLiteral("Choose the supplier from the list / اختر المورد من القائمة");
+const QString kChooseAccount =
+    QStringLiteral("Choose the account from the list / اختر الحساب من القائمة");
+
+QString numberAboveZero(const QString& en, const QString& ar) {
+    return en + QStringLiteral(": enter a number above 0 / ") + ar +
+           QStringLiteral(": أدخل رقماً أكبر من صفر");
+}
+
+QFuture<bool> askBeforeOverdraft(QWidget* owner, const QList<Account>& accounts,
+                                 std::optional<qint64> accountId, double amount) {
+    const std::optional<Account> account = findById(accounts, accountId);
+    if (!account || cents(amount) <= 0 || cents(amount) <= cents(account->balance)) {
+        return QtFuture::makeReadyFuture(true);
+    }
+    using SF = StringFormatter;
+    const QString holds = SF::money(account->balance);
+    const QString paid = SF::money(amount);
+    const QString after = SF::money(account->balance - amount);
+    return ConfirmDialog::askFirst(
+        owner, QStringLiteral("Not enough in the account / الرصيد غير كافٍ"),
+        QStringLiteral("%1 holds %2: paying %3 out of it leaves %4. Go on? / الحساب %1 فيه %2: "
+                       "دفع %3 منه يترك %4. هل تريد المتابعة؟")
+            .arg(account->name, holds, paid, after),
+        QStringLiteral("Pay Anyway / ادفع رغم ذلك"), QStringLiteral("Cancel / إلغاء"));
+}
+
+QFuture<void> whenConfirmed(QFuture<bool> ask, QObject* context,
+                            std::function<QFuture<void>()> write) {
+    // Asked nothing: the write starts at once, as a press without the question would.
+    if (ask.isFinished() && !ask.isCanceled() && ask.result()) return write();
+    return continueWhen(ask, context, std::move(write));
+}
+
+QList<std::pair<QString, QVariant>> paymentModeEntries(ModeTexts texts) {
+    const bool bilingual = texts != ModeTexts::Plain;
     QList<std::pair<QString, QVariant>> out = {
         {bilingual ? QStringLiteral("Cash / نقداً") : QStringLiteral("Cash"),
          QStringLiteral("Cash")},
         {bilingual ? QStringLiteral("Card / بطاقة") : QStringLiteral("Card"),
          QStringLiteral("Card")},
-        {bilingual ? QStringLiteral("Bank / تحويل بنكي") : QStringLiteral("Bank"),
+        {texts == ModeTexts::PurchaseForm ? QStringLiteral("Bank Transfer / تحويل بنكي")
+         : bilingual                      ? QStringLiteral("Bank / تحويل بنكي")
+                                          : QStringLiteral("Bank"),
          QStringLiteral("Bank")}};
-    if (withCredit)
+    if (texts == ModeTexts::PurchaseForm)
         out.append({QStringLiteral("Credit (On Account) / آجل"), QStringLiteral("Credit")});
     return out;
 }
@@ -58,10 +103,19 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
     return out;
 }
 
-QString leftToRight(const QString& text) {
-    // Left-to-right embedding ... pop directional formatting (the text layout of this Qt
-    // version does not honour the isolates).
-    return QChar(0x202A) + text + QChar(0x202C);
+QString withAccountNames(const QString& notes, const QList<Account>& accounts) {
+    static const QRegularExpression kAccountId(QStringLiteral("account ID #(\\d+)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = kAccountId.globalMatch(notes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const std::optional<Account> a = findById(accounts, m.captured(1).toLongLong());
+        out += QStringView(notes).mid(from, m.capturedStart() - from);
+        out += a ? a->name : m.captured();
+        from = m.capturedEnd();
+    }
+    out += QStringView(notes).mid(from);
+    return out;
 }
 
 QString dateTimeText(const DateTime& t) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "models/date_time.h"
 
 class NumberField;
+class QObject;
 class QWidget;
 
 // Small pieces shared by the purchase, supplier, expense, account and credit screens.
@@ -36,9 +39,28 @@ extern const QString kPaidRange;        // the amount paid outside 0 to the tota
 // `total` (in cents), else nullopt.
 std::optional<double> paidWithin(const NumberField* paid, double total);
 
+// What a refusal adds to a general message ("Please fill all mandatory fields"), on a line of
+// its own: the field to fill, in both languages.
+QString because(const QString& message, const QString& reason);
+extern const QString kChooseSupplier;  // typed but not picked counts as not chosen
+extern const QString kChooseAccount;
+// "<caption>: enter a number above 0 / <caption>: أدخل رقماً أكبر من صفر".
+QString numberAboveZero(const QString& en, const QString& ar);
+
+// Paying `amount` out of the account `accountId` (as the last reload has it) when that takes
+// it below 0: asks first (the Parts allow the overdraft) and answers whether to go on; true at
+// once when the account holds enough.
+QFuture<bool> askBeforeOverdraft(QWidget* owner, const QList<Account>& accounts,
+                                 std::optional<qint64> accountId, double amount);
+// Runs `write` once the answer of `ask` is yes; a no leaves everything as it was.
+QFuture<void> whenConfirmed(QFuture<bool> ask, QObject* context,
+                            std::function<QFuture<void>()> write);
+
 // The payment modes as drop-down entries worth "Cash", "Card", "Bank" (and "Credit"): shown
-// bilingual ("Cash / نقداً") on the forms, plain ("Cash") in the edit dialogs.
-QList<std::pair<QString, QVariant>> paymentModeEntries(bool bilingual, bool withCredit = false);
+// bilingual on the forms ("Cash / نقداً"; "Bank Transfer / تحويل بنكي" on the purchase form,
+// "Bank / تحويل بنكي" elsewhere), plain ("Cash") in the edit dialogs.
+enum class ModeTexts { Plain, Bilingual, PurchaseForm };
+QList<std::pair<QString, QVariant>> paymentModeEntries(ModeTexts texts);
 
 // "name (balance in plain number form AED)", as the paying-account pickers show an account.
 QString accountOption(const Account& account);
@@ -47,9 +69,8 @@ QList<std::pair<QString, QVariant>> accountEntries(const QList<Account>& account
                                                    QString (*text)(const Account&));
 QString accountName(const Account& account);
 
-// `text` kept left to right inside a right-to-left sentence (a phone number, an amount with
-// its currency after an Arabic caption), where it would otherwise come out reordered.
-QString leftToRight(const QString& text);
+// A posting's notes with "account ID #2" replaced by that account's name.
+QString withAccountNames(const QString& notes, const QList<Account>& accounts);
 
 QString dateTimeText(const DateTime& t);  // "yyyy-MM-dd HH:mm"
 // A stored created_at text as "yyyy-MM-dd HH:mm" (the text itself when it does not parse).

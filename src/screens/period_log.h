@@ -14,37 +14,38 @@
 #include "widgets/message_bar.h"
 
 // The records of a log pane (purchases, expenses) over a chosen period, read from the store
-// rather than the state's 30-day lists: at first from seven days ago to now, then whole
-// days as picked. The read runs on the store worker when the pane is first shown, when the
-// period changes and after each reload of the state (a write anywhere may change it), never
-// per redraw; an older read that answers late is dropped.
+// rather than the state's 30-day lists: from seven days ago to now until a range is picked
+// (the clock's now at each read, so a screen kept open for days still shows today's
+// entries), then whole days as picked. The read runs on the store worker when the pane is
+// first shown, when the period changes and after each reload of the state (a write anywhere
+// may change it), never per redraw; an older read that answers late is dropped.
 template <class Record>
 class PeriodLog {
 public:
     using Read = std::function<QList<Record>(const DateTime& from, const DateTime& to)>;
+    using Clock = std::function<DateTime()>;
 
     // `shown` runs after each read has been taken in; a failed read shows `failure` and the
     // error on the message bar and keeps the records shown.
     PeriodLog(QWidget* owner, AppState& state, Read read, std::function<void()> shown,
-              QString failure)
+              QString failure, Clock clock = &DateTime::now)
         : _owner(owner),
           _state(state),
           _read(std::move(read)),
           _shown(std::move(shown)),
           _failure(std::move(failure)),
-          _start(DateTime::now().addDays(-7)),
-          _end(DateTime::now()),
+          _clock(std::move(clock)),
           _seenReload(state.reloadCount) {}
 
-    const DateTime& start() const { return _start; }
-    const DateTime& end() const { return _end; }
+    DateTime start() const { return _picked ? _start : _clock().addDays(-7); }
+    DateTime end() const { return _picked ? _end : _clock(); }
     const QList<Record>& records() const { return _records; }
     bool isLoading() const { return _loading; }
     // "yyyy-MM-dd ~ yyyy-MM-dd".
     QString periodText() const {
         const QString f = QStringLiteral("yyyy-MM-dd");
-        return _start.toQDateTime().toString(f) + QStringLiteral(" ~ ") +
-               _end.toQDateTime().toString(f);
+        return start().toQDateTime().toString(f) + QStringLiteral(" ~ ") +
+               end().toQDateTime().toString(f);
     }
 
     // From the first day's midnight to the last day's midnight; the read covers the whole
@@ -52,11 +53,12 @@ public:
     void setPeriod(const QDate& first, const QDate& last) {
         _start = DateTime::fromDate(first);
         _end = DateTime::fromDate(last);
+        _picked = true;
         reload();
     }
     void pick() {
         QPointer<QWidget> owner(_owner);
-        pickDateRange(_owner, _start.date(), _end.date(),
+        pickDateRange(_owner, start().date(), end().date(),
                       [this, owner](const QDate& first, const QDate& last) {
                           if (owner) setPeriod(first, last);
                       });
@@ -75,7 +77,7 @@ public:
     }
     void reload() {
         _stale = false;
-        const DateTime from = _start, to = _end.addDays(1);
+        const DateTime from = start(), to = end().addDays(1);
         const quint64 read = ++_generation;
         _loading = true;
         onFinished(_state.onStoreWorker([work = _read, from, to] { return work(from, to); }),
@@ -98,6 +100,8 @@ private:
     Read _read;
     std::function<void()> _shown;
     QString _failure;
+    Clock _clock;
+    bool _picked = false;
     DateTime _start;
     DateTime _end;
     QList<Record> _records;

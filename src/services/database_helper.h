@@ -310,6 +310,10 @@ public:
     // Writes name, phone, email and address only: the balance moves through purchases,
     // expenses and payments, never from a copy held by a screen. Answers the rows changed.
     int updateSupplierProfile(const Supplier& supplier);
+    // The two writes of the supplier screens, each one transaction: a blank name, or a name
+    // another supplier holds (letter case and spacing aside), is refused naming that supplier.
+    qint64 insertSupplierChecked(const Supplier& supplier);
+    int updateSupplierProfileChecked(const Supplier& supplier);
     int deleteSupplier(qint64 id);
     QList<Account> getAccounts();
     Rows getAccountTransactions(qint64 accountId);

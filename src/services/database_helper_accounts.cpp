@@ -27,6 +27,31 @@ Rows historyOf(Store& db, const QString& table, const QString& column, qint64 id
                     {.where = column + QStringLiteral(" = ?"), .args = {id}, .orderBy = order});
 }
 
+// A supplier is known by its name: a name another supplier holds (letter case and spacing
+// aside) is refused naming that supplier, and a blank one is no name.
+void requireFreeSupplierName(Store& tx, const QString& name, std::optional<qint64> except) {
+    const QString wanted = name.simplified().toCaseFolded();
+    if (wanted.isEmpty()) throw AppError(QStringLiteral("Name is required / الاسم مطلوب"));
+    for (const Row& r :
+         tx.query(kSuppliers, {.columns = {QStringLiteral("id"), QStringLiteral("name")}})) {
+        if (except && fields::reqInt(r, u"id") == *except) continue;
+        const QString held = fields::textOr(r, u"name", QString());
+        if (held.simplified().toCaseFolded() == wanted) {
+            throw AppError(
+                QStringLiteral("The name \"%1\" already belongs to the supplier \"%2\" / "
+                               "الاسم \"%1\" مستخدم للمورد \"%2\"")
+                    .arg(name.trimmed(), held));
+        }
+    }
+}
+
+Row profileOf(const Supplier& supplier) {
+    return Row{{QStringLiteral("name"), supplier.name},
+               {QStringLiteral("phone"), fields::of(supplier.phone)},
+               {QStringLiteral("email"), fields::of(supplier.email)},
+               {QStringLiteral("address"), fields::of(supplier.address)}};
+}
+
 }  // namespace
 
 QList<Customer> DatabaseHelper::getCustomers() {
@@ -78,12 +103,21 @@ int DatabaseHelper::updateSupplier(const Supplier& supplier) {
 }
 
 int DatabaseHelper::updateSupplierProfile(const Supplier& supplier) {
-    return database()->update(kSuppliers,
-                              Row{{QStringLiteral("name"), supplier.name},
-                                  {QStringLiteral("phone"), fields::of(supplier.phone)},
-                                  {QStringLiteral("email"), fields::of(supplier.email)},
-                                  {QStringLiteral("address"), fields::of(supplier.address)}},
-                              kById, {fields::of(supplier.id)});
+    return database()->update(kSuppliers, profileOf(supplier), kById, {fields::of(supplier.id)});
+}
+
+qint64 DatabaseHelper::insertSupplierChecked(const Supplier& supplier) {
+    return database()->transaction([&](Store& tx) {
+        requireFreeSupplierName(tx, supplier.name, std::nullopt);
+        return tx.insert(kSuppliers, supplier.toMap());
+    });
+}
+
+int DatabaseHelper::updateSupplierProfileChecked(const Supplier& supplier) {
+    return database()->transaction([&](Store& tx) {
+        requireFreeSupplierName(tx, supplier.name, supplier.id);
+        return tx.update(kSuppliers, profileOf(supplier), kById, {fields::of(supplier.id)});
+    });
 }
 
 int DatabaseHelper::deleteSupplier(qint64 id) {

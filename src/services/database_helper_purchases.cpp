@@ -21,14 +21,15 @@ const QString kPurchaseRef = QStringLiteral("purchase");
 const QString kExpenseRef = QStringLiteral("expense");
 const QString kExpenseDeletedRef = QStringLiteral("expense_deleted");
 
-// The lines of the purchases whose ids fill the IN list, with the item's current name; a line
-// whose item is gone drops out.
+// The lines of the purchases whose ids fill the IN list, with the item's and the packing's
+// current names; a line whose item is gone drops out.
 const QString kLinesSql = QStringLiteral(
     "SELECT pi.id, pi.purchase_id, pi.item_id as ingredient_id, pi.item_packing_id, "
     "pi.pcs_in_packing, pi.quantity, pi.unit_cost, pi.previous_qty, pi.new_qty, "
-    "i.name as ingredient_name "
+    "i.name as ingredient_name, pp.name as packing_name "
     "FROM purchase_items pi "
     "JOIN items i ON pi.item_id = i.id "
+    "LEFT JOIN product_packings pp ON pi.item_packing_id = pp.id "
     "WHERE pi.purchase_id IN (%1) "
     "ORDER BY pi.id");
 

@@ -225,12 +225,12 @@ QFuture<void> AppState::deleteCustomerGroupPricingRule(qint64 id) {
 
 QFuture<qint64> AppState::addSupplier(const Supplier& supplier) {
     return writeThenReload(
-        this, [supplier] { return DatabaseHelper::instance().insertSupplier(supplier); });
+        this, [supplier] { return DatabaseHelper::instance().insertSupplierChecked(supplier); });
 }
 
 QFuture<void> AppState::editSupplier(const Supplier& supplier) {
     return writeThenReload(
-        this, [supplier] { DatabaseHelper::instance().updateSupplierProfile(supplier); });
+        this, [supplier] { DatabaseHelper::instance().updateSupplierProfileChecked(supplier); });
 }
 
 QFuture<void> AppState::deleteSupplier(qint64 id) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString kAmountAndAccounts =
-    "Enter an amount above 0 and choose the accounts / أدخل مبلغاً أكبر من صفر واختر الحسابات";
+const QString kTransferAmount =
+    "Transfer Amount: enter a number above 0 / مبلغ التحويل: أدخل رقماً أكبر من صفر";
 
 class AccountsScreenTest : public FinanceUiTest {
 protected:
@@ -31,15 +31,19 @@ TEST_F(AccountsScreenTest, BadTransfersAndTopUpsGiveAMessageAndStoreNothing) {
     const struct {
         const char* name;
         bool topUp;
-        QString from, to, amount;
+        QString from, to, amount, message;
     } cases[] = {
-        {"transfer of 0", false, kBank, kPetty, "0"},
-        {"transfer not a number", false, kBank, kPetty, "ten"},
-        {"negative transfer", false, kBank, kPetty, "-10"},
-        {"transfer without a source", false, "", kPetty, "10"},
-        {"transfer without a target", false, kBank, "", "10"},
-        {"top-up of 0", true, kBank, "", "0"},
-        {"top-up without a source", true, "", "", "10"},
+        {"transfer of 0", false, kBank, kPetty, "0", kTransferAmount},
+        {"transfer not a number", false, kBank, kPetty, "ten", kTransferAmount},
+        {"negative transfer", false, kBank, kPetty, "-10", kTransferAmount},
+        {"transfer without a source", false, "", kPetty, "10",
+         "Choose the account to transfer from / اختر الحساب المحوَّل منه"},
+        {"transfer without a target", false, kBank, "", "10",
+         "Choose the account to transfer to / اختر الحساب المحوَّل إليه"},
+        {"top-up of 0", true, kBank, "", "0",
+         "Top Up Amount: enter a number above 0 / مبلغ الشحن: أدخل رقماً أكبر من صفر"},
+        {"top-up without a source", true, "", "", "10",
+         "Choose the fund source account / اختر حساب مصدر المبلغ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +58,7 @@ TEST_F(AccountsScreenTest, BadTransfersAndTopUpsGiveAMessageAndStoreNothing) {
             type(d->findChild<QLineEdit*>("transferAmount"), c.amount);
         }
         confirm(d);
-        EXPECT_EQ(d->errorText(), kAmountAndAccounts);
+        EXPECT_EQ(d->errorText(), c.message);
         EXPECT_EQ(storeSnapshot(*db()), before);
         d->reject();
     }
@@ -72,6 +76,11 @@ TEST_F(AccountsScreenTest, TheTargetListNeverOffersTheSourceAndATransferWritesOn
     type(d->findChild<QLineEdit*>("transferAmount"), "600");  // more than it holds
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+    // Allowed, once asked.
+    auto* ask = qobject_cast<FormDialog*>(dialog("askFirstDialog"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(count("account_transactions"), 0);
+    confirm(ask);
     ASSERT_TRUE(gone("TransferDialog"));
     settle();
     EXPECT_EQ(count("account_transactions"), 2);
@@ -80,6 +89,13 @@ TEST_F(AccountsScreenTest, TheTargetListNeverOffersTheSourceAndATransferWritesOn
     // The selected account's ledger was read again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledger().size() == 1; }, 5000));
     EXPECT_EQ(screen->ledgerTable()->cellText(0, 1), "-600.0 AED");
+    // The other account is named, not numbered.
+    EXPECT_TRUE(
+        screen->ledgerTable()->cellText(0, 0).startsWith("Transfer to Main Cash Drawer: \n"))
+        << screen->ledgerTable()->cellText(0, 0).toStdString();
+    EXPECT_EQ(
+        db()->rawQuery("SELECT notes FROM account_transactions ORDER BY id")[0].value(u"notes"),
+        QString("Transfer to account ID #%1: ").arg(accountId(kDrawer)));
     expectBooksBalance();
 }
 

@@ -1,11 +1,11 @@
 #include <QComboBox>
-#include <QPlainTextEdit>
 
 #include "finance_ui_fixture.h"
 #include "screens/customers/credit_ledger_screen.h"
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/document_view.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 
@@ -77,6 +77,15 @@ TEST_F(CreditLedgerScreenTest, PaymentsAboveZeroWithAnAccountAreStoredOverpaying
     type(pay->findChild<QLineEdit*>("ledgerPaymentAmount"), "200");
     QTest::mouseClick(pay->confirmButton(), Qt::LeftButton);
     QTest::mouseClick(pay->confirmButton(), Qt::LeftButton);
+    // More than the 150 owed: recorded once asked.
+    auto* ask = qobject_cast<FormDialog*>(dialog("askFirstDialog"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel*>("confirmText")->text(),
+              "Customer Two owes 150.00 AED: recording 200.00 AED leaves 50.00 AED in the "
+              "customer's favour. Go on? / على Customer Two مبلغ 150.00 AED: تسجيل 200.00 AED "
+              "يترك 50.00 AED لصالح العميل. هل تريد المتابعة؟");
+    EXPECT_EQ(count("customer_ledger"), 2);
+    confirm(ask);
     ASSERT_TRUE(gone("LedgerPaymentDialog"));
     settle();
     EXPECT_EQ(count("customer_ledger"), 3);
@@ -125,7 +134,12 @@ TEST_F(CreditLedgerScreenTest, TheStatementPreviewPrintsTheLedgerShown) {
     auto* screen = openOn(kTwo);
     CardDialog* preview = screen->printStatement();
     ASSERT_NE(preview, nullptr);
-    const QString text = preview->findChild<QPlainTextEdit*>("statementText")->toPlainText();
+    auto* paper = preview->findChild<DocumentView*>("statementText");
+    ASSERT_NE(paper, nullptr);
+    const QString text = paper->text();
+    // Every column of the 48 shows: the sheet is as wide as the statement.
+    pumpEvents(20);
+    EXPECT_LE(paper->documentSize().width(), paper->viewport()->width());
     EXPECT_TRUE(text.contains("Customer: Customer Two\nPhone: +971 50 123 4502\n"));
     EXPECT_TRUE(text.contains("Outstanding Balance: 150.00 AED\n"));
     EXPECT_TRUE(text.contains("   SALE    Initial cred     250    250\n"));

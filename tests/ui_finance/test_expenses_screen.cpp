@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <functional>
 
 #include "finance_ui_fixture.h"
 #include "screens/expenses/expenses_screen.h"
@@ -13,6 +14,11 @@ namespace {
 const QString kMandatory = "Please fill all mandatory fields / الرجاء ملء جميع الخانات";
 const QString kPaid =
     "Amount paid must be between 0 and the total / المبلغ المدفوع يجب أن يكون بين صفر والإجمالي";
+const QString kNoCategory =
+    kMandatory + "\nChoose the category from the list / اختر التصنيف من القائمة";
+const QString kBadTotal = kMandatory +
+                          "\nTotal Amount: enter a number above 0 / المبلغ الإجمالي: أدخل رقماً "
+                          "أكبر من صفر";
 
 class ExpensesScreenTest : public FinanceUiTest {
 protected:
@@ -43,12 +49,14 @@ TEST_F(ExpensesScreenTest, BadInputGivesItsMessageAndStoresNothing) {
         const char* name;
         QString category, description, total, paid, account, message;
     } cases[] = {
-        {"no category", "", "Water", "50", "50", "Petty", kMandatory},
-        {"a description of blanks", "Utility", "   ", "50", "50", "Petty", kMandatory},
-        {"total not a number", "Utility", "Water", "fifty", "", "Petty", kMandatory},
-        {"total 0", "Utility", "Water", "0", "", "Petty", kMandatory},
-        {"negative total", "Utility", "Water", "-50", "", "Petty", kMandatory},
-        {"no account", "Utility", "Water", "50", "50", "", kMandatory},
+        {"no category", "", "Water", "50", "50", "Petty", kNoCategory},
+        {"a description of blanks", "Utility", "   ", "50", "50", "Petty",
+         kMandatory + "\nEnter the description / أدخل البيان"},
+        {"total not a number", "Utility", "Water", "fifty", "", "Petty", kBadTotal},
+        {"total 0", "Utility", "Water", "0", "", "Petty", kBadTotal},
+        {"negative total", "Utility", "Water", "-50", "", "Petty", kBadTotal},
+        {"no account", "Utility", "Water", "50", "50", "",
+         kMandatory + "\nChoose the account from the list / اختر الحساب من القائمة"},
         {"paid above the total", "Utility", "Water", "50", "50.01", "Petty", kPaid},
         {"negative paid", "Utility", "Water", "50", "-1", "Petty", kPaid},
         {"paid not a number", "Utility", "Water", "50", "all", "Petty", kPaid},
@@ -102,7 +110,9 @@ TEST_F(ExpensesScreenTest, EditingAQuickExpenseKeepsItsSuppliersDue) {
     QTest::mouseClick(edit->confirmButton(), Qt::LeftButton);
     passSupervisorCheck();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->confirmButton()->isBusy(); }, 5000));
-    EXPECT_EQ(edit->errorText(), "Invalid inputs / الخانات غير صالحة");
+    EXPECT_EQ(edit->errorText(),
+              "Invalid inputs / الخانات غير صالحة\nEnter the expense title / "
+              "أدخل عنوان المصروف");
 
     type(edit->findChild<QLineEdit*>("editTitle"), "  Ice delivery  ");
     type(edit->findChild<QLineEdit*>("editPaid"), "50");
@@ -150,6 +160,36 @@ TEST_F(ExpensesScreenTest, DeletingAsksThePinThenConfirmsAndRefunds) {
     EXPECT_EQ(count("expenses"), 0);
     EXPECT_DOUBLE_EQ(balance(kPetty), 500);
     expectBooksBalance();
+}
+
+TEST_F(ExpensesScreenTest, TypedButNotPickedChoosesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(ExpensesScreen*)> typeOver;
+        QString message;
+    } cases[] = {
+        {"category", [&](ExpensesScreen* e) { type(e->categoryField()->lineEdit(), "Rent"); },
+         kNoCategory},
+        {"account", [&](ExpensesScreen* e) { type(e->accountField()->lineEdit(), "Bank"); },
+         kMandatory + "\nChoose the account from the list / اختر الحساب من القائمة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = storeSnapshot(*db());
+        ExpensesScreen* screen = fill("Utility", "Water", "50", "50", "Petty");
+        c.typeOver(screen);
+        save(screen);
+        EXPECT_EQ(messageBar(), c.message);
+        EXPECT_EQ(storeSnapshot(*db()), before);
+        delete screen;
+    }
+    // Picked after typing: the new choice is stored.
+    ExpensesScreen* screen = fill("Utility", "Water", "50", "50", "Petty");
+    pick(screen->accountField(), "Bank");
+    save(screen);
+    EXPECT_EQ(messageBar(), "Expense logged successfully!");
+    EXPECT_DOUBLE_EQ(balance(kBank), 25000 - 50);
+    EXPECT_DOUBLE_EQ(balance(kPetty), 500);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <QComboBox>
 #include <QSignalSpy>
+#include <functional>
 
 #include "finance_ui_fixture.h"
 #include "screens/admin/pin_verify_dialog.h"
+#include "screens/period_log.h"
 #include "screens/purchases/purchases_screen.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
@@ -17,6 +20,17 @@ const QString kRows =
     "Please select items and fill valid Qty/Cost in all rows / الرجاء ملء كافة الأسطر";
 const QString kPaid =
     "Amount paid must be between 0 and the total / المبلغ المدفوع يجب أن يكون بين صفر والإجمالي";
+const QString kNoSupplier =
+    kMandatory + "\nChoose the supplier from the list / اختر المورد من القائمة";
+const QString kNoAccount =
+    kMandatory + "\nChoose the account from the list / اختر الحساب من القائمة";
+const QString kNoItem =
+    kRows + "\nRow 1: choose the item from the list / السطر 1: اختر الصنف من القائمة";
+const QString kBadQty =
+    kRows + "\nRow 1: Qty must be a number above 0 / السطر 1: الكمية يجب أن تكون رقماً أكبر من صفر";
+const QString kBadCost = kRows +
+                         "\nRow 1: Unit Cost must be a number of 0 or more / السطر 1: سعر الوحدة "
+                         "يجب أن يكون رقماً لا يقل عن صفر";
 
 struct RowInput {
     bool item;
@@ -66,19 +80,37 @@ TEST_F(PurchasesScreenTest, BadInputGivesItsMessageAndStoresNothing) {
         QString paid;
         QString message;
     } cases[] = {
-        {"no supplier", "", "Bank", good, "6", kMandatory},
-        {"no account", "Fresh", "", good, "6", kMandatory},
-        {"no rows", "Fresh", "Bank", {}, "", kMandatory},
-        {"a row without an item", "Fresh", "Bank", {{false, "2", "3"}}, "", kRows},
-        {"quantity 0", "Fresh", "Bank", {{true, "0", "3"}, {true, "1", "1"}}, "", kRows},
+        {"no supplier", "", "Bank", good, "6", kNoSupplier},
+        {"no account", "Fresh", "", good, "6", kNoAccount},
+        {"no rows",
+         "Fresh",
+         "Bank",
+         {},
+         "",
+         kMandatory + "\nAdd the items bought / أضف المواد المشتراة"},
+        {"a row without an item", "Fresh", "Bank", {{false, "2", "3"}}, "", kNoItem},
+        {"quantity 0", "Fresh", "Bank", {{true, "0", "3"}, {true, "1", "1"}}, "", kBadQty},
         {"quantity not a number",
          "Fresh",
          "Bank",
          {{true, "two", "3"}, {true, "1", "1"}},
          "",
-         kRows},
-        {"cost not a number", "Fresh", "Bank", {{true, "2", "abc"}, {true, "1", "1"}}, "", kRows},
-        {"negative cost", "Fresh", "Bank", {{true, "2", "-1"}, {true, "3", "1"}}, "", kRows},
+         kBadQty},
+        // Alone, the unreadable quantity leaves a total of 0: the row is named all the same.
+        {"only a quantity not a number",
+         "Fresh",
+         "Bank",
+         {{true, "two", "3"}},
+         "",
+         kMandatory + "\nRow 1: Qty must be a number above 0 / السطر 1: الكمية يجب أن تكون رقماً "
+                      "أكبر من صفر"},
+        {"cost not a number",
+         "Fresh",
+         "Bank",
+         {{true, "2", "abc"}, {true, "1", "1"}},
+         "",
+         kBadCost},
+        {"negative cost", "Fresh", "Bank", {{true, "2", "-1"}, {true, "3", "1"}}, "", kBadCost},
         {"paid above the total by a cent", "Fresh", "Bank", good, "6.01", kPaid},
         {"negative paid", "Fresh", "Bank", good, "-1", kPaid},
         {"paid not a number", "Fresh", "Bank", good, "six", kPaid},
@@ -166,7 +198,7 @@ TEST_F(PurchasesScreenTest, TheLogReadsThePickedPeriodFromTheStore) {
         5000));
     EXPECT_EQ(screen->logTable()->cellText(0, 1), "42.00 AED");
     screen->openPurchase(old);
-    EXPECT_EQ(screen->openPurchaseLines()->text(), "- White Bread Loaf x 4.0    Cost: 10.5 AED/ea");
+    EXPECT_EQ(screen->openPurchaseLines()->text(), "- White Bread Loaf x 4    Cost: 10.50 AED/ea");
 }
 
 TEST_F(PurchasesScreenTest, QuickAddedSupplierIsChosenAndNewItemsCanBeBought) {
@@ -268,6 +300,121 @@ TEST_F(PurchasesScreenTest, EditAndDeleteAskForTheSupervisorPinEachTime) {
     EXPECT_DOUBLE_EQ(supplierBalance("Fresh Dairy Supplies"), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loggedPurchases().isEmpty(); }, 5000));
     expectBooksBalance();
+}
+
+TEST_F(PurchasesScreenTest, TypedButNotPickedChoosesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(PurchasesScreen*)> typeOver;
+        QString message;
+    } cases[] = {
+        {"supplier", [&](PurchasesScreen* p) { type(p->supplierField()->lineEdit(), "City Food"); },
+         kNoSupplier},
+        {"account", [&](PurchasesScreen* p) { type(p->accountField()->lineEdit(), "Petty"); },
+         kNoAccount},
+        {"item", [&](PurchasesScreen* p) { type(p->itemRows()[0].picker->lineEdit(), "bread"); },
+         kNoItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = storeSnapshot(*db());
+        PurchasesScreen* screen = fill("Fresh", "Bank", {{true, "2", "3"}}, "");
+        c.typeOver(screen);
+        pumpEvents(20);
+        save(screen);
+        // Not stored under the earlier choice: nothing is stored, no supplier owes more.
+        EXPECT_EQ(messageBar(), c.message);
+        EXPECT_EQ(storeSnapshot(*db()), before);
+        delete screen;
+    }
+
+    // Typed over and then picked: the new choice is the one stored.
+    PurchasesScreen* screen = fill("Fresh", "Bank", {{true, "2", "3"}}, "");
+    pick(screen->supplierField(), "City");
+    save(screen);
+    EXPECT_EQ(messageBar(), "Purchase logged successfully! / تم حفظ الفاتورة بنجاح");
+    EXPECT_DOUBLE_EQ(supplierBalance("City Food Distributors"), 6);
+    EXPECT_DOUBLE_EQ(supplierBalance("Fresh Dairy Supplies"), 0);
+}
+
+TEST_F(PurchasesScreenTest, PayingMoreThanTheAccountHoldsAsksFirst) {
+    // The petty cash holds 500.
+    PurchasesScreen* screen = fill("Fresh", "Petty", {{true, "100", "6"}}, "600");
+    const QStringList before = storeSnapshot(*db());
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    auto* ask = qobject_cast<FormDialog*>(dialog("askFirstDialog"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->findChild<QLabel*>("confirmText")
+                    ->text()
+                    .startsWith("Petty Cash Fund holds 500.00 AED: paying 600.00 AED out of it "
+                                "leaves -100.00 AED."));
+    QTest::mouseClick(ask->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saveButton()->isBusy(); }, 5000));
+    settle();
+    EXPECT_EQ(storeSnapshot(*db()), before);
+    EXPECT_EQ(screen->itemRows().size(), 1);  // the form keeps what was typed
+
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    confirm(qobject_cast<FormDialog*>(dialog("askFirstDialog")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saveButton()->isBusy(); }, 5000));
+    settle();
+    EXPECT_EQ(messageBar(), "Purchase logged successfully! / تم حفظ الفاتورة بنجاح");
+    EXPECT_DOUBLE_EQ(balance(kPetty), -100);
+    expectBooksBalance();
+}
+
+TEST_F(PurchasesScreenTest, APackingLineNamesItsPacking) {
+    const Item milk = item("100001");
+    const qint64 carton =
+        h().insertItemPacking(ProductPacking(milk.id.value(), "Carton", "990001", 24, 180, 120));
+    h().insertMaterialPurchase(
+        purchaseAt(DateTime::now(), 320),
+        {Row{{"item_id", milk.id.value()},
+             {"item_packing_id", carton},
+             {"pcs_in_packing", 24.0},
+             {"quantity", 2.5},
+             {"unit_cost", 28.8}},
+         Row{{"item_id", milk.id.value()}, {"quantity", 5.0}, {"unit_cost", 5.0}}});
+    auto* screen = open<PurchasesScreen>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loggedPurchases().size() == 1; }, 5000));
+    screen->openPurchase(screen->loggedPurchases()[0].id.value());
+    EXPECT_EQ(screen->openPurchaseLines()->text(),
+              "- Whole Milk 1L - Carton (24.0 pcs) x 2.5    Cost: 28.80 AED/ea\n"
+              "- Whole Milk 1L x 5    Cost: 5.00 AED/ea");
+    EXPECT_EQ(screen->modeField()->combo()->itemText(2), "Bank Transfer / تحويل بنكي");
+}
+
+TEST_F(PurchasesScreenTest, TheDefaultPeriodFollowsTheClock) {
+    DateTime clock = DateTime::now();
+    QList<std::pair<DateTime, DateTime>> reads;
+    QWidget owner;
+    PeriodLog<int> log(
+        &owner, s,
+        [&reads](const DateTime& from, const DateTime& to) {
+            reads << std::pair{from, to};
+            return QList<int>{};
+        },
+        {}, "Error: ", [&clock] { return clock; });
+    const auto readNow = [&] {
+        log.reload();
+        settle();
+        ASSERT_FALSE(reads.isEmpty());
+    };
+    readNow();
+    EXPECT_EQ(reads.back(), std::pair(clock.addDays(-7), clock.addDays(1)));
+    // A day and more later, the default period runs up to the new now.
+    clock = clock.addDays(1).addSecs(3600);
+    readNow();
+    EXPECT_EQ(reads.back(), std::pair(clock.addDays(-7), clock.addDays(1)));
+    EXPECT_EQ(log.periodText(), clock.addDays(-7).toQDateTime().toString("yyyy-MM-dd") + " ~ " +
+                                    clock.toQDateTime().toString("yyyy-MM-dd"));
+    // A picked period stays as picked.
+    log.setPeriod(QDate(2025, 3, 1), QDate(2025, 3, 2));
+    settle();
+    clock = clock.addDays(3);
+    readNow();
+    EXPECT_EQ(reads.back(), std::pair(DateTime::fromDate(QDate(2025, 3, 1)),
+                                      DateTime::fromDate(QDate(2025, 3, 3))));
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ namespace {
 
 using SF = StringFormatter;
 
-const QString kAmountAndAccounts = QStringLiteral(
-    "Enter an amount above 0 and choose the accounts / أدخل مبلغاً أكبر من صفر "
-    "واختر الحسابات");
-
 Icon accountIcon(const Account& a) {
     if (a.name.contains(u"Bank")) return Icon::Bank;
     if (a.name.contains(u"Petty")) return Icon::Coin;
@@ -130,8 +126,10 @@ AccountsScreen::AccountsScreen(AppState& state, QWidget* parent)
     _ledgerTable->setRowHeight(56);
     TableColumn what = TableColumn::textColumn(QStringLiteral("Transaction"), 220, [this](int r) {
         const Row& p = _ledger.at(r);
-        return fields::textOr(p, u"notes", QStringLiteral("Transaction")) + u'\n' +
-               finance::dateTimeText(fields::textOr(p, u"created_at", QString()));
+        // A transfer's notes name the other account by its id: the name reads better.
+        return finance::withAccountNames(fields::textOr(p, u"notes", QStringLiteral("Transaction")),
+                                         _state.accounts) +
+               u'\n' + finance::dateTimeText(fields::textOr(p, u"created_at", QString()));
     });
     TableColumn moved = TableColumn::numberColumn(QStringLiteral("Amount"), 120, [this](int r) {
         const Row& p = _ledger.at(r);
@@ -329,13 +327,32 @@ FormDialog* AccountsScreen::_showTransferDialog() {
     }
     dialog->setAction([this, dialog, from, to, amount, notes]() -> QFuture<void> {
         const double value = amount->valueOr(0.0);
-        if (finance::cents(value) <= 0 || !from->value() || !to->value()) {
-            dialog->refuse(kAmountAndAccounts);
+        if (!from->value()) {
+            dialog->refuse(
+                QStringLiteral("Choose the account to transfer from / اختر الحساب "
+                               "المحوَّل منه"));
             return {};
         }
+        if (!to->value()) {
+            dialog->refuse(
+                QStringLiteral("Choose the account to transfer to / اختر الحساب "
+                               "المحوَّل إليه"));
+            return {};
+        }
+        if (finance::cents(value) <= 0) {
+            dialog->refuse(finance::numberAboveZero(QStringLiteral("Transfer Amount"),
+                                                    QStringLiteral("مبلغ التحويل")));
+            return {};
+        }
+        const qint64 source = from->value()->toLongLong();
+        const qint64 target = to->value()->toLongLong();
+        const QString text = notes->text();
         // The reload that ends the transfer reads the selected account's postings again.
-        return _state.transferFunds(from->value()->toLongLong(), notes->text(),
-                                    to->value()->toLongLong(), value);
+        return finance::whenConfirmed(
+            finance::askBeforeOverdraft(dialog, _state.accounts, source, value), dialog,
+            [this, source, target, text, value] {
+                return _state.transferFunds(source, text, target, value);
+            });
     });
     dialog->open();
     return dialog;
@@ -361,8 +378,15 @@ FormDialog* AccountsScreen::_showTopUpDialog() {
     }
     dialog->setAction([this, dialog, amount, source, notes]() -> QFuture<void> {
         const double value = amount->valueOr(0.0);
-        if (finance::cents(value) <= 0 || !source->value()) {
-            dialog->refuse(kAmountAndAccounts);
+        if (finance::cents(value) <= 0) {
+            dialog->refuse(finance::numberAboveZero(QStringLiteral("Top Up Amount"),
+                                                    QStringLiteral("مبلغ الشحن")));
+            return {};
+        }
+        if (!source->value()) {
+            dialog->refuse(
+                QStringLiteral("Choose the fund source account / اختر حساب مصدر "
+                               "المبلغ"));
             return {};
         }
         std::optional<qint64> petty;
@@ -378,9 +402,13 @@ FormDialog* AccountsScreen::_showTopUpDialog() {
                                "للنثرية"));
             return {};
         }
-        return _state.transferFunds(source->value()->toLongLong(),
-                                    QStringLiteral("Petty Cash Top Up. Notes: ") + notes->text(),
-                                    *petty, value);
+        const qint64 from = source->value()->toLongLong();
+        const QString text = QStringLiteral("Petty Cash Top Up. Notes: ") + notes->text();
+        return finance::whenConfirmed(
+            finance::askBeforeOverdraft(dialog, _state.accounts, from, value), dialog,
+            [this, from, text, to = *petty, value] {
+                return _state.transferFunds(from, text, to, value);
+            });
     });
     dialog->open();
     return dialog;

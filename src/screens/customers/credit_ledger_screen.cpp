@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,7 +21,9 @@
 #include "state/future_utils.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/card_dialog.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/document_view.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 #include "widgets/icons.h"
@@ -92,9 +94,8 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
     TableColumn who = TableColumn::textColumn(QStringLiteral("Customer"), 200, [this](int r) {
         const Customer& c = _listed.at(r);
         return c.name + u'\n' + _pick(QStringLiteral("Limit"), QStringLiteral("الحد الائتماني")) +
-               QStringLiteral(": ") +
-               finance::leftToRight(SF::fixed(c.credit_limit, 0) + QStringLiteral(" AED | ") +
-                                    c.customer_group);
+               QStringLiteral(": ") + SF::fixed(c.credit_limit, 0) + QStringLiteral(" AED | ") +
+               c.customer_group;
     });
     TableColumn owed = TableColumn::numberColumn(QStringLiteral("Outstanding"), 120, [this](int r) {
         return SF::money(_outstanding.value(_listed.at(r).id.value_or(0), 0.0));
@@ -240,8 +241,7 @@ void CreditLedgerScreen::_redraw() {
     if (_selected) {
         _name->setText(_selected->name);
         _phone->setText(_pick(QStringLiteral("Phone"), QStringLiteral("الهاتف")) +
-                        QStringLiteral(": ") +
-                        finance::leftToRight(_selected->phone.value_or(QStringLiteral("N/A"))));
+                        QStringLiteral(": ") + _selected->phone.value_or(QStringLiteral("N/A")));
         _group->setText(_pick(QStringLiteral("Group"), QStringLiteral("الفئة")) +
                         QStringLiteral(": ") + _selected->customer_group);
         _owedAmount->setText(SF::money(_balances.isEmpty() ? 0.0 : _balances.back()));
@@ -404,8 +404,25 @@ FormDialog* CreditLedgerScreen::_recordInstallmentDialog() {
         }
         const QString text =
             notes->text().isEmpty() ? QStringLiteral("Installment payment") : notes->text();
-        // Paying more than is owed is allowed: the balance then turns negative.
-        return _state.makeLedgerPayment(customerId, account->value()->toLongLong(), text, value);
+        const qint64 accountId = account->value()->toLongLong();
+        auto pay = [this, customerId, accountId, text, value] {
+            return _state.makeLedgerPayment(customerId, accountId, text, value);
+        };
+        // Paying more than is owed is allowed (the balance then turns negative), once asked.
+        const double owed = _balances.isEmpty() ? 0.0 : _balances.back();
+        if (finance::cents(value) <= finance::cents(owed) || _selectedId != customerId) {
+            return pay();
+        }
+        return finance::whenConfirmed(
+            ConfirmDialog::askFirst(
+                dialog, QStringLiteral("More than the debt / أكثر من الدين"),
+                QStringLiteral("%1 owes %2: recording %3 leaves %4 in the customer's favour. Go "
+                               "on? / على %1 مبلغ %2: تسجيل %3 يترك %4 لصالح العميل. هل تريد "
+                               "المتابعة؟")
+                    .arg(_selected->name, SF::money(owed), SF::money(value),
+                         SF::money(value - owed)),
+                QStringLiteral("Record Anyway / سجّل رغم ذلك"), QStringLiteral("Cancel / إلغاء")),
+            dialog, pay);
     });
     dialog->open();
     return dialog;
@@ -461,16 +478,19 @@ CardDialog* CreditLedgerScreen::printStatement() {
 }
 
 CardDialog* CreditLedgerScreen::_showPrintPreview(const QString& text) {
-    auto* dialog = new CardDialog(this, true, 460, Qt::white);
+    // The statement in the printer's font (the theme's "Courier" 13 points), at least 400 wide
+    // and as wide as its 48 columns, so that none is cut off.
+    auto* body = new DocumentView;
+    body->setObjectName(QStringLiteral("statementText"));
+    body->setText(text);
+    body->ensurePolished();
+    const int width =
+        qMax(400, body->documentSize().width() + body->verticalScrollBar()->sizeHint().width() + 4);
+    body->setFixedSize(width, 500);
+    auto* dialog = new CardDialog(this, true, width + 60, Qt::white);
     dialog->setObjectName(QStringLiteral("StatementPreview"));
     auto* title = Kit::label(QStringLiteral("Print Statement Preview / معاينة الطباعة"),
                              Kit::TextRole::Heading, QStringLiteral("statementPreviewTitle"));
-    auto* body = new QPlainTextEdit;
-    body->setObjectName(QStringLiteral("statementText"));
-    body->setReadOnly(true);
-    body->setLineWrapMode(QPlainTextEdit::NoWrap);
-    body->setPlainText(text);
-    body->setFixedSize(400, 500);
     auto* close = Kit::button(QStringLiteral("Close"), Kit::ButtonVariant::Secondary,
                               QStringLiteral("statementClose"));
     auto* now = Kit::button(QStringLiteral("Print Now"), Kit::ButtonVariant::Primary,

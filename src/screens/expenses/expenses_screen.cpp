@@ -35,6 +35,11 @@ using SF = StringFormatter;
 using finance::kPaidRange;
 using finance::paidWithin;
 
+const QString kChooseCategory =
+    QStringLiteral("Choose the category from the list / اختر التصنيف من القائمة");
+const QString kTotalAboveZero =
+    finance::numberAboveZero(QStringLiteral("Total Amount"), QStringLiteral("المبلغ الإجمالي"));
+
 }  // namespace
 
 const QList<ExpenseCategory> ExpensesScreen::_expenseCategories = {
@@ -86,7 +91,11 @@ ExpensesScreen::ExpensesScreen(AppState& state, QWidget* parent)
           [](const DateTime& from, const DateTime& to) {
               return DatabaseHelper::instance().getExpenses(from, to);
           },
-          [this] { _showLog(); }, QStringLiteral("Error loading expenses: ")) {
+          [this] {
+              _period->setText(_logData.periodText());
+              _showLog();
+          },
+          QStringLiteral("Error loading expenses: ")) {
     setObjectName(QStringLiteral("ExpensesScreen"));
     _sections = new TwoSectionLayout(_buildFormSection(), _buildLogSection(), 5, 6, this);
     auto* root = new QVBoxLayout(this);
@@ -111,6 +120,9 @@ QWidget* ExpensesScreen::_buildFormSection() {
         [](const ExpenseCategory& c) { return c.name; },
         [this](const ExpenseCategory& c) { _selectedCategoryId = c.id; });
     _category->lineEdit()->setObjectName(QStringLiteral("expenseCategory"));
+    // Typing over a chosen entry undoes the choice: what the field says is what is chosen.
+    connect(_category->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { _selectedCategoryId.reset(); });
     column->addWidget(_category);
     _date = new DateField(QStringLiteral("Expense Date * / تاريخ المصروف"),
                           QStringLiteral("expenseDate"));
@@ -128,7 +140,7 @@ QWidget* ExpensesScreen::_buildFormSection() {
     column->addWidget(_paid);
     _mode = new ChoiceField(QStringLiteral("Payment Mode / طريقة الدفع"),
                             QStringLiteral("expenseMode"));
-    _mode->setEntries(finance::paymentModeEntries(true));
+    _mode->setEntries(finance::paymentModeEntries(finance::ModeTexts::Bilingual));
     _mode->setValue(_paymentMode);
     connect(_mode->combo(), &QComboBox::currentIndexChanged, this, [this] {
         if (const auto v = _mode->value()) _paymentMode = v->toString();
@@ -138,6 +150,8 @@ QWidget* ExpensesScreen::_buildFormSection() {
         _state.accounts, QStringLiteral("Deduct from Account * / الحساب المخصوم"),
         &finance::accountOption, [this](const Account& a) { _selectedAccountId = a.id; });
     _account->lineEdit()->setObjectName(QStringLiteral("expenseAccount"));
+    connect(_account->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { _selectedAccountId.reset(); });
     column->addWidget(_account);
     _notes = new TextAreaField(QStringLiteral("Internal Notes / ملاحظات إضافية"), 2,
                                QStringLiteral("expenseNotes"));
@@ -231,11 +245,15 @@ void ExpensesScreen::_redraw() {
     _sections->setTabTitles(ar ? QStringLiteral("تسجيل مصروف") : QStringLiteral("Log Expense"),
                             ar ? QStringLiteral("سجل المصروفات") : QStringLiteral("Expense Log"));
     _account->setItems(_state.accounts);
-    // The chosen account follows its record (a new balance); one that is gone clears.
-    const std::optional<Account> account = finance::findById(_state.accounts, _selectedAccountId);
-    if (!account) _selectedAccountId.reset();
-    if (!_account->lineEdit()->hasFocus()) {
-        _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
+    // The chosen account follows its record (a new balance); one that is gone clears. What was
+    // typed but not picked stays as typed (it chooses nothing).
+    if (_selectedAccountId) {
+        const std::optional<Account> account =
+            finance::findById(_state.accounts, _selectedAccountId);
+        if (!account) _selectedAccountId.reset();
+        if (!_account->lineEdit()->hasFocus()) {
+            _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
+        }
     }
     _period->setText(_logData.periodText());
     _paidTotal->setText(SF::money(_totalPaid));
@@ -277,9 +295,18 @@ void ExpensesScreen::_resetForm() {
 
 QFuture<void> ExpensesScreen::_saveExpense() {
     const double total = _total->valueOr(0.0);
-    if (!_selectedCategoryId || _description->trimmed().isEmpty() || finance::cents(total) <= 0 ||
-        !_selectedAccountId) {
-        MessageBar::show(this, finance::kMandatoryFields);
+    QString missing;
+    if (!_selectedCategoryId) {
+        missing = kChooseCategory;
+    } else if (_description->trimmed().isEmpty()) {
+        missing = QStringLiteral("Enter the description / أدخل البيان");
+    } else if (finance::cents(total) <= 0) {
+        missing = kTotalAboveZero;
+    } else if (!_selectedAccountId) {
+        missing = finance::kChooseAccount;
+    }
+    if (!missing.isEmpty()) {
+        MessageBar::show(this, finance::because(finance::kMandatoryFields, missing));
         return {};
     }
     const std::optional<double> paid = paidWithin(_paid, total);
@@ -292,21 +319,26 @@ QFuture<void> ExpensesScreen::_saveExpense() {
     e.amount_paid = *paid;
     e.due_amount = std::max(0.0, total - *paid);
     e.notes = _notes->text();
-    AppState* state = &_state;
-    QFuture<void> saved = _state.onStoreWorker([e] { DatabaseHelper::instance().insertExpense(e); })
-                              .then(state, [state] { return state->refreshData(); })
-                              .unwrap();
-    onFinished(saved, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            MessageBar::show(this, QStringLiteral("Error: ") + Kit::errorText(e));
-            return;
-        }
-        _resetForm();
-        MessageBar::show(this, QStringLiteral("Expense logged successfully!"));
-    });
-    return saved;
+    return finance::whenConfirmed(
+        finance::askBeforeOverdraft(this, _state.accounts, e.account_id, e.amount_paid), this,
+        [this, e] {
+            AppState* state = &_state;
+            QFuture<void> saved =
+                _state.onStoreWorker([e] { DatabaseHelper::instance().insertExpense(e); })
+                    .then(state, [state] { return state->refreshData(); })
+                    .unwrap();
+            onFinished(saved, this, [this](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                } catch (const std::exception& e) {
+                    MessageBar::show(this, QStringLiteral("Error: ") + Kit::errorText(e));
+                    return;
+                }
+                _resetForm();
+                MessageBar::show(this, QStringLiteral("Expense logged successfully!"));
+            });
+            return saved;
+        });
 }
 
 void ExpensesScreen::_deleteExpense(qint64 expenseId) {
@@ -357,7 +389,7 @@ FormDialog* ExpensesScreen::_showEditExpenseDialog(const Expense& expense) {
     account->setEntries(finance::accountEntries(_state.accounts, &finance::accountName));
     account->setValue(qlonglong(expense.account_id));
     auto* mode = new ChoiceField(QStringLiteral("Payment Method *"), QStringLiteral("editMode"));
-    mode->setEntries(finance::paymentModeEntries(false));
+    mode->setEntries(finance::paymentModeEntries(finance::ModeTexts::Plain));
     mode->setValue(expense.payment_method);
     auto* notes = new TextField(QStringLiteral("Notes"), QStringLiteral("editNotes"));
     notes->setText(expense.notes.value_or(QString()));
@@ -374,9 +406,19 @@ FormDialog* ExpensesScreen::_showEditExpenseDialog(const Expense& expense) {
             [this, dialog, expense, category, title, total, paid, account, mode,
              notes]() -> QFuture<void> {
                 const double amount = total->valueOr(0.0);
-                if (!category->value() || title->trimmed().isEmpty() ||
-                    finance::cents(amount) <= 0 || !account->value()) {
-                    dialog->refuse(QStringLiteral("Invalid inputs / الخانات غير صالحة"));
+                QString missing;
+                if (!category->value()) {
+                    missing = kChooseCategory;
+                } else if (title->trimmed().isEmpty()) {
+                    missing = QStringLiteral("Enter the expense title / أدخل عنوان المصروف");
+                } else if (finance::cents(amount) <= 0) {
+                    missing = kTotalAboveZero;
+                } else if (!account->value()) {
+                    missing = finance::kChooseAccount;
+                }
+                if (!missing.isEmpty()) {
+                    dialog->refuse(finance::because(
+                        QStringLiteral("Invalid inputs / الخانات غير صالحة"), missing));
                     return {};
                 }
                 const std::optional<double> paidAmount = paidWithin(paid, amount);
@@ -394,7 +436,13 @@ FormDialog* ExpensesScreen::_showEditExpenseDialog(const Expense& expense) {
                 edited.account_id = account->value()->toLongLong();
                 edited.notes = notes->trimmed();
                 // supplier_id and created_at stay as stored: the due keeps its supplier.
-                return _state.editExpense(edited);
+                // What leaves the account beyond what the expense already took from it.
+                const double more =
+                    edited.amount_paid -
+                    (edited.account_id == expense.account_id ? expense.amount_paid : 0.0);
+                return finance::whenConfirmed(
+                    finance::askBeforeOverdraft(dialog, _state.accounts, edited.account_id, more),
+                    dialog, [this, edited] { return _state.editExpense(edited); });
             },
             [dialog] {
                 dialog->refuse(QStringLiteral("Supervisor PIN Required / تفويض أمني مطلوب"));

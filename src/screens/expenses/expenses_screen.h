@@ -46,8 +46,8 @@ public:
     // The log: the period's expenses newest first, and their paid total.
     const QList<Expense>& loggedExpenses() const { return _logData.records(); }
     double totalPaid() const { return _totalPaid; }
-    const DateTime& periodStart() const { return _logData.start(); }
-    const DateTime& periodEnd() const { return _logData.end(); }
+    DateTime periodStart() const { return _logData.start(); }
+    DateTime periodEnd() const { return _logData.end(); }
     bool isLogLoading() const { return _logData.isLoading(); }
     std::optional<qint64> selectedCategoryId() const { return _selectedCategoryId; }
     std::optional<qint64> selectedAccountId() const { return _selectedAccountId; }

@@ -70,6 +70,7 @@ PurchasesScreen::PurchasesScreen(AppState& state, QWidget* parent)
               return DatabaseHelper::instance().getPurchases(from, to);
           },
           [this] {
+              _period->setText(_logData.periodText());
               _log->resetRows(static_cast<int>(_logData.records().size()));
               _showOpenPurchase();
           },
@@ -114,6 +115,9 @@ QWidget* PurchasesScreen::_buildFormSection() {
         [](const Supplier& s) { return s.name; },
         [this](const Supplier& s) { _selectedSupplierId = s.id; });
     _supplier->lineEdit()->setObjectName(QStringLiteral("purchaseSupplier"));
+    // Typing over a chosen supplier undoes the choice: what the field says is what is chosen.
+    connect(_supplier->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { _selectedSupplierId.reset(); });
     supplierRow->addWidget(_supplier, 1);
     auto* addSupplier =
         Kit::iconButton(Icon::Add, QStringLiteral("Add New Supplier / إضافة مورد جديد"),
@@ -171,7 +175,7 @@ QWidget* PurchasesScreen::_buildFormSection() {
     column->addLayout(dueRow);
     _mode = new ChoiceField(QStringLiteral("Payment Mode / طريقة الدفع"),
                             QStringLiteral("purchaseMode"));
-    _mode->setEntries(finance::paymentModeEntries(true, true));
+    _mode->setEntries(finance::paymentModeEntries(finance::ModeTexts::PurchaseForm));
     _mode->setValue(_paymentMethod);
     connect(_mode->combo(), &QComboBox::currentIndexChanged, this, [this] {
         if (const auto v = _mode->value()) _paymentMethod = v->toString();
@@ -181,6 +185,8 @@ QWidget* PurchasesScreen::_buildFormSection() {
         _state.accounts, QStringLiteral("Deduct from Account * / الحساب المالي المخصوم"),
         &finance::accountOption, [this](const Account& a) { _selectedAccountId = a.id; });
     _account->lineEdit()->setObjectName(QStringLiteral("purchaseAccount"));
+    connect(_account->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { _selectedAccountId.reset(); });
     column->addWidget(_account);
     _notes = new TextAreaField(QStringLiteral("Description / Notes / البيان والملاحظات"), 2,
                                QStringLiteral("purchaseNotes"));
@@ -241,6 +247,16 @@ void PurchasesScreen::_addItemRow() {
     };
     connect(row.picker, &StorePicker::selected, this,
             [this, position](const StorePickerOption& o) { chooseOption(position(), o); });
+    // Typing over the chosen item undoes the choice, as for the supplier.
+    connect(row.picker->lineEdit(), &QLineEdit::textEdited, this, [this, position] {
+        const int i = position();
+        if (i < 0) return;
+        PurchaseItemRow& r = _itemRows[i];
+        r.selectionKey.clear();
+        r.itemId.reset();
+        r.packingId.reset();
+        r.pcsInPacking = 1.0;
+    });
     connect(row.qty->edit(), &QLineEdit::textChanged, this, &PurchasesScreen::_updateTotals);
     connect(row.cost->edit(), &QLineEdit::textChanged, this, &PurchasesScreen::_updateTotals);
     connect(remove, &QToolButton::clicked, this, [this, position] { _removeItemRow(position()); });
@@ -291,28 +307,76 @@ void PurchasesScreen::_resetForm() {
     _updateTotals();
 }
 
+namespace {
+
+// Why row `number` (from 1) cannot become a line, or empty.
+QString rowRefusal(const PurchaseItemRow& r, int number) {
+    const QString n = QString::number(number);
+    if (!r.itemId) {
+        return QStringLiteral(
+                   "Row %1: choose the item from the list / السطر %1: اختر الصنف من "
+                   "القائمة")
+            .arg(n);
+    }
+    if (r.qty->valueOr(0.0) <= 0) {
+        return QStringLiteral(
+                   "Row %1: Qty must be a number above 0 / السطر %1: الكمية يجب أن "
+                   "تكون رقماً أكبر من صفر")
+            .arg(n);
+    }
+    // An empty cost is 0; other text must be a number of 0 or more.
+    const std::optional<double> cost =
+        r.cost->trimmed().isEmpty() ? std::optional<double>(0.0) : r.cost->value();
+    if (!cost || *cost < 0) {
+        return QStringLiteral(
+                   "Row %1: Unit Cost must be a number of 0 or more / السطر %1: سعر "
+                   "الوحدة يجب أن يكون رقماً لا يقل عن صفر")
+            .arg(n);
+    }
+    return {};
+}
+
+}  // namespace
+
 QFuture<void> PurchasesScreen::_savePurchase() {
     const double total = _calculateTotal();
-    if (!_selectedSupplierId || finance::cents(total) <= 0 || !_selectedAccountId) {
-        MessageBar::show(this, finance::kMandatoryFields);
+    QString missing;
+    if (!_selectedSupplierId) {
+        missing = finance::kChooseSupplier;
+    } else if (finance::cents(total) <= 0) {
+        missing = _itemRows.isEmpty() ? QStringLiteral("Add the items bought / أضف المواد المشتراة")
+                                      : QStringLiteral(
+                                            "The total must be above 0 / يجب أن يكون الإجمالي أكبر "
+                                            "من صفر");
+        for (int i = 0; i < _itemRows.size(); ++i) {
+            const QString row = rowRefusal(_itemRows[i], i + 1);
+            if (!row.isEmpty()) {
+                missing = row;
+                break;
+            }
+        }
+    } else if (!_selectedAccountId) {
+        missing = finance::kChooseAccount;
+    }
+    if (!missing.isEmpty()) {
+        MessageBar::show(this, finance::because(finance::kMandatoryFields, missing));
         return {};
     }
     Rows lines;
-    for (const PurchaseItemRow& r : _itemRows) {
-        const double qty = r.qty->valueOr(0.0);
-        // An empty cost is 0; other text must be a number of 0 or more.
-        const std::optional<double> cost =
-            r.cost->trimmed().isEmpty() ? std::optional<double>(0.0) : r.cost->value();
-        if (!r.itemId || qty <= 0 || !cost || *cost < 0) {
-            MessageBar::show(this, kRowsInvalid);
+    for (int i = 0; i < _itemRows.size(); ++i) {
+        const PurchaseItemRow& r = _itemRows[i];
+        const QString refusal = rowRefusal(r, i + 1);
+        if (!refusal.isEmpty()) {
+            MessageBar::show(this, finance::because(kRowsInvalid, refusal));
             return {};
         }
+        const double cost = r.cost->valueOr(0.0);
         lines << Row{
             {QStringLiteral("item_id"), *r.itemId},
             {QStringLiteral("item_packing_id"), r.packingId ? QVariant(*r.packingId) : QVariant()},
             {QStringLiteral("pcs_in_packing"), r.pcsInPacking},
-            {QStringLiteral("quantity"), qty},
-            {QStringLiteral("unit_cost"), *cost}};
+            {QStringLiteral("quantity"), r.qty->valueOr(0.0)},
+            {QStringLiteral("unit_cost"), cost}};
     }
     const std::optional<double> paid = finance::paidWithin(_paid, total);
     if (!paid) {
@@ -327,19 +391,24 @@ QFuture<void> PurchasesScreen::_savePurchase() {
     p.amount_paid = *paid;
     p.due_amount = std::max(0.0, total - *paid);
     p.notes = _notes->text();
-    QFuture<void> saved = _state.recordMaterialPurchase(p, lines);
-    onFinished(saved, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception& e) {
-            MessageBar::show(this, QStringLiteral("Error logging purchase: ") + Kit::errorText(e));
-            return;
-        }
-        _resetForm();
-        MessageBar::show(this,
-                         QStringLiteral("Purchase logged successfully! / تم حفظ الفاتورة بنجاح"));
-    });
-    return saved;
+    return finance::whenConfirmed(
+        finance::askBeforeOverdraft(this, _state.accounts, p.account_id, p.amount_paid), this,
+        [this, p, lines] {
+            QFuture<void> saved = _state.recordMaterialPurchase(p, lines);
+            onFinished(saved, this, [this](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                } catch (const std::exception& e) {
+                    MessageBar::show(
+                        this, QStringLiteral("Error logging purchase: ") + Kit::errorText(e));
+                    return;
+                }
+                _resetForm();
+                MessageBar::show(
+                    this, QStringLiteral("Purchase logged successfully! / تم حفظ الفاتورة بنجاح"));
+            });
+            return saved;
+        });
 }
 
 FormDialog* PurchasesScreen::_showNewSupplierDialog() {
@@ -513,15 +582,20 @@ void PurchasesScreen::_redraw() {
     // The chosen supplier and account follow their records; one that is gone clears.
     _supplier->setItems(_state.suppliers);
     _account->setItems(_state.accounts);
-    const auto supplier = finance::findById(_state.suppliers, _selectedSupplierId);
-    if (!supplier) _selectedSupplierId.reset();
-    if (!_supplier->lineEdit()->hasFocus()) {
-        _supplier->lineEdit()->setText(supplier ? supplier->name : QString());
+    // What was typed but not picked stays as typed (it chooses nothing).
+    if (_selectedSupplierId) {
+        const auto supplier = finance::findById(_state.suppliers, _selectedSupplierId);
+        if (!supplier) _selectedSupplierId.reset();
+        if (!_supplier->lineEdit()->hasFocus()) {
+            _supplier->lineEdit()->setText(supplier ? supplier->name : QString());
+        }
     }
-    const auto account = finance::findById(_state.accounts, _selectedAccountId);
-    if (!account) _selectedAccountId.reset();
-    if (!_account->lineEdit()->hasFocus()) {
-        _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
+    if (_selectedAccountId) {
+        const auto account = finance::findById(_state.accounts, _selectedAccountId);
+        if (!account) _selectedAccountId.reset();
+        if (!_account->lineEdit()->hasFocus()) {
+            _account->lineEdit()->setText(account ? finance::accountOption(*account) : QString());
+        }
     }
     _period->setText(_logData.periodText());
     _logData.stateChanged();
@@ -550,9 +624,16 @@ void PurchasesScreen::_showOpenPurchase() {
     if (!p) return;
     QStringList lines;
     for (const PurchaseItem& l : p->items) {
-        lines << QStringLiteral("- ") + l.ingredient_name + QStringLiteral(" x ") +
-                     SF::plainNumber(l.quantity) + QStringLiteral("    Cost: ") +
-                     SF::plainNumber(l.unit_cost) + QStringLiteral(" AED/ea");
+        // A packing is named as the item picker offered it, so "x 5" reads as five cartons.
+        QString bought = l.ingredient_name;
+        if (l.item_packing_id) {
+            if (l.packing_name) bought += QStringLiteral(" - ") + *l.packing_name;
+            bought +=
+                QStringLiteral(" (") + SF::plainNumber(l.pcs_in_packing) + QStringLiteral(" pcs)");
+        }
+        lines << QStringLiteral("- ") + bought + QStringLiteral(" x ") + SF::quantity(l.quantity) +
+                     QStringLiteral("    Cost: ") + SF::twoDecimals(l.unit_cost) +
+                     QStringLiteral(" AED/ea");
     }
     _openLines->setText(lines.join(u'\n'));
 }
@@ -575,7 +656,7 @@ FormDialog* PurchasesScreen::_showEditPurchaseDialog(const Purchase& purchase) {
     account->setEntries(finance::accountEntries(_state.accounts, &finance::accountName));
     account->setValue(qlonglong(purchase.account_id));
     auto* mode = new ChoiceField(QStringLiteral("Payment Method *"), QStringLiteral("editMode"));
-    mode->setEntries(finance::paymentModeEntries(false));
+    mode->setEntries(finance::paymentModeEntries(finance::ModeTexts::Plain));
     mode->setValue(purchase.payment_method);
     auto* paid = new NumberField(QStringLiteral("Amount Paid *"), QStringLiteral("editPaid"));
     paid->setValue(purchase.amount_paid);
@@ -589,7 +670,9 @@ FormDialog* PurchasesScreen::_showEditPurchaseDialog(const Purchase& purchase) {
             dialog,
             [this, dialog, purchase, supplier, account, mode, paid, notes]() -> QFuture<void> {
                 if (!supplier->value() || !account->value()) {
-                    dialog->refuse(QStringLiteral("Invalid inputs"));
+                    dialog->refuse(finance::because(
+                        QStringLiteral("Invalid inputs"),
+                        supplier->value() ? finance::kChooseAccount : finance::kChooseSupplier));
                     return {};
                 }
                 const std::optional<double> amount =
@@ -611,7 +694,13 @@ FormDialog* PurchasesScreen::_showEditPurchaseDialog(const Purchase& purchase) {
                 edited.payment_method = mode->value().value_or(purchase.payment_method).toString();
                 edited.account_id = account->value()->toLongLong();
                 edited.notes = notes->trimmed();
-                return _state.editMaterialPurchase(edited);
+                // What leaves the account beyond what the purchase already took from it.
+                const double more =
+                    edited.amount_paid -
+                    (edited.account_id == purchase.account_id ? purchase.amount_paid : 0.0);
+                return finance::whenConfirmed(
+                    finance::askBeforeOverdraft(dialog, _state.accounts, edited.account_id, more),
+                    dialog, [this, edited] { return _state.editMaterialPurchase(edited); });
             },
             [dialog] { dialog->refuse(kPinRequired); });
     });

@@ -79,8 +79,8 @@ public:
 
     // The log.
     const QList<Purchase>& loggedPurchases() const { return _logData.records(); }
-    const DateTime& periodStart() const { return _logData.start(); }
-    const DateTime& periodEnd() const { return _logData.end(); }
+    DateTime periodStart() const { return _logData.start(); }
+    DateTime periodEnd() const { return _logData.end(); }
     bool isLogLoading() const { return _logData.isLoading(); }
     DataTable* logTable() const { return _log; }
     // The purchase whose lines and buttons show below the log (a tap on its row).

@@ -142,17 +142,23 @@ SuppliersScreen::SuppliersScreen(AppState& state, QWidget* parent)
 
 void SuppliersScreen::selectSupplier(qint64 id) {
     _selectedId = id;
-    _history.clear();
+    // The earlier supplier's payments go at once: the table must never list rows the history
+    // no longer holds, also while (or when) the new read fails.
+    _setHistory({});
     _redraw();
     _loadPaymentHistory(id);
+}
+
+void SuppliersScreen::_setHistory(Rows rows) {
+    _history = std::move(rows);
+    _historyTable->resetRows(static_cast<int>(_history.size()));
 }
 
 void SuppliersScreen::_follow() {
     _selected = finance::findById(_state.suppliers, _selectedId);
     if (!_selected) {
         _selectedId.reset();
-        _history.clear();
-        _historyTable->resetRows(0);
+        _setHistory({});
     }
 }
 
@@ -181,13 +187,11 @@ void SuppliersScreen::_loadPaymentHistory(qint64 supplierId) {
                this, [this, read, supplierId](const QFuture<Rows>& done) {
                    if (read != _historyRead || _selectedId != supplierId) return;
                    try {
-                       _history = done.result();
+                       _setHistory(done.result());
                    } catch (const std::exception& e) {
                        MessageBar::show(
                            this, QStringLiteral("Error loading payments: ") + Kit::errorText(e));
-                       return;
                    }
-                   _historyTable->resetRows(static_cast<int>(_history.size()));
                });
 }
 
@@ -237,7 +241,7 @@ FormDialog* SuppliersScreen::_showMakePaymentDialog() {
         new NumberField(QStringLiteral("Payment Amount (AED) *"), QStringLiteral("paymentAmount"));
     amount->setValue(_selected->balance);
     auto* mode = new ChoiceField(QStringLiteral("Payment Mode"), QStringLiteral("paymentMode"));
-    mode->setEntries(finance::paymentModeEntries(true));
+    mode->setEntries(finance::paymentModeEntries(finance::ModeTexts::Bilingual));
     mode->setValue(QStringLiteral("Cash"));
     auto* account =
         new ChoiceField(QStringLiteral("Deduct from Account *"), QStringLiteral("paymentAccount"));
@@ -252,23 +256,42 @@ FormDialog* SuppliersScreen::_showMakePaymentDialog() {
         const double value = amount->valueOr(0.0);
         // The balance as the latest reload has it, not as it stood when the dialog opened.
         const std::optional<Supplier> current = finance::findById(_state.suppliers, supplierId);
-        const qint64 owed = current ? finance::cents(current->balance) : 0;
-        if (finance::cents(value) <= 0 || finance::cents(value) > owed || !account->value()) {
-            dialog->refuse(QStringLiteral("Enter a valid payment amount & account"));
+        const double owed = current ? current->balance : 0.0;
+        QString reason;
+        if (finance::cents(value) <= 0) {
+            reason = finance::numberAboveZero(QStringLiteral("Payment Amount"),
+                                              QStringLiteral("مبلغ الدفعة"));
+        } else if (finance::cents(value) > finance::cents(owed)) {
+            reason = QStringLiteral(
+                         "Payment Amount: at most the balance of %1 / مبلغ الدفعة: لا "
+                         "يزيد عن الرصيد %1")
+                         .arg(SF::money(owed));
+        } else if (!account->value()) {
+            reason = finance::kChooseAccount;
+        }
+        if (!reason.isEmpty()) {
+            dialog->refuse(
+                finance::because(QStringLiteral("Enter a valid payment amount & account"), reason));
             return {};
         }
-        QFuture<void> paid = _state.makeSupplierPayment(
-            account->value()->toLongLong(), notes->text(),
-            mode->value().value_or(QStringLiteral("Cash")).toString(), supplierId, value);
-        onFinished(paid, this, [this, supplierId](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                return;  // the dialog shows it
-            }
-            if (_selectedId == supplierId) _loadPaymentHistory(supplierId);
-        });
-        return paid;
+        const qint64 accountId = account->value()->toLongLong();
+        const QString method = mode->value().value_or(QStringLiteral("Cash")).toString();
+        const QString text = notes->text();
+        return finance::whenConfirmed(
+            finance::askBeforeOverdraft(dialog, _state.accounts, accountId, value), dialog,
+            [this, accountId, method, text, supplierId, value] {
+                QFuture<void> paid =
+                    _state.makeSupplierPayment(accountId, text, method, supplierId, value);
+                onFinished(paid, this, [this, supplierId](QFuture<void> done) {
+                    try {
+                        done.waitForFinished();
+                    } catch (const std::exception&) {
+                        return;  // the dialog shows it
+                    }
+                    if (_selectedId == supplierId) _loadPaymentHistory(supplierId);
+                });
+                return paid;
+            });
     });
     dialog->open();
     return dialog;

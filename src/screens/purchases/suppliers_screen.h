@@ -44,6 +44,8 @@ public:
 private:
     void _redraw();
     void _follow();
+    // The one way the history changes: its table follows in the same step.
+    void _setHistory(Rows rows);
 
     AppState& _state;
     QList<Supplier> _suppliers;

@@ -150,6 +150,13 @@ TEST_F(ExpensesScreenTest, DeletingAsksThePinThenConfirmsAndRefunds) {
     await(s.refreshData());
     auto* screen = open<ExpensesScreen>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loggedExpenses().size() == 1; }, 5000));
+    // A refused PIN says so and deletes nothing.
+    screen->_deleteExpense(screen->loggedExpenses()[0].id.value());
+    dialog("PinVerifyDialog")->done(QDialog::Rejected);
+    ASSERT_TRUE(gone("PinVerifyDialog"));
+    pumpEvents(20);
+    EXPECT_EQ(messageBar(), "Supervisor PIN Required / تفويض أمني مطلوب");
+    EXPECT_EQ(count("expenses"), 1);
     screen->_deleteExpense(screen->loggedExpenses()[0].id.value());
     passSupervisorCheck();
     auto* ask = qobject_cast<ConfirmDialog*>(dialog("DeleteExpenseDialog"));

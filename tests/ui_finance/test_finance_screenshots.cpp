@@ -29,6 +29,25 @@ protected:
         e.amount_paid = 300;
         e.due_amount = 20;
         h().insertExpense(e);
+        // Arabic names beside Latin and numeric runs: a phone, dates, amounts, a transfer.
+        Supplier noor(QStringLiteral("مؤسسة النور للتجارة"));
+        noor.phone = QStringLiteral("050-1234567");
+        noor.address = QStringLiteral("ديرة، دبي");
+        const qint64 noorId = h().insertSupplier(noor);
+        Purchase q(108, "Cash", accountId(kBank), DateTime::now().addSecs(-60));
+        q.supplier_id = noorId;
+        q.supplier_name = noor.name;
+        q.amount_paid = 90;
+        q.due_amount = 18;
+        q.notes = QStringLiteral("فاتورة رقم 4471");
+        h().insertMaterialPurchase(
+            q,
+            {Row{{"item_id", item("100002").id.value()}, {"quantity", 12.0}, {"unit_cost", 9.0}}});
+        Expense f(4, QStringLiteral("صيانة المكيف"), 250, "Bank", accountId(kBank),
+                  DateTime::now().addSecs(-120));
+        f.amount_paid = 250;
+        h().insertExpense(f);
+        h().transferFunds(accountId(kBank), QStringLiteral("تحويل أسبوعي"), accountId(kPetty), 40);
         await(s.refreshData());
     }
 };
@@ -39,27 +58,27 @@ TEST_F(FinanceScreenshotsTest, EveryScreenInBothLanguagesWideAndNarrow) {
         setLanguage(language);
         auto* purchases = open<PurchasesScreen>();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return purchases->loggedPurchases().size() == 1; }, 5000));
+            QTest::qWaitFor([&] { return purchases->loggedPurchases().size() == 2; }, 5000));
         purchases->_addItemRow();
         pick(purchases->itemRows()[0].picker, "milk");
-        purchases->openPurchase(purchases->loggedPurchases()[0].id.value());
+        purchases->openPurchase(purchases->loggedPurchases()[1].id.value());
         saveScreenshot(window.get(), "finance_purchases_" + language);
         delete purchases;
 
         auto* suppliers = open<SuppliersScreen>();
-        suppliers->selectSupplier(supplierId("Fresh Dairy Supplies"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return suppliers->paymentHistory().size() == 1; }, 5000));
+        suppliers->selectSupplier(supplierId("مؤسسة النور للتجارة"));
+        pumpEvents(50);
         saveScreenshot(window.get(), "finance_suppliers_" + language);
         delete suppliers;
 
         auto* expenses = open<ExpensesScreen>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->loggedExpenses().size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->loggedExpenses().size() == 2; }, 5000));
         saveScreenshot(window.get(), "finance_expenses_" + language);
         delete expenses;
 
         auto* accounts = open<AccountsScreen>();
         accounts->selectAccount(accountId(kBank));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return accounts->ledger().size() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accounts->ledger().size() == 5; }, 5000));
         saveScreenshot(window.get(), "finance_accounts_" + language);
         delete accounts;
 

@@ -424,3 +424,20 @@ TEST_F(PosTest, OptionsRowAndEditingBanner) {
     EXPECT_TRUE(s->cart.isEmpty());
     EXPECT_EQ(labelText(screen, "posEditingText"), "<hidden>");
 }
+
+TEST_F(PosTest, TheNewCustomerActionsShowTheirWholeTexts) {
+    click(screen, QStringLiteral("posDeliveryButton"));
+    QDialog* picker = waitForDialog(QStringLiteral("customersDialog"));
+    ASSERT_NE(picker, nullptr);
+    click(picker, QStringLiteral("customersCreateNew"));
+    QTest::qWait(30);
+    for (const char* name : {"customersBack", "customersSave"}) {
+        auto* b = picker->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        // "Save & Select / حفظ واختيار" in bold is the widest: never narrower than its text.
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+    }
+    click(picker, QStringLiteral("customersBack"));
+    click(picker, QStringLiteral("customersCancel"));
+    ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+}

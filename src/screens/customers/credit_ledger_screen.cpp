@@ -256,7 +256,8 @@ void CreditLedgerScreen::_setLedgerColumns() {
     _columnsLanguage = _state.language();
     _table->setColumns({
         TableColumn::textColumn(
-            _pick(QStringLiteral("Date"), QStringLiteral("التاريخ")), 100,
+            // Wide enough for the 16 characters of "2025-03-14T09:30".
+            _pick(QStringLiteral("Date"), QStringLiteral("التاريخ")), 140,
             [this](int r) {
                 return fields::textOr(_rows.at(r), u"created_at", QString()).left(16);
             }),

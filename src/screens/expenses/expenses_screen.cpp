@@ -342,25 +342,32 @@ QFuture<void> ExpensesScreen::_saveExpense() {
 }
 
 void ExpensesScreen::_deleteExpense(qint64 expenseId) {
-    afterSupervisorPin(this, [this, expenseId] {
-        AppState* state = &_state;
-        auto* ask = ConfirmDialog::ask(
-            this, QStringLiteral("Delete Expense?"),
-            QStringLiteral("Are you sure? This will refund payment accounts and decrease supplier "
-                           "due balances if any."),
-            QStringLiteral("Delete"), QStringLiteral("Cancel"), [state, expenseId] {
-                return state
-                    ->onStoreWorker(
-                        [expenseId] { DatabaseHelper::instance().deleteExpense(expenseId); })
-                    .then(state, [state] { return state->refreshData(); })
-                    .unwrap();
+    afterSupervisorPin(
+        this,
+        [this, expenseId] {
+            AppState* state = &_state;
+            auto* ask = ConfirmDialog::ask(
+                this, QStringLiteral("Delete Expense?"),
+                QStringLiteral(
+                    "Are you sure? This will refund payment accounts and decrease supplier "
+                    "due balances if any."),
+                QStringLiteral("Delete"), QStringLiteral("Cancel"), [state, expenseId] {
+                    return state
+                        ->onStoreWorker(
+                            [expenseId] { DatabaseHelper::instance().deleteExpense(expenseId); })
+                        .then(state, [state] { return state->refreshData(); })
+                        .unwrap();
+                });
+            ask->setObjectName(QStringLiteral("DeleteExpenseDialog"));
+            connect(ask, &FormDialog::done, this, [this] {
+                MessageBar::show(this, QStringLiteral("Expense deleted successfully."));
             });
-        ask->setObjectName(QStringLiteral("DeleteExpenseDialog"));
-        connect(ask, &FormDialog::done, this, [this] {
-            MessageBar::show(this, QStringLiteral("Expense deleted successfully."));
+            return QFuture<void>();
+        },
+        // A refused check says so, as the purchase log's does.
+        [this] {
+            MessageBar::show(this, QStringLiteral("Supervisor PIN Required / تفويض أمني مطلوب"));
         });
-        return QFuture<void>();
-    });
 }
 
 FormDialog* ExpensesScreen::_showEditExpenseDialog(const Expense& expense) {

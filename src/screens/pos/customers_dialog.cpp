@@ -213,6 +213,13 @@ void CustomersDialog::_buildCreateForm() {
     connect(back, &QPushButton::clicked, this, [this] { _showMode(false); });
     connect(_saveButton, &QPushButton::clicked, this, &CustomersDialog::_save);
     _pages->addWidget(page);
+    // Both actions show their whole texts (the bold "Save & Select / حفظ واختيار" is the
+    // wider): the card grows past its width only when they would not fit in it.
+    back->ensurePolished();
+    _saveButton->ensurePolished();
+    card()->ensurePolished();
+    const int needed = card()->sizeHint().width();
+    if (needed > card()->minimumWidth()) card()->setFixedWidth(needed);
 }
 
 void CustomersDialog::_showMode(bool creating) {

@@ -6,8 +6,10 @@ namespace Bidi {
 
 namespace {
 
-constexpr char16_t kIsolate = 0x2066;  // LEFT-TO-RIGHT ISOLATE
-constexpr char16_t kPop = 0x2069;      // POP DIRECTIONAL ISOLATE
+constexpr char16_t kIsolate = 0x2066;    // LEFT-TO-RIGHT ISOLATE
+constexpr char16_t kPop = 0x2069;        // POP DIRECTIONAL ISOLATE
+constexpr char16_t kLeftMark = 0x200E;   // LEFT-TO-RIGHT MARK
+constexpr char16_t kRightMark = 0x200F;  // RIGHT-TO-LEFT MARK
 
 // The direction class of the character at `i` (a surrogate pair counts as one).
 QChar::Direction directionAt(const QString& text, qsizetype i, qsizetype* units) {
@@ -154,9 +156,18 @@ QString isolateRuns(const QString& text, Qt::LayoutDirection direction) {
     while (i < text.size()) {
         qsizetype units = 1;
         const QChar::Direction d = directionAt(text, i, &units);
-        if (isRightToLeft(d) || endsLine(text.at(i), d)) {
+        if (isRightToLeft(d)) {
             out += QStringView(text).mid(i, units);
             i += units;
+            continue;
+        }
+        if (endsLine(text.at(i), d)) {
+            // Qt lays the lines of one text out as one bidirectional paragraph: a mark of the
+            // paragraph's direction starts each line, so that a line beginning with a Latin
+            // run after a line ending in Arabic is not taken into that Arabic.
+            out += text.at(i);
+            out += QChar(direction == Qt::RightToLeft ? kRightMark : kLeftMark);
+            ++i;
             continue;
         }
         qsizetype j = i;

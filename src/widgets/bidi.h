@@ -15,7 +15,9 @@ namespace Bidi {
 // digits, with the spaces and signs inside it (a sign or "#" before it, "!", "?", "." or "%"
 // after it, brackets and quotes it opens and closes), isolated left to right. Text without
 // Arabic in a left-to-right paragraph, text without Latin letters or digits, and text that
-// already holds explicit direction marks come back unchanged. Each line is marked on its own.
+// already holds explicit direction marks come back unchanged. Each line is marked on its own
+// and, after the first, starts with a mark of `direction` (Qt lays the lines of one text out
+// as one paragraph).
 QString isolateRuns(const QString& text, Qt::LayoutDirection direction);
 
 // The application's style (Theme::apply installs it over Fusion): every item text a widget

@@ -19,9 +19,14 @@ namespace {
 const QString kPhone = QStringLiteral("الهاتف");
 const QString kSaved = QStringLiteral("تم الحفظ");
 
-// The isolate and its pop written as "[" and "]", so the cases read.
+// The isolate and its pop written as "[" and "]", the left-to-right and right-to-left marks as
+// ">" and "<", so the cases read.
 QString shown(const QString& marked) {
-    return QString(marked).replace(QChar(0x2066), u'[').replace(QChar(0x2069), u']');
+    return QString(marked)
+        .replace(QChar(0x2066), u'[')
+        .replace(QChar(0x2069), u']')
+        .replace(QChar(0x200E), u'>')
+        .replace(QChar(0x200F), u'<');
 }
 
 // Where the character at `index` of `text` is drawn: the mean column of the pixels that change
@@ -103,7 +108,10 @@ TEST(Bidi, IsolatesTheLatinAndNumericRuns) {
         {kPhone + ": 050-1234567", rtl, kPhone + ": [050-1234567]"},
         {kPhone + ": 050-1234567", ltr, kPhone + ": [050-1234567]"},
         // A line of Latin and digits under an Arabic name: each line on its own.
-        {"محمد\n2026-12-27 05:08 | Paid: 50.0", rtl, "محمد\n[2026-12-27 05:08 | Paid: 50.0]"},
+        // Each line after the first starts with a mark of the paragraph's direction.
+        {"محمد\n2026-12-27 05:08 | Paid: 50.0", rtl, "محمد\n<[2026-12-27 05:08 | Paid: 50.0]"},
+        {"Fill the fields / املأ الخانات\nChoose one / اختر", ltr,
+         "[Fill the fields] / املأ الخانات\n>[Choose one] / اختر"},
         // The sign stays before the number, the currency after it.
         {"-18.00 AED", rtl, "[-18.00 AED]"},
         {"الرصيد -18.00 AED", rtl, "الرصيد [-18.00 AED]"},
@@ -207,4 +215,14 @@ TEST(Bidi, TableCellsAndTheMessageBarKeepTheirRunsRightToLeft) {
     expectLeftToRight(xs, message);
     setBar(message);
     EXPECT_EQ(MessageBar::currentText(&w.window).toStdString(), message.toStdString());
+
+    // In a left-to-right window each line of a two-line message starts with its English.
+    w.window.setLayoutDirection(Qt::LeftToRight);
+    const QString twoLines =
+        "Please fill all mandatory fields / الرجاء ملء جميع الخانات\n"
+        "Choose the supplier from the list / اختر المورد من القائمة";
+    const qsizetype second = twoLines.indexOf(u'\n') + 1;
+    expectLeftToRight(columns(bar, setBar, twoLines, {0, twoLines.indexOf(u'ت')}), twoLines);
+    expectLeftToRight(columns(bar, setBar, twoLines, {second, twoLines.indexOf(u'ت', second)}),
+                      twoLines);
 }

@@ -87,7 +87,9 @@ qsizetype countIn(QStringView text, QChar c) {
 }
 
 // Marks the run inside [from, to), a stretch without right-to-left letters or line ends.
-void markStretch(const QString& text, qsizetype from, qsizetype to, QString& out) {
+// `inArabic`: Arabic comes before the stretch on its line, so the run sits inside an Arabic
+// sentence, whose full stop or question mark it does not take.
+void markStretch(const QString& text, qsizetype from, qsizetype to, bool inArabic, QString& out) {
     qsizetype first = -1;
     qsizetype last = -1;
     for (qsizetype i = from; i < to;) {
@@ -121,7 +123,7 @@ void markStretch(const QString& text, qsizetype from, qsizetype to, QString& out
         const QChar c = text.at(end);
         const QStringView inside = QStringView(text).mid(start, end - start);
         const QChar opener = openerOf(c);
-        if (QStringView(u"!?.%\u2026").contains(c) ||
+        if (c == u'%' || (!inArabic && QStringView(u"!?.\u2026").contains(c)) ||
             (!opener.isNull() && countIn(inside, opener) > countIn(inside, c)) ||
             (isQuote(c) && countIn(inside, c) % 2 == 1)) {
             ++end;
@@ -153,15 +155,20 @@ QString isolateRuns(const QString& text, Qt::LayoutDirection direction) {
     QString out;
     out.reserve(text.size() + 8);
     qsizetype i = 0;
+    bool lineHasArabic = false;
     while (i < text.size()) {
         qsizetype units = 1;
         const QChar::Direction d = directionAt(text, i, &units);
         if (isRightToLeft(d)) {
+            // A mark that only sets the direction (the message bar's) is no Arabic text.
+            lineHasArabic =
+                lineHasArabic || (text.at(i) != QChar(kRightMark) && text.at(i) != QChar(0x061C));
             out += QStringView(text).mid(i, units);
             i += units;
             continue;
         }
         if (endsLine(text.at(i), d)) {
+            lineHasArabic = false;
             // Qt lays the lines of one text out as one bidirectional paragraph: a mark of the
             // paragraph's direction starts each line, so that a line beginning with a Latin
             // run after a line ending in Arabic is not taken into that Arabic.
@@ -177,7 +184,7 @@ QString isolateRuns(const QString& text, Qt::LayoutDirection direction) {
             if (isRightToLeft(dj) || endsLine(text.at(j), dj)) break;
             j += u;
         }
-        markStretch(text, i, j, out);
+        markStretch(text, i, j, lineHasArabic, out);
         i = j;
     }
     return out;

@@ -12,9 +12,10 @@
 namespace Bidi {
 
 // `text` as it is to be drawn in a paragraph of `direction`: each run of Latin letters and
-// digits, with the spaces and signs inside it (a sign or "#" before it, "!", "?", "." or "%"
-// after it, brackets and quotes it opens and closes), isolated left to right. Text without
-// Arabic in a left-to-right paragraph, text without Latin letters or digits, and text that
+// digits, with the spaces and signs inside it (a sign or "#" before it, "%" after it, the
+// brackets and quotes it opens and closes, and "!", "?" or "." after it unless Arabic comes
+// before it on its line: then the mark ends the Arabic sentence), isolated left to right. Text
+// without Arabic in a left-to-right paragraph, text without Latin letters or digits, and text that
 // already holds explicit direction marks come back unchanged. Each line is marked on its own
 // and, after the first, starts with a mark of `direction` (Qt lays the lines of one text out
 // as one paragraph).

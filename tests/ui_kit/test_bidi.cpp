@@ -120,6 +120,9 @@ TEST(Bidi, IsolatesTheLatinAndNumericRuns) {
         {"Purchase logged successfully! / " + kSaved, rtl,
          "[Purchase logged successfully!] / " + kSaved},
         {"Total Bill / إجمالي الفاتورة:", ltr, "[Total Bill] / إجمالي الفاتورة:"},
+        // ... but a run inside an Arabic sentence leaves the sentence its full stop.
+        {"يترك -200.00 AED. هل تريد المتابعة؟", rtl, "يترك [-200.00 AED]. هل تريد المتابعة؟"},
+        {"تم الدفع 50 AED.", rtl, "تم الدفع [50 AED]."},
         // Brackets and quotes the run opens and closes go with it, others stay outside.
         {"حساب (50.0 AED)", rtl, "حساب [(50.0 AED)]"},
         {"محمد (مورد 50 AED)", rtl, "محمد (مورد [50 AED])"},

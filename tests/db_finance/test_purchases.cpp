@@ -74,6 +74,7 @@ TEST_F(FinanceTest, PurchaseStoresItsLinesInOrderAndEachLineSeesTheOneBefore) {
     cartons.ingredient_name = pieces.ingredient_name = "Whole Milk 1L";
     loaves.ingredient_name = "White Bread Loaf";
     cartons.pcs_in_packing = 12;
+    cartons.item_packing_id = 4;  // a packing the catalogue does not hold: no name
     cartons.previous_qty = 30, cartons.new_qty = 150;
     loaves.previous_qty = 30, loaves.new_qty = 35;
     pieces.previous_qty = 150, pieces.new_qty = 180;

@@ -8,6 +8,7 @@
 
 #include "icons.h"
 #include "models/app_error.h"
+#include "models/bilingual_text.h"
 #include "state/app_state.h"
 
 namespace Kit {
@@ -128,7 +129,7 @@ QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& object
 }
 
 QString pick(const AppState& state, const QString& en, const QString& ar) {
-    return state.language() == u"ar" ? ar : en;
+    return BilingualText{en, ar}.in(state.language());
 }
 
 QString errorText(const std::exception& e) {

@@ -70,7 +70,8 @@ void setButtonText(QAbstractButton* button, const QString& text);
 QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& objectName,
                         QWidget* parent = nullptr);
 
-// The Arabic text when the configured language is "ar", else the English one.
+// The text of the configured language (BilingualText::in): the Arabic one for "ar", else the
+// English one. The one way a screen chooses between two texts.
 QString pick(const AppState& state, const QString& en, const QString& ar);
 
 // The text to show for a failure: an AppError's message, else what() as UTF-8.

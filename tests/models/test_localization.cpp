@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/bilingual_text.h"
 #include "qt_printers.h"
 #include "services/localization.h"
 
@@ -113,4 +114,23 @@ TEST(Localization, DirectionIsRightToLeftOnlyForExactlyAr) {
     EXPECT_EQ(Localization::getDirection(QStringLiteral("AR")), Qt::LeftToRight);
     EXPECT_EQ(Localization::getDirection(QStringLiteral("")), Qt::LeftToRight);
     EXPECT_EQ(Localization::getDirection(QStringLiteral("ar-AE")), Qt::LeftToRight);
+}
+
+TEST(BilingualText, TheLanguageChoosesTheText) {
+    const BilingualText pair{QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")};
+    using For = BilingualText::ArabicFor;
+    const struct {
+        const char* language;
+        For arabicFor;
+        bool arabic;
+    } cases[] = {
+        {"ar", For::Ar, true},        {"en", For::Ar, false},      {"", For::Ar, false},
+        {"fr", For::Ar, false},       {"AR", For::Ar, false},      {"ar", For::AllButEn, true},
+        {"en", For::AllButEn, false}, {"fr", For::AllButEn, true}, {"", For::AllButEn, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pair.in(QString::fromLatin1(c.language), c.arabicFor),
+                  c.arabic ? pair.ar : pair.en)
+            << c.language << " " << static_cast<int>(c.arabicFor);
+    }
 }

@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "screens/admin/pin_verify_dialog.h"
 #include "services/database_helper.h"
-#include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/card_dialog.h"
@@ -48,10 +48,6 @@ QPushButton* actionButton(const QString& text, const QString& objectName, const 
             "QPushButton:hover { background-color: %2; }")
             .arg(Theme::css(color), Theme::css(color.lighter(115))));
     return b;
-}
-
-QString money(double amount) {
-    return StringFormatter::twoDecimals(amount) + QStringLiteral(" AED");
 }
 
 // The local day window of a period: its start date's midnight to the midnight after its end
@@ -96,8 +92,8 @@ public:
         };
         const QString strong =
             QStringLiteral("font-size: 13pt; font-weight: bold; background: transparent;");
-        addRow(QStringLiteral("Invoice #_%1").arg(order.id.value_or(0)), money(order.total), strong,
-               strong, QStringLiteral("invoiceTotal"));
+        addRow(QStringLiteral("Invoice #_%1").arg(order.id.value_or(0)), Money::aed(order.total),
+               strong, strong, QStringLiteral("invoiceTotal"));
         const QColor methodColor = order.status == kCancelled ? Theme::error() : Theme::secondary();
         addRow(order.created_at.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
                    QStringLiteral(" | ") + order.order_type,

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "models/money.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -34,10 +35,6 @@ const QString kSplit = QStringLiteral("Split");
 
 // Parts of a split may miss the total by this much (rounding of the typed figures).
 constexpr double kSplitTolerance = 0.02;
-
-QString money(double amount) {
-    return StringFormatter::twoDecimals(amount) + QStringLiteral(" AED");
-}
 
 double amountOf(const QString& text) {
     bool ok = false;
@@ -131,7 +128,7 @@ public:
         auto* totalLabel = new QLabel(
             arabic ? QStringLiteral("Order Total / المجموع:") : QStringLiteral("Order Total:"),
             totalBox);
-        auto* totalValue = new QLabel(money(order.total), totalBox);
+        auto* totalValue = new QLabel(Money::aed(order.total), totalBox);
         totalValue->setObjectName(QStringLiteral("settleTotal"));
         totalLabel->setStyleSheet(QStringLiteral("font-size: 12pt; background: transparent;"));
         totalValue->setStyleSheet(
@@ -179,8 +176,8 @@ public:
         auto* splitColumn = new QVBoxLayout(_splitFields);
         splitColumn->setContentsMargins(0, 0, 0, 0);
         _cashPortion = _field(splitColumn, QStringLiteral("Cash Portion / الجزء النقدي"),
-                              QStringLiteral("settleCashPortion"),
-                              StringFormatter::twoDecimals(order.total), _splitFields);
+                              QStringLiteral("settleCashPortion"), Money::twoDecimals(order.total),
+                              _splitFields);
         _cardPortion =
             _field(splitColumn, QStringLiteral("Card Portion / جزء البطاقة"),
                    QStringLiteral("settleCardPortion"), QStringLiteral("0.00"), _splitFields);
@@ -269,7 +266,7 @@ private:
                                                     "الأجزاء يجب أن يساوي إجمالي الفاتورة")
                                    : QStringLiteral("Split values must sum up to the order "
                                                     "total: ") +
-                                         money(total));
+                                         Money::aed(total));
                 return;
             }
         }
@@ -606,7 +603,7 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
     auto* dueLabel = new QLabel(
         arabic ? QStringLiteral("Total Due / المجموع:") : QStringLiteral("Total Due:"), card);
     dueLabel->setStyleSheet(QStringLiteral("font-size: 11pt; color: rgba(255, 255, 255, 150);"));
-    auto* due = new QLabel(money(order.total), card);
+    auto* due = new QLabel(Money::aed(order.total), card);
     due->setObjectName(QStringLiteral("deliveryTotal"));
     due->setStyleSheet(QStringLiteral("font-size: 17pt; font-weight: bold; color: %1;")
                            .arg(Theme::css(Theme::secondary())));

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "services/printing/string_formatter.h"
+#include "models/money.h"
 #include "widgets/data_table.h"
 #include "widgets/kit.h"
 #include "widgets/summary_card.h"
@@ -39,7 +39,7 @@ QColor grey() {
 }
 
 QString money(double value) {
-    return StringFormatter::money(value);
+    return Money::aed(value);
 }
 
 QColor signColor(double value) {

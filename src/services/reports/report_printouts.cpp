@@ -1,6 +1,7 @@
 #include "report_printouts.h"
 
 #include "models/app_error.h"
+#include "models/money.h"
 #include "services/printing/string_formatter.h"
 #include "services/printing/text_document.h"
 
@@ -16,11 +17,11 @@ QString periodLine(const ReportPeriod& p) {
 }
 
 QString two(double value) {
-    return SF::twoDecimals(value);
+    return Money::twoDecimals(value);
 }
 
 QString money(double value) {
-    return SF::money(value);
+    return Money::aed(value);
 }
 
 QString hyphens(int width) {

@@ -14,6 +14,7 @@
 
 #include "icons.h"
 #include "kit.h"
+#include "theme.h"
 
 namespace {
 constexpr int kPanelMaxHeight = 250;
@@ -71,7 +72,7 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 2, 4, 2);
     row->addWidget(_edit, 1);
-    _arrow->setIcon(Icons::icon(Icon::DropDown, Qt::white));
+    _arrow->setIcon(Icons::icon(Icon::DropDown, Theme::ink()));
     _arrow->setIconSize(QSize(22, 22));
     _arrow->setFocusPolicy(Qt::NoFocus);
     _arrow->setObjectName(QStringLiteral("typeAheadArrow"));

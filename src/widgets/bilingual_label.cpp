@@ -6,6 +6,7 @@ BilingualLabel::BilingualLabel(AppState& state, const QString& en, const QString
                                Kit::TextRole role, QWidget* parent)
     : QLabel(parent), _state(state), _en(en), _ar(ar) {
     Kit::setTextRole(this, role);
+    Kit::alignToReadingDirection(this);
     connect(&state, &AppState::changed, this, &BilingualLabel::_update);
     _update();
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit.h"
 #include "theme.h"
 
 CardDialog::CardDialog(QWidget* anyWidgetInWindow, bool dismissible, int cardWidth,
@@ -19,12 +20,12 @@ CardDialog::CardDialog(QWidget* anyWidgetInWindow, bool dismissible, int cardWid
       _layout(new QVBoxLayout(_card)) {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    const QColor bg = cardColor.isValid() ? cardColor : Theme::surface();
     _card->setObjectName(QStringLiteral("DialogCard"));
-    _card->setStyleSheet(QStringLiteral("#DialogCard { background-color: %1; border-radius: %2px; "
-                                        "border: 1px solid rgba(255, 255, 255, 20); }")
-                             .arg(Theme::css(bg))
-                             .arg(radius));
+    Kit::setSurface(_card, Kit::Surface::DialogCard);
+    // The theme's card has corners of 16; a card of its own colour keeps them.
+    Q_ASSERT(radius == 16);
+    Q_UNUSED(radius);
+    if (cardColor.isValid()) Theme::setBackground(_card, cardColor);
     _card->setFixedWidth(cardWidth);
     _layout->setContentsMargins(24, 24, 24, 24);
     _layout->setSpacing(12);
@@ -48,16 +49,13 @@ void CardDialog::reject() {
 CardDialog* CardDialog::alert(QWidget* anyWidgetInWindow, const QString& title, const QString& text,
                               const QString& buttonText) {
     auto* dialog = new CardDialog(anyWidgetInWindow, true);
-    auto* heading = new QLabel(title, dialog->card());
-    heading->setObjectName(QStringLiteral("alertTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
+    auto* heading =
+        Kit::label(title, Kit::TextRole::Heading, QStringLiteral("alertTitle"), dialog->card());
     heading->setWordWrap(true);
-    auto* body = new QLabel(text, dialog->card());
-    body->setObjectName(QStringLiteral("alertText"));
+    auto* body = Kit::label(text, Kit::TextRole::Body, QStringLiteral("alertText"), dialog->card());
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 210);"));
-    auto* button = new QPushButton(buttonText, dialog->card());
-    button->setObjectName(QStringLiteral("alertButton"));
+    auto* button = Kit::button(buttonText, Kit::ButtonVariant::Plain, QStringLiteral("alertButton"),
+                               dialog->card());
     connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -228,7 +228,7 @@ public:
                 const QRect r = actionRectIn(option.rect, i, rtl);
                 if ((option.state & QStyle::State_MouseOver) && r.contains(mouse)) {
                     p->setPen(Qt::NoPen);
-                    p->setBrush(QColor(255, 255, 255, 25));
+                    p->setBrush(Theme::ink(25));
                     p->drawRoundedRect(r, 6, 6);
                 }
                 const int icon = 20;
@@ -239,12 +239,12 @@ public:
             const bool on = c->checked && row >= 0 && c->checked(row);
             const QRectF track = switchRectIn(option.rect, rtl);
             p->setPen(Qt::NoPen);
-            p->setBrush(on ? Theme::secondary() : QColor(255, 255, 255, 60));
+            p->setBrush(on ? Theme::secondary() : Theme::ink(60));
             p->drawRoundedRect(track, track.height() / 2, track.height() / 2);
             const qreal d = track.height() - 4;
             const bool atRight = on != rtl;
             const qreal x = atRight ? track.right() - d - 2 : track.left() + 2;
-            p->setBrush(Qt::white);
+            p->setBrush(Theme::ink());
             p->drawEllipse(QRectF(x, track.top() + 2, d, d));
         }
         p->restore();

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "icons.h"
+#include "theme.h"
 
 class QLabel;
 class QSortFilterProxyModel;
@@ -20,7 +21,7 @@ class QTableView;
 struct TableAction {
     Icon icon;
     QString tooltip;  // empty for none
-    QColor color = Qt::white;
+    QColor color = Theme::ink();
     std::function<void(int row)> triggered;
     // Whether the row has this button (empty: every row has it). A button a row lacks is
     // neither drawn nor clickable; the others keep their places.

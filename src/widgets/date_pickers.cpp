@@ -42,11 +42,13 @@ void fitCard(CardDialog* dialog, int width, const QSize& content) {
 }
 
 // Cancel and OK at the foot of `dialog`; OK runs `choose`.
-QPushButton* buttonsOf(CardDialog* dialog, const QString& prefix) {
-    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
+QPushButton* buttonsOf(CardDialog* dialog, const QString& prefix,
+                       const QString& cancelText = QStringLiteral("Cancel"),
+                       const QString& confirmText = QStringLiteral("OK")) {
+    auto* cancel = Kit::button(cancelText, Kit::ButtonVariant::Secondary,
                                prefix + QStringLiteral("Cancel"), dialog->card());
-    auto* ok = Kit::button(QStringLiteral("OK"), Kit::ButtonVariant::Primary,
-                           prefix + QStringLiteral("Ok"), dialog->card());
+    auto* ok = Kit::button(confirmText, Kit::ButtonVariant::Primary, prefix + QStringLiteral("Ok"),
+                           dialog->card());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -80,9 +82,15 @@ CardDialog* pickDay(QWidget* owner, const QDate& initial, const QDate& first, co
 
 CardDialog* pickDateRange(QWidget* owner, const QDate& start, const QDate& end,
                           std::function<void(const QDate&, const QDate&)> picked,
-                          const QDate& first, const QDate& last) {
+                          const QDate& first, const QDate& last, const DateRangeTexts& texts) {
     auto* dialog = new CardDialog(owner, true, 720);
     dialog->setObjectName(QStringLiteral("dateRangePicker"));
+    if (!texts.title.isEmpty()) {
+        auto* title = Kit::label(texts.title, Kit::TextRole::Heading,
+                                 QStringLiteral("dateRangeTitle"), dialog->card());
+        title->setWordWrap(true);
+        dialog->cardLayout()->addWidget(title);
+    }
     auto* row = new QHBoxLayout;
     QCalendarWidget* calendars[2];
     const QString captions[2] = {QStringLiteral("From / من"), QStringLiteral("To / إلى")};
@@ -97,7 +105,7 @@ CardDialog* pickDateRange(QWidget* owner, const QDate& start, const QDate& end,
     }
     dialog->cardLayout()->addLayout(row);
     fitCard(dialog, 720, row->sizeHint());
-    QPushButton* ok = buttonsOf(dialog, QStringLiteral("dateRange"));
+    QPushButton* ok = buttonsOf(dialog, QStringLiteral("dateRange"), texts.cancel, texts.confirm);
     QObject::connect(ok, &QPushButton::clicked, dialog,
                      [dialog, from = calendars[0], to = calendars[1], picked = std::move(picked)] {
                          QDate a = from->selectedDate(), b = to->selectedDate();

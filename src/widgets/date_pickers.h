@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <functional>
 
 class CardDialog;
@@ -13,9 +14,16 @@ class QWidget;
 CardDialog* pickDay(QWidget* owner, const QDate& initial, const QDate& first, const QDate& last,
                     std::function<void(const QDate&)> picked);
 
+// What a period picker says: a title over the calendars (none by default) and its buttons.
+struct DateRangeTexts {
+    QString title;
+    QString confirm = QStringLiteral("OK");
+    QString cancel = QStringLiteral("Cancel");
+};
+
 // A period of whole days: a start and an end calendar, starting at `start` and `end`. A start
 // after the end is swapped with it.
 CardDialog* pickDateRange(QWidget* owner, const QDate& start, const QDate& end,
                           std::function<void(const QDate& first, const QDate& last)> picked,
                           const QDate& first = QDate(2000, 1, 1),
-                          const QDate& last = QDate(2100, 1, 1));
+                          const QDate& last = QDate(2100, 1, 1), const DateRangeTexts& texts = {});

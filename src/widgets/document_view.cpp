@@ -9,14 +9,13 @@
 #include <cmath>
 
 #include "services/printing/printed_line.h"
+#include "theme.h"
 
 namespace {
 
 constexpr int kMargin = 8;
 // Lines are never wrapped: a long barcode line scrolls.
 constexpr double kNoWrap = 1e6;
-const QColor kPaper(Qt::white);
-const QColor kInk(0x11, 0x18, 0x27);
 
 }  // namespace
 
@@ -81,8 +80,8 @@ void DocumentView::_updateScrollBars() {
 
 void DocumentView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
-    p.fillRect(event->rect(), kPaper);
-    p.setPen(kInk);
+    p.fillRect(event->rect(), Theme::paper());
+    p.setPen(Theme::paperInk());
     const QPointF origin(kMargin - horizontalScrollBar()->value(),
                          kMargin - verticalScrollBar()->value());
     const QRect area = event->rect();

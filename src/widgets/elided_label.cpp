@@ -9,6 +9,7 @@
 ElidedLabel::ElidedLabel(int maxLines, QWidget* parent)
     : QLabel(parent), _maxLines(qMax(1, maxLines)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void ElidedLabel::setMaxLines(int maxLines) {
@@ -71,8 +72,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
     const QFontMetrics fm(font());
+    const QStringList lines = _lines(area.width());
+    const int height = static_cast<int>(lines.size()) * fm.lineSpacing();
     int y = area.top();
-    for (const QString& line : _lines(area.width())) {
+    if (alignment() & Qt::AlignVCenter) y += (area.height() - height) / 2;
+    if (alignment() & Qt::AlignBottom) y = area.bottom() + 1 - height;
+    for (const QString& line : lines) {
         p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()),
                    Qt::AlignVCenter | Qt::AlignLeading, Bidi::isolateRuns(line, layoutDirection()));
         y += fm.lineSpacing();

@@ -4,7 +4,10 @@
 
 // A label whose text is cut with an ellipsis where it does not fit in its width within
 // `maxLines` lines (wrapped at word boundaries when more than one). The whole text is its
-// tooltip. Styled as any label (text role, tone).
+// tooltip. Styled as any label (text role, tone: Kit::setTone gives it a colour). The lines
+// stand at the top unless the vertical alignment says otherwise (Qt::AlignVCenter centres
+// them in a row taller than they are); horizontally they start at the reading direction's
+// start.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 

@@ -17,6 +17,7 @@
 #include "icons.h"
 #include "kit.h"
 #include "services/printing/string_formatter.h"
+#include "theme.h"
 
 std::optional<double> readNumber(const QString& text) {
     // QString reads "." whatever the user's locale and takes no group separators; it takes
@@ -150,7 +151,7 @@ DateField::DateField(const QString& caption, const QString& objectName, QWidget*
     _button = findChild<QPushButton*>();
     if (!objectName.isEmpty()) _button->setObjectName(objectName);
     _button->setProperty("fieldButton", true);
-    _button->setIcon(Icons::icon(Icon::Calendar, Qt::white));
+    _button->setIcon(Icons::icon(Icon::Calendar, Theme::ink()));
     _button->setCursor(Qt::PointingHandCursor);
     _button->setText(_date.toString(QStringLiteral("yyyy-MM-dd")));
     connect(_button, &QPushButton::clicked, this, &DateField::openPicker);

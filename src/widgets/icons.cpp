@@ -107,7 +107,7 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             path.lineTo(21.5, 16);
             path.lineTo(14, 16);
             p.drawPath(path);
-            p.setBrush(QColor(0, 0, 0, 0));
+            p.setBrush(Qt::transparent);
             circle(6.5, 17.5, 2);
             circle(17.5, 17.5, 2);
             break;
@@ -262,7 +262,7 @@ void drawIcon(QPainter& p, Icon icon, const QColor& color) {
             p.drawRect(QRectF(7, 3, 10, 5));
             p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
             p.save();
-            p.setBrush(QColor(0, 0, 0, 0));
+            p.setBrush(Qt::transparent);
             p.setCompositionMode(QPainter::CompositionMode_Clear);
             p.fillRect(QRectF(7, 13, 10, 8), Qt::transparent);
             p.restore();

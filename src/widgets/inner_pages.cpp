@@ -11,6 +11,7 @@
 
 #include "icons.h"
 #include "kit.h"
+#include "theme.h"
 
 InnerPages::InnerPages(QWidget* base, QWidget* parent) : QStackedWidget(parent), _base(base) {
     setObjectName(QStringLiteral("innerPages"));
@@ -80,5 +81,5 @@ void InnerPages::changeEvent(QEvent* event) {
 }
 
 void InnerPages::_mirrorBackArrow() {
-    if (_back) _back->setIcon(Icons::icon(Icon::ArrowBack, Qt::white, isRightToLeft()));
+    if (_back) _back->setIcon(Icons::icon(Icon::ArrowBack, Theme::ink(), isRightToLeft()));
 }

@@ -1,5 +1,7 @@
 #include "kit.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include "models/app_error.h"
 #include "models/bilingual_text.h"
 #include "state/app_state.h"
+#include "theme.h"
 
 namespace Kit {
 
@@ -33,6 +36,30 @@ const char* roleName(TextRole role) {
             return "error";
         case TextRole::Empty:
             return "empty";
+        case TextRole::Body:
+            return "body";
+        case TextRole::Label:
+            return "label";
+        case TextRole::Strong:
+            return "strong";
+        case TextRole::Detail:
+            return "detail";
+        case TextRole::Subheading:
+            return "subheading";
+        case TextRole::Placeholder:
+            return "placeholder";
+        case TextRole::BarTitle:
+            return "barTitle";
+        case TextRole::Large:
+            return "large";
+        case TextRole::Emphasis:
+            return "emphasis";
+        case TextRole::Small:
+            return "small";
+        case TextRole::GroupHeading:
+            return "groupHeading";
+        case TextRole::Headline:
+            return "headline";
     }
     return "plain";
 }
@@ -45,9 +72,142 @@ const char* variantName(ButtonVariant variant) {
             return "secondary";
         case ButtonVariant::Danger:
             return "danger";
+        case ButtonVariant::Plain:
+            return "plain";
+        case ButtonVariant::Warning:
+            return "warning";
+        case ButtonVariant::Success:
+            return "success";
+        case ButtonVariant::Orange:
+            return "orange";
+        case ButtonVariant::Filter:
+            return "filter";
     }
     return "secondary";
 }
+
+const char* sizeName(ButtonSize size) {
+    switch (size) {
+        case ButtonSize::Normal:
+            return "";
+        case ButtonSize::Large:
+            return "large";
+        case ButtonSize::Wide:
+            return "wide";
+        case ButtonSize::Block:
+            return "block";
+    }
+    return "";
+}
+
+const char* surfaceName(Surface surface) {
+    switch (surface) {
+        case Surface::Screen:
+            return "screen";
+        case Surface::Panel:
+            return "panel";
+        case Surface::TitleBar:
+            return "titleBar";
+        case Surface::Inset:
+            return "inset";
+        case Surface::WindowStrip:
+            return "windowStrip";
+        case Surface::DialogCard:
+            return "dialogCard";
+        case Surface::MessageBar:
+            return "messageBar";
+    }
+    return "";
+}
+
+const char* chipName(ChipShape shape) {
+    switch (shape) {
+        case ChipShape::Pill:
+            return "pill";
+        case ChipShape::Segment:
+            return "segment";
+        case ChipShape::Option:
+            return "option";
+        case ChipShape::Toggle:
+            return "toggle";
+    }
+    return "pill";
+}
+
+const char* cardName(CardKind kind) {
+    switch (kind) {
+        case CardKind::Tile:
+            return "tile";
+        case CardKind::Well:
+            return "well";
+        case CardKind::Record:
+            return "record";
+        case CardKind::Total:
+            return "total";
+        case CardKind::Amount:
+            return "amount";
+        case CardKind::Notice:
+            return "notice";
+        case CardKind::Banner:
+            return "banner";
+        case CardKind::Choice:
+            return "choice";
+    }
+    return "tile";
+}
+
+const char* amountName(AmountSize size) {
+    switch (size) {
+        case AmountSize::Medium:
+            return "medium";
+        case AmountSize::Large:
+            return "large";
+        case AmountSize::XLarge:
+            return "xlarge";
+        case AmountSize::Display:
+            return "display";
+    }
+    return "medium";
+}
+
+// Keeps the kit's labels at the start of their reading direction. QLabel aligns plain text by
+// the direction of the text itself, so "Cancel / إلغاء" would stand at the left of an Arabic
+// screen. A label aligned to its leading side (Qt's default) is given the start edge of the
+// widget's direction as an absolute alignment, and again whenever that direction changes; an
+// alignment set by the screen since (centred, right) is left alone.
+class StartAlignment : public QObject {
+public:
+    static StartAlignment* instance() {
+        static auto* aligner = new StartAlignment(qApp);
+        return aligner;
+    }
+
+    static void apply(QLabel* label) {
+        if (label->testAttribute(Qt::WA_SetLayoutDirection)) return;
+        const Qt::Alignment a = label->alignment();
+        const Qt::Alignment horizontal = a & Qt::AlignHorizontal_Mask;
+        const QVariant given = label->property(kGiven);
+        const bool ours = given.isValid() && given.toInt() == static_cast<int>(a);
+        if (horizontal != Qt::AlignLeft && !ours) return;
+        const Qt::Alignment start =
+            (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+        const Qt::Alignment aligned = start | (a & Qt::AlignVertical_Mask);
+        label->setProperty(kGiven, static_cast<int>(aligned));
+        if (aligned != a) label->setAlignment(aligned);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::LayoutDirectionChange) {
+            if (auto* label = qobject_cast<QLabel*>(watched)) apply(label);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static constexpr const char* kGiven = "startAlignment";
+};
 
 // A property the style sheet selects on takes effect only after a new polish.
 void repolish(QWidget* w) {
@@ -62,20 +222,27 @@ QLabel* label(const QString& text, TextRole role, const QString& objectName, QWi
     if (!objectName.isEmpty()) l->setObjectName(objectName);
     setTextRole(l, role);
     if (role == TextRole::Error || role == TextRole::Empty) l->setWordWrap(true);
+    alignToReadingDirection(l);
     return l;
 }
 
+void alignToReadingDirection(QLabel* label) {
+    label->installEventFilter(StartAlignment::instance());
+    if (label->testAttribute(Qt::WA_WState_Polished)) StartAlignment::apply(label);
+}
+
 const char* toneName(Tone tone) {
-    static const char* const kNames[] = {"",       "positive", "negative", "warning", "info",
-                                         "violet", "orange",   "yellow",   "dim"};
+    static const char* const kNames[] = {"",     "positive", "negative", "warning",
+                                         "info", "violet",   "orange",   "yellow",
+                                         "dim",  "green",    "red",      "mint"};
     return kNames[static_cast<int>(tone)];
 }
 
-void setTone(QLabel* label, Tone tone) {
+void setTone(QWidget* widget, Tone tone) {
     const char* name = toneName(tone);
-    if (label->property("tone").toString() == QLatin1String(name)) return;
-    label->setProperty("tone", QString::fromLatin1(name));
-    repolish(label);
+    if (widget->property("tone").toString() == QLatin1String(name)) return;
+    widget->setProperty("tone", QString::fromLatin1(name));
+    repolish(widget);
 }
 
 void setBoxTone(QFrame* box, Tone tone) {
@@ -116,10 +283,77 @@ void setVariant(QPushButton* button, ButtonVariant variant) {
     repolish(button);
 }
 
+void setButtonSize(QAbstractButton* button, ButtonSize size) {
+    restyle(button, "size", QString::fromLatin1(sizeName(size)));
+}
+
+void setSurface(QWidget* widget, Surface surface) {
+    // A plain QWidget draws a background from the style sheet only when asked to.
+    widget->setAttribute(Qt::WA_StyledBackground);
+    restyle(widget, "surface", QString::fromLatin1(surfaceName(surface)));
+}
+
+QPushButton* chip(const QString& text, ChipShape shape, const QString& objectName,
+                  QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    setButtonText(b, text);
+    if (!objectName.isEmpty()) b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setProperty("chosen", false);
+    restyle(b, "chip", QString::fromLatin1(chipName(shape)));
+    return b;
+}
+
+void setChosen(QWidget* widget, bool chosen) {
+    if (widget->property("chosen").isValid() && widget->property("chosen").toBool() == chosen)
+        return;
+    widget->setProperty("chosen", chosen);
+    repolish(widget);
+}
+
+bool isChosen(const QWidget* widget) {
+    return widget->property("chosen").toBool();
+}
+
+QLabel* badge(const QString& text, Tone tone, const QString& objectName, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!objectName.isEmpty()) l->setObjectName(objectName);
+    l->setProperty("badge", true);
+    setTone(l, tone);
+    repolish(l);
+    alignToReadingDirection(l);
+    return l;
+}
+
+QFrame* card(CardKind kind, Tone tone, const QString& objectName, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    if (!objectName.isEmpty()) frame->setObjectName(objectName);
+    frame->setProperty("tone", QString::fromLatin1(toneName(tone)));
+    setCardKind(frame, kind);
+    return frame;
+}
+
+void setCardKind(QWidget* widget, CardKind kind) {
+    widget->setAttribute(Qt::WA_StyledBackground);
+    restyle(widget, "card", QString::fromLatin1(cardName(kind)));
+}
+
+QLabel* amountLabel(const QString& text, AmountSize size, Tone tone, const QString& objectName,
+                    QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!objectName.isEmpty()) l->setObjectName(objectName);
+    l->setProperty("amount", QString::fromLatin1(amountName(size)));
+    setTone(l, tone);
+    repolish(l);
+    alignToReadingDirection(l);
+    return l;
+}
+
 QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& objectName,
                         QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setIcon(Icons::icon(icon, Qt::white));
+    b->setIcon(Icons::icon(icon, Theme::ink()));
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tooltip);
     b->setObjectName(objectName);

@@ -16,16 +16,31 @@ enum class Icon;
 // (theme.cpp styles the properties set here), never from a style sheet of the screen.
 namespace Kit {
 
-// How a label reads; the theme styles each by the label's "textRole" property.
+// How a label reads; the theme styles each by the label's "textRole" property. A kit label
+// aligns to the start of its reading direction by itself (left in English, right in Arabic),
+// whatever language its own text starts with, and again when the direction changes; one the
+// screen aligns otherwise (centred, or to a side of its choosing) keeps that.
 enum class TextRole {
     Plain,
     Title,    // a screen's title bar
     Heading,  // a dialog title or a section heading
     Caption,  // the small dimmed label above a field
     Bold,
-    Muted,  // secondary details
-    Error,  // a refusal or failure line in a dialog or form
-    Empty,  // the text of an empty list
+    Muted,         // secondary details
+    Error,         // a refusal or failure line in a dialog or form
+    Empty,         // the text of an empty list
+    Body,          // the question or message of a dialog (12 pt)
+    Label,         // the label above a field of the till's dialogs (12 pt, dimmed)
+    Strong,        // the first line of a list entry (13 pt, bold)
+    Detail,        // the second line of a list entry (11 pt, dimmed)
+    Subheading,    // the title of a bar or a panel (14 pt, bold)
+    Placeholder,   // what stands for an empty area of a screen (14 pt, dimmed)
+    BarTitle,      // a screen's own title bar without the page frame (16 pt, bold)
+    Large,         // details read from a distance: a customer's address (12 pt)
+    Emphasis,      // a short title in a strip (12 pt, bold)
+    Small,         // a small line under a name (10 pt)
+    GroupHeading,  // the heading of a group inside a card (11 pt, bold, dimmed)
+    Headline,      // the large dimmed title of a page that has nothing yet (22 pt, bold)
 };
 
 // How a button reads; the theme styles each by the button's "variant" property.
@@ -33,7 +48,21 @@ enum class ButtonVariant {
     Primary,    // the one action of a form (Save, Add, Log)
     Secondary,  // Cancel, Close and other quiet actions
     Danger,     // deletions
+    Plain,      // the plain light button of the till and its dialogs (Cancel)
+    Warning,    // amber: an edit that replaces something (Edit, Load Invoice)
+    Success,    // green: money taken (Pay, Finalize, Close Delivery)
+    Orange,     // orange: the till's expense and delivery actions
+    Filter,     // outlined, showing a list's filter and opening it (a period)
 };
+
+// How big a button is; the theme sizes each by the button's "size" property.
+enum class ButtonSize {
+    Normal,
+    Large,  // the actions of a screen's control panel and a record's card (12 pt)
+    Wide,   // the one action of a till dialog
+    Block,  // a full-width button of a side bar
+};
+void setButtonSize(QAbstractButton* button, ButtonSize size);
 
 // A colour that carries meaning (an amount owed, paid, due), on top of the text role; the
 // theme styles each by the label's "tone" property.
@@ -46,14 +75,79 @@ enum class Tone {
     Violet,
     Orange,
     Yellow,
-    Dim,  // grey
+    Dim,    // grey
+    Green,  // the theme's green: a payment method, an amount to collect
+    Red,    // the theme's red: a cancelled invoice
+    Mint,   // the till's light green of totals
 };
-void setTone(QLabel* label, Tone tone);
+// Colours a label's text, a badge, a chip or a card frame in the tone.
+void setTone(QWidget* widget, Tone tone);
 // A box (a plain QFrame) filled and bordered in the tone; None is the neutral box.
 void setBoxTone(QFrame* box, Tone tone);
 // Sets a property the theme selects on (a screen's own states, such as the margin's level of
 // the item editor) and restyles the widget.
 void restyle(QWidget* widget, const char* property, const QString& value);
+
+// What a plain container is; the theme gives each its background (and frame) by the
+// widget's "surface" property.
+enum class Surface {
+    Screen,       // a screen's own background
+    Panel,        // a side rail, an app bar, a bottom bar, a drawer
+    TitleBar,     // a screen's title bar, with a line below it
+    Inset,        // a darker side panel (the invoice history's control section)
+    WindowStrip,  // the window controls' strip over the top of the window
+    DialogCard,   // the card of a CardDialog
+    MessageBar,   // the message bar
+};
+void setSurface(QWidget* widget, Surface surface);
+
+// Selectable chips: a checkable look without being checkable, the chosen one marked with
+// setChosen. The theme styles each by the button's "chip" property.
+enum class ChipShape {
+    Pill,     // a round category chip; chosen: blue
+    Segment,  // one of a row of side-by-side choices (the checkout's payment methods)
+    Option,   // a larger one of a row of choices (a delivery's payment method)
+    Toggle,   // a filled choice that may be off (the till's order types); chosen: its tone
+};
+QPushButton* chip(const QString& text, ChipShape shape, const QString& objectName = {},
+                  QWidget* parent = nullptr);
+// Marks a chip or a choice card as the chosen one (the "chosen" property).
+void setChosen(QWidget* widget, bool chosen);
+bool isChosen(const QWidget* widget);
+
+// A small rounded label for a figure (Tone::None: a light outline) or a status (a tone: its
+// colour on a tint of it).
+QLabel* badge(const QString& text, Tone tone = Tone::None, const QString& objectName = {},
+              QWidget* parent = nullptr);
+
+// Framed boxes. The theme styles each by the frame's "card" property and its tone.
+enum class CardKind {
+    Tile,    // a light translucent box (a linked customer)
+    Well,    // a dark inset box (the items of a delivery)
+    Record,  // a record's card on a list: the panel colour with a border in the tone
+    Total,   // a box around a total: a tint of the tone with a border of it
+    Amount,  // the till's amount to pay: a tint of the tone with a stronger border
+    Notice,  // a notice with a solid border in the tone (a credit check)
+    Banner,  // a strip across a panel with a solid border in the tone (editing an invoice)
+    Choice,  // a list entry one chooses (a button): light, blue while chosen
+};
+QFrame* card(CardKind kind, Tone tone = Tone::None, const QString& objectName = {},
+             QWidget* parent = nullptr);
+// Gives any widget (a QFrame, or a button for Choice) the look of a card kind.
+void setCardKind(QWidget* widget, CardKind kind);
+
+// An amount in large type; its colour is a tone (None: white).
+enum class AmountSize {
+    Medium,   // 15 pt: a total in a dialog, the till's bottom bar
+    Large,    // 17 pt: a record's amount due
+    XLarge,   // 20 pt: the till's cart total
+    Display,  // 26 pt: the amount to pay
+};
+QLabel* amountLabel(const QString& text, AmountSize size, Tone tone = Tone::None,
+                    const QString& objectName = {}, QWidget* parent = nullptr);
+// Makes a label of any kind align to the start of its reading direction by itself (the kit's
+// labels do).
+void alignToReadingDirection(QLabel* label);
 
 QLabel* label(const QString& text, TextRole role, const QString& objectName = {},
               QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "kit.h"
 #include "theme.h"
 
 namespace {
@@ -23,14 +24,14 @@ class MessageBarWidget : public QFrame {
 public:
     explicit MessageBarWidget(QWidget* window) : QFrame(window), _label(new QLabel(this)) {
         setObjectName(QString::fromLatin1(kName));
+        Kit::setSurface(this, Kit::Surface::MessageBar);
         // The bar lies over the foot of the screen (the till's pay and cancel buttons among
         // them) and has nothing to press: clicks go through to what is below it.
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         _label->setWordWrap(true);
-        _label->setStyleSheet(
-            QStringLiteral("color: white; font-size: 12pt; background: transparent;"));
+        Kit::setTextRole(_label, Kit::TextRole::Large);
         layout->addWidget(_label);
         _timer.setSingleShot(true);
         connect(&_timer, &QTimer::timeout, this, &QWidget::hide);
@@ -39,9 +40,7 @@ public:
     }
 
     void showText(const QString& text, const QColor& background, int durationMs) {
-        const QColor bg = background.isValid() ? background : QColor(0x33, 0x41, 0x55);
-        setStyleSheet(QStringLiteral("#MessageBar { background-color: %1; border-radius: 8px; }")
-                          .arg(Theme::css(bg)));
+        Theme::setBackground(this, background);
         _text = text;
         // The message reads in the window's direction, whichever language it starts with;
         // the style keeps its Latin and numeric runs in their own order.

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "theme.h"
+
 namespace {
 
 // The main window: dialogs are children of it, not windows.
@@ -43,7 +45,7 @@ bool OverlayDialog::isOpenOver(QWidget* anyWidgetInWindow) {
 
 void OverlayDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, _dimAlpha));
+    p.fillRect(rect(), Theme::shade(_dimAlpha));
 }
 
 bool OverlayDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "icons.h"
+#include "kit.h"
 #include "theme.h"
 
 PinDots::PinDots(const QColor& color, int dotSize, QWidget* parent)
@@ -66,8 +67,7 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
     _errorLabel->setObjectName(QStringLiteral("pinError"));
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
-    _errorLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12pt;").arg(Theme::css(Theme::error())));
+    Kit::restyle(_errorLabel, "pinKey", QStringLiteral("error"));
     // Room for the refusals the pad shows: one line on the sign-in pad, two on the narrower
     // supervisor card ("Access Denied: ..." wraps there).
     _errorLabel->ensurePolished();
@@ -89,10 +89,7 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
         connect(_leftKey, &QPushButton::clicked, this, &PinPad::pressClear);
     } else {
         _leftKey = _key(QStringLiteral("pinKeyCancel"), QStringLiteral("Cancel / إلغاء"), false);
-        _leftKey->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; font-size: 10pt; "
-                           "border-radius: 10px; padding: 0; }"
-                           "QPushButton:hover { background: rgba(255, 255, 255, 20); }"));
+        Kit::restyle(_leftKey, "pinKey", QStringLiteral("cancel"));
         connect(_leftKey, &QPushButton::clicked, this, &PinPad::leftKeyPressed);
     }
     _grid->addWidget(_leftKey, 3, 0);
@@ -104,7 +101,7 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
         del = _key(QStringLiteral("pinKeyDelete"), QStringLiteral("⌫"), true);
     } else {
         del = _key(QStringLiteral("pinKeyDelete"), QString(), false);
-        del->setIcon(Icons::icon(Icon::Backspace, Qt::white, false));
+        del->setIcon(Icons::icon(Icon::Backspace, Theme::ink(), false));
         del->setIconSize(QSize(22, 22));
     }
     connect(del, &QPushButton::clicked, this, &PinPad::pressDelete);
@@ -120,13 +117,8 @@ PinPad::PinPad(Style style, const QColor& dotColor, QWidget* parent)
     _confirmKey->setObjectName(QStringLiteral("pinKeyOk"));
     _confirmKey->setCursor(Qt::PointingHandCursor);
     _confirmKey->setFocusPolicy(Qt::NoFocus);
-    _confirmKey->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border-radius: %2px; font-size: "
-                       "13pt; font-weight: bold; padding: 10px; }"
-                       "QPushButton:hover { background-color: %3; }")
-            .arg(Theme::css(Theme::primary()))
-            .arg(style == Style::SignIn ? 16 : 10)
-            .arg(Theme::css(Theme::primary().lighter(115))));
+    _confirmKey->setProperty("pinPad", _padName());
+    Kit::restyle(_confirmKey, "pinKey", QStringLiteral("confirm"));
     _confirmKey->setText(QStringLiteral("OK / موافق"));
     connect(_confirmKey, &QPushButton::clicked, this, &PinPad::pressConfirm);
     layout->addWidget(_confirmKey);
@@ -138,23 +130,17 @@ QPushButton* PinPad::_key(const QString& objectName, const QString& text, bool s
     key->setCursor(Qt::PointingHandCursor);
     key->setFocusPolicy(Qt::NoFocus);
     const bool signIn = _style == Style::SignIn;
-    const int alpha = strong ? 40 : 15;
-    key->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, %1); "
-                                      "border-radius: %2px; font-size: %3pt; font-weight: bold; "
-                                      "padding: 0; }"
-                                      "QPushButton:hover { background-color: rgba(255, 255, 255, "
-                                      "%4); }"
-                                      "QPushButton:pressed { background-color: rgba(255, 255, "
-                                      "255, %5); }")
-                           .arg(alpha)
-                           .arg(signIn ? 16 : 10)
-                           .arg(signIn ? 22 : 18)
-                           .arg(alpha + 20)
-                           .arg(alpha + 40));
+    // The theme draws the keys by these: a digit, a stronger key (clear, delete), the pad's size.
+    key->setProperty("pinPad", _padName());
+    Kit::restyle(key, "pinKey", strong ? QStringLiteral("strong") : QStringLiteral("digit"));
     key->setMinimumHeight(signIn ? 44 : 48);
     if (!signIn) key->setFixedHeight(48);
     _keys << key;
     return key;
+}
+
+QString PinPad::_padName() const {
+    return _style == Style::SignIn ? QStringLiteral("signIn") : QStringLiteral("supervisor");
 }
 
 void PinPad::setLeftKeyText(const QString& text) {

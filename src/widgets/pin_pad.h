@@ -99,6 +99,7 @@ private:
     void _report();
     void _refreshView();
     QPushButton* _key(const QString& objectName, const QString& text, bool strong);
+    QString _padName() const;
 
     Style _style;
     QString _entry;

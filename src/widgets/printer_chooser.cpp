@@ -8,49 +8,51 @@
 #include <QVBoxLayout>
 
 #include "icons.h"
+#include "kit.h"
+#include "models/bilingual_text.h"
 #include "spinner.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "theme.h"
 
 namespace {
 
-bool arabic(const std::optional<AppConfig>& config) {
-    return config && config->language == u"ar";
+QString in(const std::optional<AppConfig>& config, const BilingualText& text) {
+    return text.in(config ? config->language : QStringLiteral("en"));
 }
 
 }  // namespace
 
 QString printerChooserTitle(PrinterField field, const std::optional<AppConfig>& config) {
     if (field == PrinterField::Receipt) {
-        return arabic(config) ? QStringLiteral("اختر طابعة الفواتير")
-                              : QStringLiteral("Select System Printer");
+        return in(config,
+                  {QStringLiteral("Select System Printer"), QStringLiteral("اختر طابعة الفواتير")});
     }
-    return arabic(config) ? QStringLiteral("اختر طابعة الملصقات")
-                          : QStringLiteral("Select Barcode Printer");
+    return in(config,
+              {QStringLiteral("Select Barcode Printer"), QStringLiteral("اختر طابعة الملصقات")});
 }
 
 QString discoverButtonText(const std::optional<AppConfig>& config) {
-    return arabic(config) ? QStringLiteral("بحث") : QStringLiteral("Discover");
+    return in(config, {QStringLiteral("Discover"), QStringLiteral("بحث")});
 }
 
 PrinterChooser::PrinterChooser(QWidget* anyWidgetInWindow, const QString& title,
                                const QStringList& names, const QString& emptyText)
     : CardDialog(anyWidgetInWindow, true, 300 + 48) {
-    auto* heading = new QLabel(title, card());
-    heading->setObjectName(QStringLiteral("printerChooserTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
+    auto* heading =
+        Kit::label(title, Kit::TextRole::Heading, QStringLiteral("printerChooserTitle"), card());
     cardLayout()->addWidget(heading);
 
     QWidget* content = nullptr;
     if (names.isEmpty()) {
-        auto* none = new QLabel(emptyText, card());
-        none->setObjectName(QStringLiteral("noPrintersFound"));
+        auto* none =
+            Kit::label(emptyText, Kit::TextRole::Plain, QStringLiteral("noPrintersFound"), card());
         none->setAlignment(Qt::AlignCenter);
         content = none;
     } else {
         auto* list = new QListWidget(card());
         list->setObjectName(QStringLiteral("printerList"));
-        const QIcon icon = Icons::icon(Icon::Printer, Qt::white);
+        const QIcon icon = Icons::icon(Icon::Printer, Theme::ink());
         for (const QString& name : names) list->addItem(new QListWidgetItem(icon, name));
         connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             emit printerChosen(item->text());
@@ -61,8 +63,8 @@ PrinterChooser::PrinterChooser(QWidget* anyWidgetInWindow, const QString& title,
     content->setFixedSize(300, 250);
     cardLayout()->addWidget(content);
 
-    auto* close = new QPushButton(QStringLiteral("Close / إغلاق"), card());
-    close->setObjectName(QStringLiteral("printerChooserClose"));
+    auto* close = Kit::button(QStringLiteral("Close / إغلاق"), Kit::ButtonVariant::Plain,
+                              QStringLiteral("printerChooserClose"), card());
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "kit.h"
+#include "theme.h"
 
 namespace {
 constexpr int kBadge = 44;
@@ -81,6 +82,6 @@ void SummaryCard::paintEvent(QPaintEvent*) {
     QColor border = _accent;
     border.setAlpha(110);
     p.setPen(QPen(border, 1));
-    p.setBrush(QColor(0x1E, 0x29, 0x3B));
+    p.setBrush(Theme::surface());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }

@@ -42,6 +42,18 @@ QColor orange() {
 QColor dimmedText() {
     return QColor(255, 255, 255, 153);
 }
+QColor ink(int alpha) {
+    return QColor(255, 255, 255, alpha);
+}
+QColor shade(int alpha) {
+    return QColor(0, 0, 0, alpha);
+}
+QColor paper() {
+    return QColor(Qt::white);
+}
+QColor paperInk() {
+    return QColor(0x11, 0x18, 0x27);
+}
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -49,6 +61,16 @@ QString css(const QColor& c) {
         .arg(c.green())
         .arg(c.blue())
         .arg(c.alpha());
+}
+
+void setBackground(QWidget* widget, const QColor& color) {
+    // Selected by a property only this widget has: a widget's style sheet reaches its
+    // children too.
+    widget->setProperty("ownBackground", color.isValid());
+    widget->setStyleSheet(
+        color.isValid()
+            ? QStringLiteral("[ownBackground=\"true\"] { background-color: %1; }").arg(css(color))
+            : QString());
 }
 
 namespace {
@@ -74,6 +96,153 @@ QString loadFamily(const QString& fontDir) {
         }
     }
     return found;
+}
+
+// The looks of the kit's pieces (kit.h): roles by property, never by a screen's object name.
+// They come after the general rules above: a rule here wins over one there of the same weight
+// (a chip keeps its fill under the pointer, as the general QPushButton:hover would change it).
+QString kitSheet() {
+    const QString light = css(primary().lighter(130));
+    return QStringLiteral(R"(
+QLabel[textRole="body"] { font-size: 12pt; color: rgba(255, 255, 255, 210); }
+QLabel[textRole="label"] { font-size: 12pt; color: rgba(255, 255, 255, 170); }
+QLabel[textRole="strong"] { font-size: 13pt; font-weight: bold; }
+QLabel[textRole="detail"] { font-size: 11pt; color: rgba(255, 255, 255, 160); }
+QLabel[textRole="subheading"] { font-size: 14pt; font-weight: bold; }
+QLabel[textRole="placeholder"] { font-size: 14pt; color: rgba(255, 255, 255, 140); }
+QLabel[textRole="barTitle"] { font-size: 16pt; font-weight: bold; }
+QLabel[textRole="large"] { font-size: 12pt; }
+QLabel[textRole="emphasis"] { font-size: 12pt; font-weight: bold; }
+QLabel[textRole="small"] { font-size: 10pt; }
+QLabel[textRole="groupHeading"] { font-size: 11pt; font-weight: bold; color: rgba(255, 255, 255, 170); }
+QLabel[textRole="headline"] { font-size: 22pt; font-weight: bold; color: rgba(255, 255, 255, 150); }
+QLabel[tone="green"] { color: %4; }
+QLabel[tone="red"] { color: %2; }
+QLabel[tone="mint"] { color: #34D399; }
+QLabel[amount="medium"] { font-size: 15pt; font-weight: bold; }
+QLabel[amount="large"] { font-size: 17pt; font-weight: bold; }
+QLabel[amount="xlarge"] { font-size: 20pt; font-weight: bold; }
+QLabel[amount="display"] { font-size: 26pt; font-weight: bold; }
+
+QPushButton[variant="warning"] { background-color: %5; font-weight: bold; }
+QPushButton[variant="warning"]:hover { background-color: %6; }
+QPushButton[variant="success"] { background-color: %4; font-weight: bold; }
+QPushButton[variant="success"]:hover { background-color: %7; }
+QPushButton[variant="orange"] { background-color: %8; font-weight: bold; }
+QPushButton[variant="orange"]:hover { background-color: %9; }
+QPushButton[variant="warning"]:disabled, QPushButton[variant="success"]:disabled,
+QPushButton[variant="orange"]:disabled {
+    background-color: rgba(255, 255, 255, 25);
+}
+QPushButton[variant="filter"] {
+    border: 1px solid rgba(255, 255, 255, 50);
+    padding: 10px 14px;
+    font-size: 12pt;
+}
+QPushButton[size="large"] { font-size: 12pt; padding: 12px 16px; border-radius: 10px; }
+QPushButton[size="wide"] { padding: 10px 24px; }
+QPushButton[size="block"] { padding: 10px; }
+
+[surface="screen"] { background-color: %10; }
+[surface="panel"] { background-color: %11; }
+[surface="titleBar"] { background-color: %11; border-bottom: 1px solid rgba(255, 255, 255, 20); }
+[surface="inset"] { background-color: #0B1120; }
+[surface="windowStrip"] { background-color: rgba(15, 23, 42, 225); }
+[surface="dialogCard"] {
+    background-color: %11;
+    border-radius: 16px;
+    border: 1px solid rgba(255, 255, 255, 20);
+}
+[surface="messageBar"] { background-color: #334155; border-radius: 8px; }
+
+QPushButton[chip="pill"] { background-color: rgba(255, 255, 255, 14); border-radius: 16px; padding: 6px 14px; }
+QPushButton[chip="pill"][chosen="true"] { background-color: %1; font-weight: bold; }
+QPushButton[chip="segment"] { border: 1px solid rgba(255, 255, 255, 40); }
+QPushButton[chip="segment"][chosen="true"] {
+    background-color: %1; font-weight: bold; border: 1px solid %3;
+}
+QPushButton[chip="option"] { border: 1px solid rgba(255, 255, 255, 50); padding: 10px; font-size: 12pt; }
+QPushButton[chip="option"][chosen="true"] {
+    background-color: %1; border: 1px solid %1; font-weight: bold;
+}
+QPushButton[chip="toggle"] { background-color: rgba(255, 255, 255, 14); border: 1px solid rgba(255, 255, 255, 30); }
+QPushButton[chip="toggle"][chosen="true"] { background-color: %1; font-weight: bold; border: none; }
+QPushButton[chip="toggle"][chosen="true"][tone="orange"] { background-color: %8; }
+
+QLabel[badge="true"] {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 35);
+    border-radius: 6px;
+    padding: 4px 8px;
+    font-size: 10pt;
+}
+QLabel[badge="true"][tone="orange"] {
+    background-color: rgba(249, 115, 22, 40);
+    color: %8;
+    border: 1px solid %8;
+    border-radius: 10px;
+    padding: 3px 10px;
+    font-weight: bold;
+}
+
+[card="tile"] { background-color: rgba(255, 255, 255, 10); border-radius: 10px; }
+[card="well"] { background-color: rgba(0, 0, 0, 60); border-radius: 10px; }
+[card="record"] { background-color: %11; border-radius: 14px; }
+[card="record"][tone="orange"] { border: 1px solid rgba(249, 115, 22, 90); }
+[card="total"] { border-radius: 10px; }
+[card="total"][tone="positive"] {
+    background-color: rgba(16, 185, 129, 30); border: 1px solid rgba(16, 185, 129, 120);
+}
+[card="amount"] { border-radius: 12px; }
+[card="amount"][tone="info"] {
+    background-color: rgba(59, 130, 246, 38); border: 1px solid rgba(59, 130, 246, 110);
+}
+[card="notice"] { border-radius: 10px; }
+[card="notice"][tone="positive"] { background-color: rgba(16, 185, 129, 35); border: 1px solid %4; }
+[card="notice"][tone="negative"] { background-color: rgba(239, 68, 68, 35); border: 1px solid %2; }
+[card="banner"] { border-radius: 8px; }
+[card="banner"][tone="warning"] { background-color: rgba(245, 158, 11, 45); border: 1px solid %5; }
+QPushButton[card="choice"] {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+    text-align: left;
+    padding: 0;
+}
+QPushButton[card="choice"]:hover { background-color: rgba(255, 255, 255, 20); }
+QPushButton[card="choice"][chosen="true"] {
+    background-color: rgba(59, 130, 246, 45); border: 1px solid rgba(59, 130, 246, 200);
+}
+QComboBox[density="compact"] { font-size: 10pt; padding: 8px 6px; }
+
+QPushButton[pinKey="digit"], QPushButton[pinKey="strong"] {
+    background-color: rgba(255, 255, 255, 15);
+    border-radius: 10px;
+    font-size: 18pt;
+    font-weight: bold;
+    padding: 0;
+}
+QPushButton[pinKey="digit"]:hover { background-color: rgba(255, 255, 255, 35); }
+QPushButton[pinKey="digit"]:pressed { background-color: rgba(255, 255, 255, 55); }
+QPushButton[pinKey="strong"] { background-color: rgba(255, 255, 255, 40); }
+QPushButton[pinKey="strong"]:hover { background-color: rgba(255, 255, 255, 60); }
+QPushButton[pinKey="strong"]:pressed { background-color: rgba(255, 255, 255, 80); }
+QPushButton[pinKey="cancel"] { background: transparent; font-size: 10pt; border-radius: 10px; padding: 0; }
+QPushButton[pinKey="cancel"]:hover { background: rgba(255, 255, 255, 20); }
+QPushButton[pinKey="confirm"] {
+    background-color: %1; border-radius: 10px; font-size: 13pt; font-weight: bold; padding: 10px;
+}
+QPushButton[pinKey="confirm"]:hover { background-color: %12; }
+QPushButton[pinKey][pinPad="signIn"] { border-radius: 16px; }
+QPushButton[pinKey="digit"][pinPad="signIn"], QPushButton[pinKey="strong"][pinPad="signIn"] {
+    font-size: 22pt;
+}
+QLabel[pinKey="error"] { color: %2; font-size: 12pt; }
+)")
+        .arg(css(primary()), css(error()), light, css(secondary()), css(amber()),
+             css(amber().lighter(115)), css(secondary().lighter(115)), css(orange()),
+             css(orange().lighter(115)), css(background()), css(surface()))
+        .arg(css(primary().lighter(115)));
 }
 
 QString styleSheet() {
@@ -316,8 +485,9 @@ QLabel#logoPreview {
 QLabel#shiftCardSales { color: #60A5FA; }
 QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgba(255, 255, 255, 15); }
 )")
-        .arg(bg, surf, prim, css(error()), css(primary().lighter(115)), css(error().lighter(115)),
-             css(secondary()), css(amber()));
+               .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
+                    css(error().lighter(115)), css(secondary()), css(amber())) +
+           kitSheet();
 }
 
 }  // namespace

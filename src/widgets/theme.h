@@ -20,6 +20,14 @@ QColor violet();
 QColor amber();
 QColor orange();
 QColor dimmedText();  // white at 60 %
+// The text colour (white) at an opacity (0-255): lines, tracks, washes and dimmed icons that
+// painting code draws.
+QColor ink(int alpha = 255);
+// Black at an opacity: the dimmed layers laid over a window.
+QColor shade(int alpha);
+// The printed documents' paper and ink.
+QColor paper();
+QColor paperInk();
 
 // Fusion style (drawing item texts through Bidi::Style), dark palette, style sheet, en-US
 // locale, and the "Outfit" family when its font files are found in `fontDir` (else the
@@ -37,5 +45,10 @@ void alignLabelsToStart(QWidget* root);
 
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& c);
+
+// Gives `widget` a background colour known only at run time (the colour a message is shown
+// in, a dialog card's own colour) over the rest of the look the theme gives it by its role.
+// An invalid colour takes it away again. The one place a widget gets a style sheet of its own.
+void setBackground(QWidget* widget, const QColor& color);
 
 }  // namespace Theme

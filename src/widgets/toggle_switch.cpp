@@ -18,12 +18,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     if (!isEnabled()) p.setOpacity(0.4);
     const QRectF track(2, 5, width() - 4, height() - 10);
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? _onColor : QColor(255, 255, 255, 60));
+    p.setBrush(isChecked() ? _onColor : Theme::ink(60));
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal d = height() - 4;
     // The knob sits at the end edge when on (the start edge under right-to-left).
     const bool atRight = isChecked() != isRightToLeft();
     const qreal x = atRight ? width() - d - 2 : 2;
-    p.setBrush(Qt::white);
+    p.setBrush(Theme::ink());
     p.drawEllipse(QRectF(x, 2, d, d));
 }

@@ -1,0 +1,334 @@
+// The kit's pieces for the till and the record screens: chips, badges, card frames, amounts,
+// the text roles, surfaces, the busy button's spinner and labels that follow the reading
+// direction.
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <functional>
+
+#include "models/app_error.h"
+#include "state/app_state.h"
+#include "support/temp_env.h"
+#include "support/ui_input.h"
+#include "widgets/bilingual_label.h"
+#include "widgets/busy_button.h"
+#include "widgets/card_dialog.h"
+#include "widgets/date_pickers.h"
+#include "widgets/elided_label.h"
+#include "widgets/kit.h"
+#include "widgets/message_bar.h"
+#include "widgets/spinner.h"
+#include "widgets/theme.h"
+
+namespace {
+
+using ui::click;
+
+// A themed window the pieces stand in, on the theme's background.
+struct Host {
+    Host() {
+        Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+        w.setAttribute(Qt::WA_StyledBackground);
+        Kit::setSurface(&w, Kit::Surface::Screen);
+        w.resize(600, 400);
+        column = new QVBoxLayout(&w);
+    }
+    template <class T>
+    T* add(T* widget) {
+        column->addWidget(widget);
+        return widget;
+    }
+    void show() {
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    // The colour drawn a few pixels inside `widget`, away from its rounded corners and text.
+    QColor fillOf(QWidget* widget) {
+        const QImage shot = w.grab().toImage();
+        const QPoint at = widget->mapTo(&w, QPoint(widget->width() - 3, widget->height() / 2));
+        return shot.pixelColor(at);
+    }
+    QWidget w;
+    QVBoxLayout* column;
+};
+
+// `color` laid over the theme's background, as the screen shows it.
+QRgb over(const QColor& color) {
+    const QColor bg = Theme::background();
+    auto mix = [&](int c, int b) {
+        return qRound((c * color.alpha() + b * (255 - color.alpha())) / 255.0);
+    };
+    return qRgb(mix(color.red(), bg.red()), mix(color.green(), bg.green()),
+                mix(color.blue(), bg.blue()));
+}
+
+bool near(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
+           qAbs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+}  // namespace
+
+TEST(KitPieces, TheThemeDrawsEachPieceByItsProperties) {
+    Host host;
+    auto* pill = host.add(Kit::chip(QStringLiteral("All"), Kit::ChipShape::Pill));
+    auto* chosenPill = host.add(Kit::chip(QStringLiteral("Drinks"), Kit::ChipShape::Pill));
+    Kit::setChosen(chosenPill, true);
+    auto* delivery = host.add(Kit::chip(QStringLiteral("Delivery"), Kit::ChipShape::Toggle));
+    Kit::setTone(delivery, Kit::Tone::Orange);
+    Kit::setChosen(delivery, true);
+    auto* option = host.add(Kit::chip(QStringLiteral("Card"), Kit::ChipShape::Option));
+    Kit::setChosen(option, true);
+    auto* badge = host.add(Kit::badge(QStringLiteral("Pending"), Kit::Tone::Orange));
+    auto* figure = host.add(Kit::badge(QStringLiteral("Tax 0.57")));
+    auto* well = host.add(Kit::card(Kit::CardKind::Well));
+    auto* record = host.add(Kit::card(Kit::CardKind::Record, Kit::Tone::Orange));
+    auto* total = host.add(Kit::card(Kit::CardKind::Total, Kit::Tone::Positive));
+    for (QWidget* frame : {static_cast<QWidget*>(well), static_cast<QWidget*>(record),
+                           static_cast<QWidget*>(total)}) {
+        frame->setMinimumHeight(20);
+    }
+    auto* due = host.add(
+        Kit::amountLabel(QStringLiteral("27.00 AED"), Kit::AmountSize::Large, Kit::Tone::Green));
+    auto* pay = host.add(Kit::amountLabel(QStringLiteral("9.00 AED"), Kit::AmountSize::Display));
+    auto* body = host.add(Kit::label(QStringLiteral("Sure?"), Kit::TextRole::Body));
+    auto* placeholder =
+        host.add(Kit::label(QStringLiteral("No invoices"), Kit::TextRole::Placeholder));
+    host.show();
+
+    // No piece carries a style sheet of its own.
+    for (QWidget* w : host.w.findChildren<QWidget*>()) EXPECT_TRUE(w->styleSheet().isEmpty());
+
+    const struct {
+        const char* what;
+        QWidget* widget;
+        QPalette::ColorRole role;
+        QColor color;
+    } colours[] = {
+        {"a pill", pill, QPalette::Button, Theme::ink(14)},
+        {"a chosen pill", chosenPill, QPalette::Button, Theme::primary()},
+        {"a chosen delivery toggle", delivery, QPalette::Button, Theme::orange()},
+        {"a chosen option", option, QPalette::Button, Theme::primary()},
+        {"a status badge's text", badge, QPalette::WindowText, Theme::orange()},
+        {"an amount due", due, QPalette::WindowText, Theme::secondary()},
+        {"the amount to pay", pay, QPalette::WindowText, Theme::ink()},
+        {"a dialog's question", body, QPalette::WindowText, Theme::ink(210)},
+        {"an empty area's text", placeholder, QPalette::WindowText, Theme::ink(140)},
+    };
+    for (const auto& c : colours) {
+        EXPECT_EQ(c.widget->palette().color(c.role).rgba(), c.color.rgba()) << c.what;
+    }
+    const struct {
+        const char* what;
+        QWidget* widget;
+        qreal points;
+        bool bold;
+    } fonts[] = {
+        {"a pill", pill, 11, false},
+        {"a chosen pill", chosenPill, 11, true},
+        {"an option", option, 12, true},
+        {"a status badge", badge, 10, true},
+        {"a figure badge", figure, 10, false},
+        {"an amount due", due, 17, true},
+        {"the amount to pay", pay, 26, true},
+        {"a dialog's question", body, 12, false},
+        {"an empty area's text", placeholder, 14, false},
+    };
+    for (const auto& f : fonts) {
+        EXPECT_EQ(f.widget->font().pointSizeF(), f.points) << f.what;
+        EXPECT_EQ(f.widget->font().bold(), f.bold) << f.what;
+    }
+    EXPECT_TRUE(near(host.fillOf(well).rgb(), over(Theme::shade(60)))) << "a well";
+    EXPECT_TRUE(near(host.fillOf(record).rgb(), Theme::surface().rgb())) << "a record card";
+    EXPECT_TRUE(near(host.fillOf(total).rgb(), over(QColor(16, 185, 129, 30)))) << "a total";
+
+    // Unchosen again, the chip goes back to its plain fill.
+    Kit::setChosen(chosenPill, false);
+    EXPECT_FALSE(Kit::isChosen(chosenPill));
+    EXPECT_EQ(chosenPill->palette().color(QPalette::Button).rgba(), Theme::ink(14).rgba());
+    EXPECT_FALSE(chosenPill->font().bold());
+}
+
+TEST(KitPieces, ACardDialogAndTheMessageBarTakeAColourOfTheirOwn) {
+    Host host;
+    host.show();
+    auto* plain = new CardDialog(&host.w, true);
+    auto* white = new CardDialog(&host.w, true, 420, Theme::paper());
+    for (CardDialog* d : {plain, white}) {
+        d->cardLayout()->addWidget(Kit::label(QStringLiteral("Text"), Kit::TextRole::Plain));
+        d->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }, 5000));
+        const QImage shot = d->grab().toImage();
+        const QPoint inside = d->card()->geometry().center() + QPoint(0, d->card()->height() / 3);
+        const QColor expected = d == plain ? Theme::surface() : Theme::paper();
+        EXPECT_TRUE(near(shot.pixelColor(inside).rgb(), expected.rgb()))
+            << (d == plain ? "the theme's card" : "a card of its own colour");
+        d->reject();
+    }
+    for (const QColor& colour : {QColor(), Theme::error()}) {
+        MessageBar::show(&host.w, QStringLiteral("Saved"), colour);
+        auto* bar = host.w.findChild<QFrame*>(QStringLiteral("MessageBar"));
+        ASSERT_NE(bar, nullptr);
+        const QImage shot = host.w.grab().toImage();
+        const QPoint inside = bar->geometry().topLeft() + QPoint(bar->width() - 6, 6);
+        const QRgb expected = colour.isValid() ? colour.rgb() : qRgb(0x33, 0x41, 0x55);
+        EXPECT_TRUE(near(shot.pixel(inside), expected)) << colour.name().toStdString();
+    }
+}
+
+TEST(KitLabels, AlignToTheStartOfTheirReadingDirectionWhateverTheirTextStartsWith) {
+    TempEnv env;
+    AppState state;
+    Host host;
+    host.w.setLayoutDirection(Qt::RightToLeft);
+    auto* both = host.add(Kit::label(QStringLiteral("Cancel / إلغاء"), Kit::TextRole::Plain));
+    auto* english = host.add(Kit::label(QStringLiteral("Invoice #_3"), Kit::TextRole::Strong));
+    auto* centred = host.add(Kit::label(QStringLiteral("No invoices"), Kit::TextRole::Empty));
+    centred->setAlignment(Qt::AlignCenter);
+    auto* chosen = host.add(Kit::label(QStringLiteral("27.00 AED"), Kit::TextRole::Bold));
+    auto* pair =
+        host.add(new BilingualLabel(state, QStringLiteral("Items"), QStringLiteral("الأصناف")));
+    host.show();
+    auto horizontal = [](QLabel* l) { return l->alignment() & Qt::AlignHorizontal_Mask; };
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute;
+    for (QLabel* l : std::initializer_list<QLabel*>{both, english, pair})
+        EXPECT_EQ(horizontal(l), right) << l->text().toStdString();
+    EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
+    // An alignment the screen sets itself (here the end side) is left as it is from then on.
+    chosen->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+
+    host.w.setLayoutDirection(Qt::LeftToRight);
+    for (QLabel* l : std::initializer_list<QLabel*>{both, english, pair})
+        EXPECT_EQ(horizontal(l), left) << l->text().toStdString();
+    EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
+    EXPECT_EQ(both->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+
+    // The screens that still align by hand get the same.
+    host.w.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(horizontal(chosen), left);
+    Theme::alignLabelsToStart(&host.w);
+    for (QLabel* l : std::initializer_list<QLabel*>{both, english, pair})
+        EXPECT_EQ(horizontal(l), right) << l->text().toStdString();
+}
+
+TEST(BusyButton, ShowsASpinnerWhileBusyAndWaitsForWorkItDidNotStart) {
+    Host host;
+    auto* b = host.add(new BusyButton(QStringLiteral("Test & Connect"), Kit::ButtonVariant::Primary,
+                                      QStringLiteral("connect")));
+    b->setShowsSpinner(true);
+    host.show();
+    auto* spinner = b->findChild<Spinner*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(b->text(), "Test && Connect");
+    EXPECT_FALSE(spinner->isVisible());
+    const int width = b->width();
+
+    // Busy by the caller's word (a state's flag), and by a future besides: busy until both end.
+    b->setBusy(true);
+    EXPECT_TRUE(b->isBusy());
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(b->text().isEmpty());
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_GE(b->width(), width);
+    QPromise<void> promise;
+    promise.start();
+    b->holdUntil(promise.future());
+    b->setBusy(false);
+    EXPECT_TRUE(b->isBusy());
+    EXPECT_TRUE(spinner->isVisible());
+    QSignalSpy idle(b, &BusyButton::idle);
+    promise.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !idle.isEmpty(); }, 5000));
+    EXPECT_FALSE(b->isBusy());
+    EXPECT_TRUE(b->isEnabled());
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_EQ(b->text(), "Test && Connect");
+
+    // A new label shows once it is idle; an action cannot start while the caller holds it.
+    b->setLabel(QStringLiteral("Re-test Connection"));
+    EXPECT_EQ(b->text(), "Re-test Connection");
+    int started = 0;
+    b->setAction([&] {
+        ++started;
+        return QFuture<void>();
+    });
+    b->setBusy(true);
+    b->click();
+    EXPECT_EQ(started, 0);
+    b->setBusy(false);
+    click(b);
+    EXPECT_EQ(started, 1);
+}
+
+TEST(ElidedLabel, CentresItsLinesWhenAskedAndTakesItsColourFromItsTone) {
+    Host host;
+    auto* row = new QWidget;
+    row->setFixedHeight(90);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new ElidedLabel(2);
+    auto* centred = new ElidedLabel(2);
+    centred->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (ElidedLabel* l : {top, centred}) {
+        l->setText(QStringLiteral("Organic Apple Juice (Family Size, Cold Pressed)"));
+        layout->addWidget(l);
+    }
+    Kit::setTone(centred, Kit::Tone::Info);
+    host.add(row);
+    host.show();
+    EXPECT_EQ(centred->palette().color(QPalette::WindowText).rgb(), qRgb(0x60, 0xA5, 0xFA));
+
+    // The rows that hold ink: at the top of one, in the middle of the other.
+    auto inkRows = [&](QWidget* w) {
+        const QImage shot = w->grab().toImage();
+        int first = -1, last = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (qGray(shot.pixel(x, y)) > 90) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return std::pair{first, last};
+    };
+    const auto [topFirst, topLast] = inkRows(top);
+    const auto [midFirst, midLast] = inkRows(centred);
+    ASSERT_GE(topFirst, 0);
+    ASSERT_GE(midFirst, 0);
+    EXPECT_LT(topFirst, 8);
+    EXPECT_NEAR(midFirst + midLast, centred->height(), 6);
+}
+
+TEST(DatePickers, ARangePickerSaysWhatItsCallerAsks) {
+    Host host;
+    host.show();
+    QDate from, to;
+    CardDialog* d =
+        pickDateRange(&host.w, QDate(2024, 3, 9), QDate(2024, 3, 1),
+                      [&](const QDate& a, const QDate& b) {
+                          from = a;
+                          to = b;
+                      },
+                      QDate(2000, 1, 1), QDate(2100, 1, 1),
+                      {QStringLiteral("Select Period / اختر الفترة"),
+                       QStringLiteral("Apply / تطبيق"), QStringLiteral("Cancel / إلغاء")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }, 5000));
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("dateRangeTitle"))->text(),
+              "Select Period / اختر الفترة");
+    EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("dateRangeCancel"))->text(),
+              "Cancel / إلغاء");
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("dateRangeOk"));
+    EXPECT_EQ(ok->text(), "Apply / تطبيق");
+    click(ok);
+    EXPECT_EQ(from, QDate(2024, 3, 1));  // the later start is swapped with the end
+    EXPECT_EQ(to, QDate(2024, 3, 9));
+}

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "models/bilingual_text.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/admin/pricing_rules_screen.h"
 #include "screens/admin/shift_management_screen.h"
@@ -35,29 +36,18 @@
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/elided_label.h"
 #include "widgets/inner_pages.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
 namespace {
 
-const QColor kDimmed(255, 255, 255, 150);
-
-// A text cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {10, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft),
-                   shown);
-    }
-};
+// The icons and labels of the entries not chosen.
+QColor dimmed() {
+    return Theme::ink(150);
+}
 
 // One entry of the rail or the drawer.
 class NavEntry : public QAbstractButton {
@@ -92,10 +82,10 @@ protected:
             p.drawRoundedRect(box, _radius, _radius);
         } else if (underMouse()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 15));
+            p.setBrush(Theme::ink(15));
             p.drawRoundedRect(box, _radius, _radius);
         }
-        const QColor fg = _selected ? QColor(Qt::white) : kDimmed;
+        const QColor fg = _selected ? Theme::ink() : dimmed();
         const int iconSize = 22;
         const bool rtl = isRightToLeft();
         if (_iconOnly) {
@@ -158,7 +148,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fg = _marked ? Theme::error() : kDimmed;
+        const QColor fg = _marked ? Theme::error() : dimmed();
         const int iconSize = 24;
         p.drawPixmap((width() - iconSize) / 2, 8, Icons::pixmap(_icon, fg, iconSize));
         QFont f = font();
@@ -198,8 +188,7 @@ public:
     explicit Drawer(QWidget* parent) : QWidget(parent), panel(new QFrame(this)) {
         setObjectName(QStringLiteral("navDrawer"));
         panel->setObjectName(QStringLiteral("navDrawerPanel"));
-        panel->setStyleSheet(QStringLiteral("#navDrawerPanel { background-color: %1; }")
-                                 .arg(Theme::css(Theme::surface())));
+        Kit::setSurface(panel, Kit::Surface::Panel);
         layout = new QVBoxLayout(panel);
         layout->setContentsMargins(12, 16, 12, 16);
         layout->setSpacing(6);
@@ -219,7 +208,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 130));
+        p.fillRect(rect(), Theme::shade(130));
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (!panel->geometry().contains(event->position().toPoint())) hide();
@@ -240,13 +229,10 @@ MainNavigation::MainNavigation(AppState& state, QWidget* parent)
       _bottomLayout(new QHBoxLayout(_bottomBar)),
       _drawer(new Drawer(this)) {
     setObjectName(QStringLiteral("MainNavigation"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#MainNavigation { background-color: %1; }")
-                      .arg(Theme::css(Theme::background())));
+    Kit::setSurface(this, Kit::Surface::Screen);
 
     _rail->setObjectName(QStringLiteral("navRail"));
-    _rail->setStyleSheet(QStringLiteral("#navRail { background-color: %1; border: none; }")
-                             .arg(Theme::css(Theme::surface())));
+    Kit::setSurface(_rail, Kit::Surface::Panel);
     _rail->setFixedWidth(kRailCollapsedWidth);
     _railLayout->setContentsMargins(0, 0, 0, 0);
     _railAnimation->setDuration(300);
@@ -255,24 +241,22 @@ MainNavigation::MainNavigation(AppState& state, QWidget* parent)
             [this](const QVariant& v) { _rail->setFixedWidth(v.toInt()); });
 
     _appBar->setObjectName(QStringLiteral("navAppBar"));
-    _appBar->setStyleSheet(
-        QStringLiteral("#navAppBar { background-color: %1; }").arg(Theme::css(Theme::surface())));
+    Kit::setSurface(_appBar, Kit::Surface::Panel);
     _appBar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(_appBar);
     barLayout->setContentsMargins(8, 0, 8, 0);
     _menuButton =
-        iconButton(Icon::Menu, Qt::white, QString(), QStringLiteral("navMenuButton"), _appBar);
+        iconButton(Icon::Menu, Theme::ink(), QString(), QStringLiteral("navMenuButton"), _appBar);
     connect(_menuButton, &QToolButton::clicked, this, &MainNavigation::openDrawer);
     _appBarTitle->setObjectName(QStringLiteral("navAppBarTitle"));
+    Kit::setTextRole(_appBarTitle, Kit::TextRole::Subheading);
     _appBarTitle->setAlignment(Qt::AlignCenter);
-    _appBarTitle->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     barLayout->addWidget(_menuButton);
     barLayout->addWidget(_appBarTitle, 1);
     barLayout->addSpacing(_menuButton->sizeHint().width());
 
     _bottomBar->setObjectName(QStringLiteral("navBottomBar"));
-    _bottomBar->setStyleSheet(QStringLiteral("#navBottomBar { background-color: %1; }")
-                                  .arg(Theme::css(Theme::surface())));
+    Kit::setSurface(_bottomBar, Kit::Surface::Panel);
     _bottomBar->setFixedHeight(64);
     _bottomLayout->setContentsMargins(0, 0, 0, 0);
     _bottomLayout->setSpacing(0);
@@ -312,55 +296,57 @@ QString MainNavigation::_roleText() const {
 
 QList<NavigationItem> MainNavigation::_getNavigationItems(AppState& state) {
     const QString lang = state.language();
-    const bool ar = lang == u"ar";
-    const bool notEn = lang != u"en";
-    auto tr = [&](const char* key) {
-        return Localization::translate(QString::fromLatin1(key), lang);
-    };
-    auto pick = [](bool arabic, const QString& en, const QString& arText) {
-        return arabic ? arText : en;
-    };
+    // Two labels show their Arabic text in any language but English.
+    const auto allButEn = BilingualText::ArabicFor::AllButEn;
 
     QList<NavigationItem> items;
     AppState* shared = &state;
-    items.append({pick(ar, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
-                  Icon::Cart, [shared] { return new PosScreen(*shared); }});
     items.append(
-        {pick(ar, QStringLiteral("Items & Categories"), QStringLiteral("المنتجات والتصنيفات")),
-         Icon::Inventory, [shared] { return new MenuManagement(*shared); }});
-    items.append({pick(ar, QStringLiteral("Closing Day / Shift Close"),
-                       QStringLiteral("إغلاق اليوم / الوردية")),
+        {Kit::pick(state, QStringLiteral("POS / Orders"), QStringLiteral("نقطة البيع والطلبات")),
+         Icon::Cart, [shared] { return new PosScreen(*shared); }});
+    items.append({Kit::pick(state, QStringLiteral("Items & Categories"),
+                            QStringLiteral("المنتجات والتصنيفات")),
+                  Icon::Inventory, [shared] { return new MenuManagement(*shared); }});
+    items.append({Kit::pick(state, QStringLiteral("Closing Day / Shift Close"),
+                            QStringLiteral("إغلاق اليوم / الوردية")),
                   Icon::Sun, [shared] { return new EodScreen(*shared); }});
+    items.append({Kit::pick(state, QStringLiteral("Reports / Transactions"),
+                            QStringLiteral("التقارير والمعاملات")),
+                  Icon::Analytics, [shared] { return new ReportsCenterScreen(*shared); }});
+    items.append({Localization::translate(QStringLiteral("settings"), lang), Icon::Settings,
+                  [shared] { return new SettingsScreen(*shared); }});
+    items.append({Localization::translate(QStringLiteral("orders"), lang), Icon::Receipt,
+                  [shared] { return new OrdersScreen(*shared); }});
     items.append(
-        {pick(ar, QStringLiteral("Reports / Transactions"), QStringLiteral("التقارير والمعاملات")),
-         Icon::Analytics, [shared] { return new ReportsCenterScreen(*shared); }});
-    items.append(
-        {tr("settings"), Icon::Settings, [shared] { return new SettingsScreen(*shared); }});
-    items.append({tr("orders"), Icon::Receipt, [shared] { return new OrdersScreen(*shared); }});
-    items.append(
-        {pick(notEn, QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")),
+        {BilingualText{QStringLiteral("Pending Deliveries"), QStringLiteral("توصيل الطلبات")}.in(
+             lang, allButEn),
          Icon::Truck, [shared] { return new PendingDeliveriesScreen(*shared); }});
-    items.append({pick(ar, QStringLiteral("Credit Ledger"), QStringLiteral("الحسابات الآجلة")),
-                  Icon::Groups, [shared] { return new CreditLedgerScreen(*shared); }});
+    items.append(
+        {Kit::pick(state, QStringLiteral("Credit Ledger"), QStringLiteral("الحسابات الآجلة")),
+         Icon::Groups, [shared] { return new CreditLedgerScreen(*shared); }});
     items.append({QStringLiteral("Purchases"), Icon::Basket,
                   [shared] { return new PurchasesScreen(*shared); }});
-    items.append({tr("suppliers"), Icon::Truck, [shared] { return new SuppliersScreen(*shared); }});
-    items.append({tr("expenses"), Icon::Wallet, [shared] { return new ExpensesScreen(*shared); }});
-    items.append(
-        {pick(notEn, QStringLiteral("Wastage / Spoiled"), QStringLiteral("المواد التالفة / الهدر")),
-         Icon::Bin, [shared] { return new WastageScreen(*shared); }});
-    items.append({tr("accounts"), Icon::Coin, [shared] { return new AccountsScreen(*shared); }});
-    items.append(
-        {pick(ar, QStringLiteral("Shifts & Cash Drawer"), QStringLiteral("الورديات والصندوق")),
-         Icon::Clock, [shared] { return new ShiftManagementScreen(*shared); }});
+    items.append({Localization::translate(QStringLiteral("suppliers"), lang), Icon::Truck,
+                  [shared] { return new SuppliersScreen(*shared); }});
+    items.append({Localization::translate(QStringLiteral("expenses"), lang), Icon::Wallet,
+                  [shared] { return new ExpensesScreen(*shared); }});
+    items.append({BilingualText{QStringLiteral("Wastage / Spoiled"),
+                                QStringLiteral("المواد التالفة / الهدر")}
+                      .in(lang, allButEn),
+                  Icon::Bin, [shared] { return new WastageScreen(*shared); }});
+    items.append({Localization::translate(QStringLiteral("accounts"), lang), Icon::Coin,
+                  [shared] { return new AccountsScreen(*shared); }});
+    items.append({Kit::pick(state, QStringLiteral("Shifts & Cash Drawer"),
+                            QStringLiteral("الورديات والصندوق")),
+                  Icon::Clock, [shared] { return new ShiftManagementScreen(*shared); }});
     const bool superAdmin = state.currentUser && state.currentUser->isSuperAdmin();
     const bool manager = state.currentUser && state.currentUser->isManager();
     if (superAdmin || manager) {
-        items.append({pick(ar, QStringLiteral("Pricing Rules & Promos"),
-                           QStringLiteral("العروض وقواعد الأسعار")),
+        items.append({Kit::pick(state, QStringLiteral("Pricing Rules & Promos"),
+                                QStringLiteral("العروض وقواعد الأسعار")),
                       Icon::Tag, [shared] { return new PricingRulesScreen(*shared); }});
-        items.append({pick(ar, QStringLiteral("Import Products (Excel)"),
-                           QStringLiteral("استيراد المنتجات")),
+        items.append({Kit::pick(state, QStringLiteral("Import Products (Excel)"),
+                                QStringLiteral("استيراد المنتجات")),
                       Icon::Upload, [shared] { return new UploadMenuScreen(*shared); }});
     }
     if (superAdmin) {
@@ -456,19 +442,23 @@ QWidget* MainNavigation::_buildBrandHeader(QWidget* parent, bool withCollapseBut
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(_shopName(), header);
+    auto* name = new ElidedLabel(1, header);
+    name->setText(_shopName());
     name->setObjectName(QStringLiteral("navShopName"));
-    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13pt; color: white;"));
-    auto* role = new QLabel(_roleText(), header);
-    role->setObjectName(QStringLiteral("navRole"));
-    role->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 10pt;").arg(Theme::css(Theme::secondary())));
+    Kit::setTextRole(name, Kit::TextRole::Strong);
+    // A pixel of room below the line, as the header has always given the name.
+    name->ensurePolished();
+    const QFontMetrics metrics = name->fontMetrics();
+    name->setContentsMargins(0, 0, 0, qMax(0, metrics.height() + 1 - metrics.lineSpacing()));
+    auto* role = Kit::label(_roleText(), Kit::TextRole::Small, QStringLiteral("navRole"), header);
+    Kit::setTone(role, Kit::Tone::Green);
     texts->addWidget(name);
     texts->addWidget(role);
     row->addLayout(texts, 1);
     if (withCollapseButton) {
-        auto* collapse = iconButton(Icon::MoreVert, Qt::white, QStringLiteral("Collapse / تقليص"),
-                                    QStringLiteral("navCollapse"), header);
+        auto* collapse =
+            iconButton(Icon::MoreVert, Theme::ink(), QStringLiteral("Collapse / تقليص"),
+                       QStringLiteral("navCollapse"), header);
         connect(collapse, &QToolButton::clicked, this, [this] { _setRailCollapsed(true); });
         row->addWidget(collapse);
     }
@@ -476,16 +466,18 @@ QWidget* MainNavigation::_buildBrandHeader(QWidget* parent, bool withCollapseBut
 }
 
 QWidget* MainNavigation::_buildFooter(QWidget* parent, bool collapsed) {
-    const bool english = _language() == u"en";
-    const QString languageText = english ? QStringLiteral("العربية") : QStringLiteral("English");
+    // The switch names the other language: Arabic while English is shown, else English.
+    const QString languageText =
+        BilingualText{QStringLiteral("العربية"), QStringLiteral("English")}.in(
+            _language(), BilingualText::ArabicFor::AllButEn);
     const QString logoutText = Localization::translate(QStringLiteral("logout"), _language());
     auto* footer = new QWidget(parent);
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(collapsed ? 4 : 12, 8, collapsed ? 4 : 12, 12);
     column->setSpacing(8);
     if (collapsed) {
-        auto* language =
-            iconButton(Icon::Globe, Qt::white, languageText, QStringLiteral("navLanguage"), footer);
+        auto* language = iconButton(Icon::Globe, Theme::ink(), languageText,
+                                    QStringLiteral("navLanguage"), footer);
         auto* logout = iconButton(Icon::Logout, Theme::error(), logoutText,
                                   QStringLiteral("navLogout"), footer);
         connect(language, &QToolButton::clicked, this, &MainNavigation::_toggleLanguage);
@@ -494,21 +486,14 @@ QWidget* MainNavigation::_buildFooter(QWidget* parent, bool collapsed) {
         column->addWidget(logout, 0, Qt::AlignHCenter);
         return footer;
     }
-    auto* language = new QPushButton(Icons::icon(Icon::Globe, Qt::white), languageText, footer);
-    language->setObjectName(QStringLiteral("navLanguage"));
-    language->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: 1px solid rgba(255, 255, 255, 70); "
-        "border-radius: 8px; padding: 10px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 20); }"));
-    auto* logout = new QPushButton(Icons::icon(Icon::Logout, Qt::white), logoutText, footer);
-    logout->setObjectName(QStringLiteral("navLogout"));
-    logout->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border-radius: 8px; padding: 10px; "
-                       "font-weight: bold; }"
-                       "QPushButton:hover { background-color: %2; }")
-            .arg(Theme::css(Theme::error()), Theme::css(Theme::error().lighter(115))));
+    auto* language = Kit::button(languageText, Kit::ButtonVariant::Secondary,
+                                 QStringLiteral("navLanguage"), footer);
+    language->setIcon(Icons::icon(Icon::Globe, Theme::ink()));
+    auto* logout =
+        Kit::button(logoutText, Kit::ButtonVariant::Danger, QStringLiteral("navLogout"), footer);
+    logout->setIcon(Icons::icon(Icon::Logout, Theme::ink()));
     for (QPushButton* b : {language, logout}) {
-        b->setCursor(Qt::PointingHandCursor);
+        Kit::setButtonSize(b, Kit::ButtonSize::Block);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIconSize(QSize(20, 20));
         column->addWidget(b);
@@ -582,8 +567,9 @@ void MainNavigation::_rebuildStructure() {
         column->setContentsMargins(0, 8, 0, 0);
         column->setSpacing(4);
         if (_isRailCollapsed) {
-            auto* expand = iconButton(Icon::MoreVert, Qt::white, QStringLiteral("Expand / توسيع"),
-                                      QStringLiteral("navExpand"), content);
+            auto* expand =
+                iconButton(Icon::MoreVert, Theme::ink(), QStringLiteral("Expand / توسيع"),
+                           QStringLiteral("navExpand"), content);
             connect(expand, &QToolButton::clicked, this, [this] { _setRailCollapsed(false); });
             column->addWidget(expand, 0, Qt::AlignHCenter);
         } else {
@@ -610,7 +596,6 @@ void MainNavigation::_rebuildStructure() {
         }
     }
     if (!_wide) closeDrawer();
-    Theme::alignLabelsToStart(this);
 }
 
 void MainNavigation::_updateMarks() {

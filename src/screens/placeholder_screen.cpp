@@ -3,14 +3,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/kit.h"
+
 PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent)
     : QWidget(parent), _title(new QLabel(title, this)) {
     auto* layout = new QVBoxLayout(this);
     _title->setObjectName(QStringLiteral("placeholderTitle"));
+    Kit::setTextRole(_title, Kit::TextRole::Headline);
     _title->setAlignment(Qt::AlignCenter);
     _title->setWordWrap(true);
-    _title->setStyleSheet(
-        QStringLiteral("font-size: 22pt; font-weight: bold; color: rgba(255, 255, 255, 150);"));
     layout->addWidget(_title);
 }
 

@@ -69,6 +69,7 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
 
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("TypeAheadBox"));
+    Kit::restyle(box, "typeAhead", QStringLiteral("box"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 2, 4, 2);
     row->addWidget(_edit, 1);
@@ -80,6 +81,7 @@ TypeAheadFieldBase::TypeAheadFieldBase(const QString& labelText, QWidget* parent
     layout->addWidget(box);
 
     _panel->setObjectName(QStringLiteral("TypeAheadPanel"));
+    Kit::restyle(_panel, "typeAhead", QStringLiteral("panel"));
     _panel->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* panelLayout = new QVBoxLayout(_panel);
     panelLayout->setContentsMargins(0, 4, 0, 4);

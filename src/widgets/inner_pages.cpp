@@ -29,6 +29,7 @@ QWidget* InnerPages::open(const QString& title, QWidget* content) {
     column->setSpacing(0);
     auto* bar = new QFrame(page);
     bar->setObjectName(QStringLiteral("innerPageBar"));
+    Kit::setSurface(bar, Kit::Surface::Panel);
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);

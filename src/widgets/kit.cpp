@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -60,6 +61,12 @@ const char* roleName(TextRole role) {
             return "groupHeading";
         case TextRole::Headline:
             return "headline";
+        case TextRole::Hint:
+            return "hint";
+        case TextRole::Status:
+            return "status";
+        case TextRole::Failure:
+            return "failure";
     }
     return "plain";
 }
@@ -92,6 +99,8 @@ const char* sizeName(ButtonSize size) {
             return "";
         case ButtonSize::Large:
             return "large";
+        case ButtonSize::Roomy:
+            return "roomy";
         case ButtonSize::Wide:
             return "wide";
         case ButtonSize::Block:
@@ -209,6 +218,13 @@ private:
     static constexpr const char* kGiven = "startAlignment";
 };
 
+// A plain QWidget draws a background from the style sheet only when asked to. A frame or a
+// button draws its own: asked as well, it would lay a translucent fill twice.
+void drawsStyledBackground(QWidget* w) {
+    if (!qobject_cast<QFrame*>(w) && !qobject_cast<QAbstractButton*>(w))
+        w->setAttribute(Qt::WA_StyledBackground);
+}
+
 // A property the style sheet selects on takes effect only after a new polish.
 void repolish(QWidget* w) {
     w->style()->unpolish(w);
@@ -284,12 +300,11 @@ void setVariant(QPushButton* button, ButtonVariant variant) {
 }
 
 void setButtonSize(QAbstractButton* button, ButtonSize size) {
-    restyle(button, "size", QString::fromLatin1(sizeName(size)));
+    restyle(button, "buttonSize", QString::fromLatin1(sizeName(size)));
 }
 
 void setSurface(QWidget* widget, Surface surface) {
-    // A plain QWidget draws a background from the style sheet only when asked to.
-    widget->setAttribute(Qt::WA_StyledBackground);
+    drawsStyledBackground(widget);
     restyle(widget, "surface", QString::fromLatin1(surfaceName(surface)));
 }
 
@@ -335,7 +350,7 @@ QFrame* card(CardKind kind, Tone tone, const QString& objectName, QWidget* paren
 }
 
 void setCardKind(QWidget* widget, CardKind kind) {
-    widget->setAttribute(Qt::WA_StyledBackground);
+    drawsStyledBackground(widget);
     restyle(widget, "card", QString::fromLatin1(cardName(kind)));
 }
 
@@ -364,6 +379,10 @@ QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& object
 
 QString pick(const AppState& state, const QString& en, const QString& ar) {
     return BilingualText{en, ar}.in(state.language());
+}
+
+QString pick(bool arabic, const QString& en, const QString& ar) {
+    return BilingualText{en, ar}.in(arabic ? u"ar" : u"en");
 }
 
 QString errorText(const std::exception& e) {

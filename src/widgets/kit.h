@@ -41,6 +41,9 @@ enum class TextRole {
     Small,         // a small line under a name (10 pt)
     GroupHeading,  // the heading of a group inside a card (11 pt, bold, dimmed)
     Headline,      // the large dimmed title of a page that has nothing yet (22 pt, bold)
+    Hint,          // the caption over an amount (11 pt, dimmed)
+    Status,        // what the window is doing while it shows nothing else (14 pt, dimmed)
+    Failure,       // why the system could not start (12 pt, light red)
 };
 
 // How a button reads; the theme styles each by the button's "variant" property.
@@ -55,10 +58,11 @@ enum class ButtonVariant {
     Filter,     // outlined, showing a list's filter and opening it (a period)
 };
 
-// How big a button is; the theme sizes each by the button's "size" property.
+// How big a button is; the theme sizes each by the button's "buttonSize" property.
 enum class ButtonSize {
     Normal,
-    Large,  // the actions of a screen's control panel and a record's card (12 pt)
+    Large,  // the actions of a screen's control panel (12 pt)
+    Roomy,  // the action of a record's card: as Large, wider
     Wide,   // the one action of a till dialog
     Block,  // a full-width button of a side bar
 };
@@ -167,6 +171,8 @@ QToolButton* iconButton(Icon icon, const QString& tooltip, const QString& object
 // The text of the configured language (BilingualText::in): the Arabic one for "ar", else the
 // English one. The one way a screen chooses between two texts.
 QString pick(const AppState& state, const QString& en, const QString& ar);
+// The same for a screen handed the language as a flag (a card built for one language).
+QString pick(bool arabic, const QString& en, const QString& ar);
 
 // The text to show for a failure: an AppError's message, else what() as UTF-8.
 QString errorText(const std::exception& e);

@@ -3,10 +3,11 @@
 #include <QHBoxLayout>
 
 #include "spinner.h"
+#include "theme.h"
 
 ProgressButton::ProgressButton(const QString& text, Kit::ButtonVariant variant,
                                const QString& objectName, QWidget* parent)
-    : QPushButton(parent), _label(text), _spinner(new Spinner(Qt::white, 20, this)) {
+    : QPushButton(parent), _label(text), _spinner(new Spinner(Theme::ink(), 20, this)) {
     if (!objectName.isEmpty()) setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     Kit::setVariant(this, variant);

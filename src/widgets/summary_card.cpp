@@ -27,7 +27,8 @@ SummaryCard::SummaryCard(const QColor& accent, Icon icon, const QString& caption
     _text = new QVBoxLayout;
     _text->setSpacing(2);
     _caption = Kit::label(caption, Kit::TextRole::Caption, QStringLiteral("summaryCaption"), this);
-    _value = Kit::label(value, Kit::TextRole::Bold, QStringLiteral("summaryValue"), this);
+    _value = Kit::amountLabel(value, Kit::AmountSize::Medium, Kit::Tone::None,
+                              QStringLiteral("summaryValue"), this);
     _text->addWidget(_caption);
     _text->addWidget(_value);
     row->addLayout(_text, 1);

@@ -116,6 +116,9 @@ QLabel[textRole="emphasis"] { font-size: 12pt; font-weight: bold; }
 QLabel[textRole="small"] { font-size: 10pt; }
 QLabel[textRole="groupHeading"] { font-size: 11pt; font-weight: bold; color: rgba(255, 255, 255, 170); }
 QLabel[textRole="headline"] { font-size: 22pt; font-weight: bold; color: rgba(255, 255, 255, 150); }
+QLabel[textRole="hint"] { font-size: 11pt; color: rgba(255, 255, 255, 150); }
+QLabel[textRole="status"] { font-size: 14pt; color: rgba(255, 255, 255, 150); }
+QLabel[textRole="failure"] { font-size: 12pt; color: #FCA5A5; }
 QLabel[tone="green"] { color: %4; }
 QLabel[tone="red"] { color: %2; }
 QLabel[tone="mint"] { color: #34D399; }
@@ -138,10 +141,14 @@ QPushButton[variant="filter"] {
     border: 1px solid rgba(255, 255, 255, 50);
     padding: 10px 14px;
     font-size: 12pt;
+    text-align: center;
 }
-QPushButton[size="large"] { font-size: 12pt; padding: 12px 16px; border-radius: 10px; }
-QPushButton[size="wide"] { padding: 10px 24px; }
-QPushButton[size="block"] { padding: 10px; }
+QPushButton[buttonSize="large"] {
+    font-size: 12pt; padding: 12px 16px; border-radius: 10px; text-align: center;
+}
+QPushButton[buttonSize="roomy"] { font-size: 12pt; padding: 12px 20px; border-radius: 10px; }
+QPushButton[buttonSize="wide"] { padding: 10px 24px; }
+QPushButton[buttonSize="block"] { padding: 10px; }
 
 [surface="screen"] { background-color: %10; }
 [surface="panel"] { background-color: %11; }
@@ -378,7 +385,6 @@ QPushButton[tabStrip="true"] {
 QPushButton[tabStrip="true"]:hover { color: white; background-color: rgba(255, 255, 255, 12); }
 QPushButton[tabStrip="true"]:checked { color: white; font-weight: bold; border-bottom: 2px solid %3; }
 #sectionDivider { background-color: rgba(255, 255, 255, 30); border: none; }
-QLabel#summaryValue { font-size: 15pt; }
 QLabel[tone="info"] { color: #60A5FA; }
 QLabel[tone="violet"] { color: #A78BFA; }
 QLabel[tone="orange"] { color: #FB923C; }
@@ -400,8 +406,6 @@ QLabel#statementAmount[rowKind="boldHighlight"] { font-size: 14pt; font-weight: 
 .QFrame[boxTone="info"] { background-color: rgba(59, 130, 246, 38); border-color: rgba(59, 130, 246, 140); }
 #reportPanel { background-color: rgba(255, 255, 255, 6); border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
 #innerPageBar { background-color: %2; }
-QLabel#loadingText { color: rgba(255, 255, 255, 150); font-size: 14pt; }
-QLabel#startupFailure { color: #FCA5A5; font-size: 12pt; }
 #uploadFormatCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
 QLabel#uploadFormatText { font-size: 12pt; color: rgba(255, 255, 255, 200); }
 QLabel#uploadStatus { font-size: 12pt; font-weight: bold; }
@@ -409,24 +413,24 @@ QLabel#uploadStatus[ok="true"] { color: %7; }
 QLabel#uploadStatus[ok="false"] { color: %4; }
 QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
 #wastageLogList { background-color: transparent; border: none; }
-#TypeAheadBox {
+[typeAhead="box"] {
     background-color: rgba(255, 255, 255, 13);
     border: 1px solid rgba(255, 255, 255, 50);
     border-radius: 8px;
 }
-#TypeAheadBox QLineEdit {
+[typeAhead="box"] QLineEdit {
     background: transparent; border: none; padding: 6px 0; font-size: 13pt; color: white;
 }
-#TypeAheadPanel {
+[typeAhead="panel"] {
     background-color: #263238; border: 1px solid rgba(255, 255, 255, 30); border-radius: 8px;
 }
-#TypeAheadPanel QListView {
+[typeAhead="panel"] QListView {
     background: transparent; border: none; color: white; font-size: 13pt; outline: none;
 }
-#TypeAheadPanel QListView::item {
+[typeAhead="panel"] QListView::item {
     padding: 12px 16px; border-bottom: 1px solid rgba(255, 255, 255, 25);
 }
-#TypeAheadPanel QListView::item:selected, #TypeAheadPanel QListView::item:hover {
+[typeAhead="panel"] QListView::item:selected, [typeAhead="panel"] QListView::item:hover {
     background: rgba(255, 255, 255, 25);
 }
 #listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }

@@ -100,6 +100,8 @@ TEST(KitPieces, TheThemeDrawsEachPieceByItsProperties) {
     auto* body = host.add(Kit::label(QStringLiteral("Sure?"), Kit::TextRole::Body));
     auto* placeholder =
         host.add(Kit::label(QStringLiteral("No invoices"), Kit::TextRole::Placeholder));
+    auto* edit = host.add(Kit::button(QStringLiteral("Edit"), Kit::ButtonVariant::Warning));
+    Kit::setButtonSize(edit, Kit::ButtonSize::Large);
     host.show();
 
     // No piece carries a style sheet of its own.
@@ -120,6 +122,7 @@ TEST(KitPieces, TheThemeDrawsEachPieceByItsProperties) {
         {"the amount to pay", pay, QPalette::WindowText, Theme::ink()},
         {"a dialog's question", body, QPalette::WindowText, Theme::ink(210)},
         {"an empty area's text", placeholder, QPalette::WindowText, Theme::ink(140)},
+        {"an edit button", edit, QPalette::Button, Theme::amber()},
     };
     for (const auto& c : colours) {
         EXPECT_EQ(c.widget->palette().color(c.role).rgba(), c.color.rgba()) << c.what;
@@ -139,6 +142,7 @@ TEST(KitPieces, TheThemeDrawsEachPieceByItsProperties) {
         {"the amount to pay", pay, 26, true},
         {"a dialog's question", body, 12, false},
         {"an empty area's text", placeholder, 14, false},
+        {"a large button", edit, 12, true},
     };
     for (const auto& f : fonts) {
         EXPECT_EQ(f.widget->font().pointSizeF(), f.points) << f.what;

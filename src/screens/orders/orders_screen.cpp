@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,9 +22,13 @@
 #include "services/database_helper.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/date_pickers.h"
 #include "widgets/document_view.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
 #include "widgets/theme.h"
@@ -36,17 +38,11 @@ namespace {
 const QString kAll = QStringLiteral("All");
 const QString kCancelled = QStringLiteral("Cancelled");
 
-QPushButton* actionButton(const QString& text, const QString& objectName, const QColor& color,
-                          QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background-color: %1; font-weight: bold; "
-            "font-size: 12pt; padding: 12px 16px; border-radius: 10px; text-align: center; }"
-            "QPushButton:hover { background-color: %2; }")
-            .arg(Theme::css(color), Theme::css(color.lighter(115))));
+// The large filled buttons of the screen's controls.
+QPushButton* actionButton(const QString& text, Kit::ButtonVariant variant,
+                          const QString& objectName, QWidget* parent) {
+    auto* b = Kit::button(text, variant, objectName, parent);
+    Kit::setButtonSize(b, Kit::ButtonSize::Large);
     return b;
 }
 
@@ -64,132 +60,45 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setStyleSheet(QStringLiteral(
-            "QPushButton { background-color: rgba(255, 255, 255, 10); border: 1px "
-            "solid rgba(255, 255, 255, 25); border-radius: 12px; text-align: left; padding: 0; }"
-            "QPushButton:hover { background-color: rgba(255, 255, 255, 20); }"
-            "QPushButton[selected=\"true\"] { background-color: rgba(59, 130, 246, 45); border: "
-            "1px solid rgba(59, 130, 246, 200); }"));
+        Kit::setCardKind(this, Kit::CardKind::Choice);
 
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(6);
-        auto addRow = [&](const QString& left, const QString& right, const QString& leftStyle,
-                          const QString& rightStyle, const QString& rightName) {
+        auto addRow = [&](QLabel* left, QLabel* right) {
             auto* row = new QHBoxLayout;
-            auto* l = new QLabel(left, this);
-            auto* r = new QLabel(right, this);
-            r->setObjectName(rightName);
-            l->setStyleSheet(leftStyle);
-            r->setStyleSheet(rightStyle);
-            for (QLabel* label : {l, r}) {
+            for (QLabel* label : {left, right})
                 label->setAttribute(Qt::WA_TransparentForMouseEvents);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            }
-            row->addWidget(l, 1);
-            row->addWidget(r);
+            row->addWidget(left, 1);
+            row->addWidget(right);
             column->addLayout(row);
         };
-        const QString strong =
-            QStringLiteral("font-size: 13pt; font-weight: bold; background: transparent;");
-        addRow(QStringLiteral("Invoice #_%1").arg(order.id.value_or(0)), Money::aed(order.total),
-               strong, strong, QStringLiteral("invoiceTotal"));
-        const QColor methodColor = order.status == kCancelled ? Theme::error() : Theme::secondary();
-        addRow(order.created_at.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
-                   QStringLiteral(" | ") + order.order_type,
-               order.payment_method.value_or(QStringLiteral("Unpaid")),
-               QStringLiteral("font-size: 11pt; color: rgba(255, 255, 255, 160); background: "
-                              "transparent;"),
-               QStringLiteral("font-size: 11pt; font-weight: bold; color: %1; background: "
-                              "transparent;")
-                   .arg(Theme::css(methodColor)),
-               QStringLiteral("invoiceMethod"));
+        addRow(Kit::label(QStringLiteral("Invoice #_%1").arg(order.id.value_or(0)),
+                          Kit::TextRole::Strong, {}, this),
+               Kit::label(Money::aed(order.total), Kit::TextRole::Strong,
+                          QStringLiteral("invoiceTotal"), this));
+        auto* method = Kit::label(order.payment_method.value_or(QStringLiteral("Unpaid")),
+                                  Kit::TextRole::Bold, QStringLiteral("invoiceMethod"), this);
+        Kit::setTone(method, order.status == kCancelled ? Kit::Tone::Red : Kit::Tone::Green);
+        addRow(
+            Kit::label(order.created_at.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                           QStringLiteral(" | ") + order.order_type,
+                       Kit::TextRole::Detail, {}, this),
+            method);
     }
     // A button measures its own text; this one is as big as its two lines.
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 };
 
-// The period picker: two dates from 1 January 2000 to 1 January 2100, start never after end.
-class PeriodDialog : public CardDialog {
-public:
-    PeriodDialog(QWidget* anyWidgetInWindow, const QDate& start, const QDate& end)
-        : CardDialog(anyWidgetInWindow, true, 380),
-          _start(new QDateEdit(card())),
-          _end(new QDateEdit(card())) {
-        setObjectName(QStringLiteral("PeriodDialog"));
-        auto* title = new QLabel(QStringLiteral("Select Period / اختر الفترة"), card());
-        title->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-        cardLayout()->addWidget(title);
-        const QDate first(2000, 1, 1);
-        const QDate last(2100, 1, 1);
-        auto add = [&](QDateEdit* edit, const QString& label, const QString& name,
-                       const QDate& date) {
-            auto* l = new QLabel(label, card());
-            l->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 170);"));
-            edit->setObjectName(name);
-            edit->setCalendarPopup(true);
-            edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            edit->setDateRange(first, last);
-            edit->setDate(date);
-            cardLayout()->addWidget(l);
-            cardLayout()->addWidget(edit);
-        };
-        add(_start, QStringLiteral("From / من"), QStringLiteral("periodStart"), start);
-        add(_end, QStringLiteral("To / إلى"), QStringLiteral("periodEnd"), end);
-        connect(_start, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-            if (_end->date() < d) _end->setDate(d);
-        });
-        connect(_end, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-            if (_start->date() > d) _start->setDate(d);
-        });
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(QStringLiteral("Cancel / إلغاء"), card());
-        cancel->setObjectName(QStringLiteral("periodCancel"));
-        auto* apply = actionButton(QStringLiteral("Apply / تطبيق"), QStringLiteral("periodApply"),
-                                   Theme::primary(), card());
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        buttons->addWidget(apply);
-        cardLayout()->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-    }
-    QDate start() const { return _start->date(); }
-    QDate end() const { return _end->date(); }
-
-private:
-    QDateEdit* _start;
-    QDateEdit* _end;
-};
-
-// A question with a cancel button and one that confirms (accepts the dialog); not opened.
-CardDialog* askConfirmation(QWidget* anyWidgetInWindow, const QString& objectName,
-                            const QString& title, const QString& text, const QString& cancelText,
-                            const QString& confirmText, const QColor& confirmColor) {
-    auto* dialog = new CardDialog(anyWidgetInWindow, true, 440);
+// A confirmation of this screen: the kit's, under the names the screen's callers know.
+ConfirmDialog* ask(QWidget* screen, const QString& objectName, const QString& title,
+                   const QString& text, const QString& confirmText, const QString& cancelText,
+                   ConfirmDialog::Action action, Kit::ButtonVariant variant) {
+    ConfirmDialog* dialog = ConfirmDialog::ask(screen, title, text, confirmText, cancelText,
+                                               std::move(action), variant);
     dialog->setObjectName(objectName);
-    auto* heading = new QLabel(title, dialog->card());
-    heading->setObjectName(QStringLiteral("confirmTitle"));
-    heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-    auto* body = new QLabel(text, dialog->card());
-    body->setObjectName(QStringLiteral("confirmText"));
-    body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 210);"));
-    auto* cancel = new QPushButton(cancelText, dialog->card());
-    cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto* confirm =
-        actionButton(confirmText, QStringLiteral("confirmAccept"), confirmColor, dialog->card());
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    dialog->cardLayout()->addWidget(heading);
-    dialog->cardLayout()->addWidget(body);
-    dialog->cardLayout()->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->confirmButton()->setObjectName(QStringLiteral("confirmAccept"));
     return dialog;
 }
 
@@ -212,9 +121,7 @@ OrdersScreen::OrdersScreen(AppState& state, QWidget* parent)
       _periodStart(QDateTime::currentDateTime().addSecs(-7 * 24 * 3600)),
       _periodEnd(QDateTime::currentDateTime()) {
     setObjectName(QStringLiteral("OrdersScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#OrdersScreen { background-color: %1; }")
-                      .arg(Theme::css(Theme::background())));
+    Kit::setSurface(this, Kit::Surface::Screen);
 
     _listSection = _buildOrderListSection();
     _controlSection = _buildOrderControlSection();
@@ -238,10 +145,6 @@ OrdersScreen::OrdersScreen(AppState& state, QWidget* parent)
     _refreshControl();
 }
 
-bool OrdersScreen::_arabic() const {
-    return _state.config && _state.config->language == u"ar";
-}
-
 QList<Order> OrdersScreen::visibleOrders() const {
     if (_statusFilter == kAll) return _loaded;
     QList<Order> out;
@@ -257,9 +160,10 @@ QWidget* OrdersScreen::_buildOrderListSection() {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    auto* scan = actionButton(QStringLiteral("Scan Invoice Barcode / مسح باركود الفاتورة"),
-                              QStringLiteral("scanInvoiceButton"), Theme::primary(), section);
-    scan->setIcon(Icons::icon(Icon::Scanner, Qt::white));
+    auto* scan =
+        actionButton(QStringLiteral("Scan Invoice Barcode / مسح باركود الفاتورة"),
+                     Kit::ButtonVariant::Primary, QStringLiteral("scanInvoiceButton"), section);
+    scan->setIcon(Icons::icon(Icon::Scanner, Theme::ink()));
     scan->setIconSize(QSize(22, 22));
     // Long bilingual labels must not hold the screen wider than the window.
     scan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -268,13 +172,9 @@ QWidget* OrdersScreen::_buildOrderListSection() {
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(12);
-    _periodButton = new QPushButton(section);
-    _periodButton->setObjectName(QStringLiteral("periodButton"));
-    _periodButton->setCursor(Qt::PointingHandCursor);
-    _periodButton->setIcon(Icons::icon(Icon::Clock, Qt::white));
-    _periodButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid rgba(255, 255, 255, 50); padding: 10px 14px; "
-        "font-size: 12pt; text-align: center; }"));
+    _periodButton =
+        Kit::button(QString(), Kit::ButtonVariant::Filter, QStringLiteral("periodButton"), section);
+    _periodButton->setIcon(Icons::icon(Icon::Clock, Theme::ink()));
     _periodButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // "start ~ end" must not be reordered under right-to-left.
     _periodButton->setLayoutDirection(Qt::LeftToRight);
@@ -284,7 +184,7 @@ QWidget* OrdersScreen::_buildOrderListSection() {
     _statusBox->setObjectName(QStringLiteral("statusFilter"));
     _statusBox->setFixedWidth(180);
     // The bilingual entries need a smaller type to fit the drop-down's width.
-    _statusBox->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; padding: 8px 6px; }"));
+    Kit::restyle(_statusBox, "density", QStringLiteral("compact"));
     _statusBox->view()->setMinimumWidth(240);
     _statusBox->addItem(QStringLiteral("All Invoices / كل الفواتير"), kAll);
     _statusBox->addItem(QStringLiteral("Completed / المكتملة"), QStringLiteral("Completed"));
@@ -299,10 +199,9 @@ QWidget* OrdersScreen::_buildOrderListSection() {
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new Spinner(Theme::primary(), 40, loading), 0, Qt::AlignCenter);
-    auto* empty = new QLabel(QStringLiteral("No invoices found / لا توجد فواتير"));
-    empty->setObjectName(QStringLiteral("ordersEmpty"));
+    auto* empty = Kit::label(QStringLiteral("No invoices found / لا توجد فواتير"),
+                             Kit::TextRole::Placeholder, QStringLiteral("ordersEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("font-size: 14pt; color: rgba(255, 255, 255, 140);"));
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ordersScroll"));
     scroll->setWidgetResizable(true);
@@ -324,40 +223,38 @@ QWidget* OrdersScreen::_buildOrderListSection() {
 QWidget* OrdersScreen::_buildOrderControlSection() {
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("ordersControlSection"));
-    section->setAttribute(Qt::WA_StyledBackground);
-    section->setStyleSheet(QStringLiteral("#ordersControlSection { background-color: #0B1120; }"));
+    Kit::setSurface(section, Kit::Surface::Inset);
     auto* outer = new QVBoxLayout(section);
     outer->setContentsMargins(16, 16, 16, 16);
     _controlPages = new QStackedWidget(section);
     outer->addWidget(_controlPages);
 
-    auto* none = new QLabel(QStringLiteral("Select an invoice to view / اختر فاتورة للمعاينة"));
-    none->setObjectName(QStringLiteral("ordersNoSelection"));
+    auto* none = Kit::label(QStringLiteral("Select an invoice to view / اختر فاتورة للمعاينة"),
+                            Kit::TextRole::Placeholder, QStringLiteral("ordersNoSelection"));
     none->setAlignment(Qt::AlignCenter);
     none->setWordWrap(true);
-    none->setStyleSheet(QStringLiteral("font-size: 13pt; color: rgba(255, 255, 255, 140);"));
     _controlPages->addWidget(none);
 
     auto* details = new QWidget;
     auto* column = new QVBoxLayout(details);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* heading = new QLabel(QStringLiteral("Invoice Control / التحكم بالفاتورة"), details);
-    heading->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-    column->addWidget(heading);
+    column->addWidget(Kit::label(QStringLiteral("Invoice Control / التحكم بالفاتورة"),
+                                 Kit::TextRole::Heading, {}, details));
     auto* actions = new QHBoxLayout;
-    auto* edit = actionButton(QStringLiteral("Edit / تعديل"), QStringLiteral("editInvoiceButton"),
-                              Theme::amber(), details);
-    edit->setIcon(Icons::icon(Icon::Edit, Qt::white));
-    auto* remove = actionButton(QStringLiteral("Delete / حذف"),
-                                QStringLiteral("deleteInvoiceButton"), Theme::error(), details);
-    remove->setIcon(Icons::icon(Icon::Bin, Qt::white));
+    auto* edit = actionButton(QStringLiteral("Edit / تعديل"), Kit::ButtonVariant::Warning,
+                              QStringLiteral("editInvoiceButton"), details);
+    edit->setIcon(Icons::icon(Icon::Edit, Theme::ink()));
+    auto* remove = actionButton(QStringLiteral("Delete / حذف"), Kit::ButtonVariant::Danger,
+                                QStringLiteral("deleteInvoiceButton"), details);
+    remove->setIcon(Icons::icon(Icon::Bin, Theme::ink()));
     actions->addWidget(edit);
     actions->addWidget(remove);
     column->addLayout(actions);
-    auto* reprint = actionButton(QStringLiteral("Reprint Receipt / إعادة طباعة"),
-                                 QStringLiteral("reprintInvoiceButton"), Theme::primary(), details);
-    reprint->setIcon(Icons::icon(Icon::Printer, Qt::white));
+    auto* reprint =
+        actionButton(QStringLiteral("Reprint Receipt / إعادة طباعة"), Kit::ButtonVariant::Primary,
+                     QStringLiteral("reprintInvoiceButton"), details);
+    reprint->setIcon(Icons::icon(Icon::Printer, Theme::ink()));
     column->addWidget(reprint);
     _preview = new DocumentView(details);
     _preview->setObjectName(QStringLiteral("receiptPreview"));
@@ -426,7 +323,6 @@ void OrdersScreen::showEvent(QShowEvent* event) {
     _selected.reset();
     _refreshTexts();
     _refreshControl();
-    Theme::alignLabelsToStart(this);
     QTimer::singleShot(0, this, [this] {
         if (_state.activeShift) {
             _periodStart = _state.activeShift->start_time.toQDateTime();
@@ -438,7 +334,6 @@ void OrdersScreen::showEvent(QShowEvent* event) {
 
 void OrdersScreen::_onStateChanged() {
     _refreshTexts();
-    Theme::alignLabelsToStart(this);
     // The receipt text follows the configuration (shop details, language).
     if (_selected)
         _preview->setText(_state.generateReceiptText(*_selected, _selected->id.value_or(0)));
@@ -449,10 +344,10 @@ void OrdersScreen::_refreshTexts() {
                            QStringLiteral(" ~ ") +
                            _periodEnd.date().toString(QStringLiteral("yyyy-MM-dd")));
     if (!_wide && _tabs->count() == 2) {
-        const bool ar = _arabic();
-        _tabs->setTabText(0, ar ? QStringLiteral("الفواتير") : QStringLiteral("Invoices"));
         _tabs->setTabText(
-            1, ar ? QStringLiteral("التحكم بالفاتورة") : QStringLiteral("Details && Control"));
+            0, Kit::pick(_state, QStringLiteral("Invoices"), QStringLiteral("الفواتير")));
+        _tabs->setTabText(1, Kit::pick(_state, QStringLiteral("Details && Control"),
+                                       QStringLiteral("التحكم بالفاتورة")));
     }
 }
 
@@ -532,7 +427,6 @@ void OrdersScreen::_refreshList() {
         card->show();
         _cards << card;
     }
-    Theme::alignLabelsToStart(_cardsHost);
     _listArea->setCurrentIndex(2);
     _refreshMarks();
 }
@@ -540,13 +434,8 @@ void OrdersScreen::_refreshList() {
 void OrdersScreen::_refreshMarks() {
     const QString selectedName =
         _selected ? QStringLiteral("invoiceCard_%1").arg(_selected->id.value_or(0)) : QString();
-    for (QPushButton* card : std::as_const(_cards)) {
-        const bool on = card->objectName() == selectedName;
-        if (card->property("selected").toBool() == on) continue;
-        card->setProperty("selected", on);
-        card->style()->unpolish(card);
-        card->style()->polish(card);
-    }
+    for (QPushButton* card : std::as_const(_cards))
+        Kit::setChosen(card, card->objectName() == selectedName);
 }
 
 void OrdersScreen::_refreshControl() {
@@ -562,34 +451,37 @@ void OrdersScreen::_refreshControl() {
 }
 
 void OrdersScreen::_selectDateRange() {
-    auto* dialog = new PeriodDialog(this, _periodStart.date(), _periodEnd.date());
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        setPeriod(QDateTime(dialog->start(), QTime(0, 0)), QDateTime(dialog->end(), QTime(0, 0)));
-    });
-    dialog->open();
+    QPointer<OrdersScreen> self(this);
+    CardDialog* picker = pickDateRange(
+        this, _periodStart.date(), _periodEnd.date(),
+        [self](const QDate& first, const QDate& last) {
+            if (self) self->setPeriod(QDateTime(first, QTime(0, 0)), QDateTime(last, QTime(0, 0)));
+        },
+        QDate(2000, 1, 1), QDate(2100, 1, 1),
+        {QStringLiteral("Select Period / اختر الفترة"), QStringLiteral("Apply / تطبيق"),
+         QStringLiteral("Cancel / إلغاء")});
+    picker->setObjectName(QStringLiteral("PeriodDialog"));
 }
 
 void OrdersScreen::_showScanBarcodeDialog() {
     auto* dialog = new CardDialog(this, true, 440);
     dialog->setObjectName(QStringLiteral("ScanInvoiceDialog"));
-    auto* title =
-        new QLabel(QStringLiteral("Scan Invoice Barcode / مسح باركود الفاتورة"), dialog->card());
+    QWidget* card = dialog->card();
+    auto* title = Kit::label(QStringLiteral("Scan Invoice Barcode / مسح باركود الفاتورة"),
+                             Kit::TextRole::Heading, {}, card);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-    auto* text = new QLabel(
+    auto* text = Kit::label(
         QStringLiteral("Please scan the receipt barcode or enter the Invoice ID manually:"),
-        dialog->card());
+        Kit::TextRole::Body, {}, card);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 210);"));
-    auto* label = new QLabel(QStringLiteral("Barcode / Invoice ID"), dialog->card());
-    label->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 170);"));
-    auto* field = new QLineEdit(dialog->card());
+    auto* label =
+        Kit::label(QStringLiteral("Barcode / Invoice ID"), Kit::TextRole::Label, {}, card);
+    auto* field = new QLineEdit(card);
     field->setObjectName(QStringLiteral("scanInvoiceField"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel / إلغاء"), dialog->card());
-    cancel->setObjectName(QStringLiteral("scanInvoiceCancel"));
-    auto* submit =
-        actionButton(QStringLiteral("Submit / إدخال"), QStringLiteral("scanInvoiceSubmit"),
-                     Theme::primary(), dialog->card());
+    auto* cancel = Kit::button(QStringLiteral("Cancel / إلغاء"), Kit::ButtonVariant::Plain,
+                               QStringLiteral("scanInvoiceCancel"), card);
+    auto* submit = actionButton(QStringLiteral("Submit / إدخال"), Kit::ButtonVariant::Primary,
+                                QStringLiteral("scanInvoiceSubmit"), card);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(cancel);
@@ -668,12 +560,7 @@ void OrdersScreen::_openForEditing(const Order& order, QPointer<QDialog> dialog)
 
 void OrdersScreen::_editInvoice(const Order& order, std::function<void()> finished) {
     onFinished(verifySupervisorPin(this), this, [this, order, finished](QFuture<bool> f) {
-        bool accepted = false;
-        try {
-            accepted = f.result();
-        } catch (...) {
-        }
-        if (!accepted) {
+        if (!_supervisorAccepted(f)) {
             if (finished) finished();
             return;
         }
@@ -683,8 +570,9 @@ void OrdersScreen::_editInvoice(const Order& order, std::function<void()> finish
             _state.setNavigationIndex(0);
             selectOrder(std::nullopt);
             const QString text =
-                _arabic() ? QStringLiteral("تم تحميل الفاتورة رقم #%1 للتعديل في السلة").arg(id)
-                          : QStringLiteral("Invoice #%1 loaded into POS cart for editing").arg(id);
+                Kit::pick(_state, QStringLiteral("Invoice #%1 loaded into POS cart for editing"),
+                          QStringLiteral("تم تحميل الفاتورة رقم #%1 للتعديل في السلة"))
+                    .arg(id);
             MessageBar::show(this,
                              QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>"),
                              Theme::orange());
@@ -696,59 +584,60 @@ void OrdersScreen::_editInvoice(const Order& order, std::function<void()> finish
             load();
             return;
         }
-        CardDialog* ask = askConfirmation(
+        ConfirmDialog* replace = ask(
             this, QStringLiteral("ReplaceCartDialog"),
             QStringLiteral("Replace the current cart? / استبدال السلة الحالية؟"),
             QStringLiteral("The cart holds a sale in progress. Loading invoice #%1 replaces it. / "
                            "السلة تحتوي على عملية بيع جارية. تحميل الفاتورة رقم #%1 سيستبدلها.")
                 .arg(id),
-            QStringLiteral("Cancel / إلغاء"), QStringLiteral("Load Invoice / تحميل الفاتورة"),
-            Theme::amber());
-        connect(ask, &QDialog::finished, this, [load, finished](int result) {
-            if (result == QDialog::Accepted) {
-                load();
-            } else if (finished) {
-                finished();
-            }
+            QStringLiteral("Load Invoice / تحميل الفاتورة"), QStringLiteral("Cancel / إلغاء"),
+            [] { return QtFuture::makeReadyFuture(); }, Kit::ButtonVariant::Warning);
+        connect(replace, &FormDialog::done, this, load);
+        connect(replace, &QDialog::rejected, this, [finished] {
+            if (finished) finished();
         });
-        ask->open();
     });
 }
 
 void OrdersScreen::_deleteInvoice(const Order& order) {
     const qint64 id = order.id.value_or(0);
     onFinished(verifySupervisorPin(this), this, [this, id](QFuture<bool> f) {
-        bool accepted = false;
-        try {
-            accepted = f.result();
-        } catch (...) {
-        }
-        if (!accepted) return;
-        CardDialog* ask = askConfirmation(
+        if (!_supervisorAccepted(f)) return;
+        // The dialog waits for the deletion and shows its failure in its own line.
+        ask(
             this, QStringLiteral("DeleteInvoiceDialog"),
             QStringLiteral("Delete Invoice #_%1?").arg(id),
             QStringLiteral("Are you sure you want to permanently delete this invoice? This will "
                            "refund drawer cash and accounts."),
-            QStringLiteral("Cancel"), QStringLiteral("Delete / حذف"), Theme::error());
-        connect(ask, &QDialog::accepted, this, [this, id] {
-            ModalSpinner* spinner = ModalSpinner::open(this);
-            QPointer<ModalSpinner> spinnerGuard(spinner);
-            onFinished(_state.deleteOrder(id), this, [this, id, spinnerGuard](QFuture<void> done) {
-                if (spinnerGuard) spinnerGuard->finish();
-                try {
-                    done.waitForFinished();
-                } catch (const std::exception& e) {
-                    MessageBar::show(this, QString::fromUtf8(e.what()));
-                    return;
-                }
-                selectOrder(std::nullopt);
-                MessageBar::show(this,
-                                 QStringLiteral("Invoice #_%1 deleted successfully.").arg(id));
-                _loadOrders();
-            });
-        });
-        ask->open();
+            QStringLiteral("Delete / حذف"), QStringLiteral("Cancel"),
+            [this, id] {
+                const QFuture<void> deleting = _state.deleteOrder(id);
+                onFinished(deleting, this, [this, id](QFuture<void> done) {
+                    try {
+                        done.waitForFinished();
+                    } catch (const std::exception&) {
+                        return;  // shown in the dialog, which stays open
+                    }
+                    selectOrder(std::nullopt);
+                    MessageBar::show(this,
+                                     QStringLiteral("Invoice #_%1 deleted successfully.").arg(id));
+                    _loadOrders();
+                });
+                return deleting;
+            },
+            Kit::ButtonVariant::Danger);
     });
+}
+
+bool OrdersScreen::_supervisorAccepted(const QFuture<bool>& check) {
+    try {
+        return check.result();
+    } catch (const std::exception& e) {
+        // The check itself failed (the store could not be read): said, never taken for a no.
+        qWarning().noquote() << "Supervisor PIN check failed: " + Kit::errorText(e);
+        MessageBar::show(this, Kit::errorText(e), Theme::error());
+        return false;
+    }
 }
 
 void OrdersScreen::_reprintInvoice(const Order& order) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -78,7 +79,8 @@ private:
     void _refreshControl();
     void _refreshTexts();
     void _openForEditing(const Order& order, QPointer<QDialog> dialog);
-    bool _arabic() const;
+    // The answer of a supervisor check; a check that failed is reported and counts as no.
+    bool _supervisorAccepted(const QFuture<bool>& check);
 
     AppState& _state;
     QDateTime _periodStart;

@@ -1,12 +1,10 @@
 #include "pending_deliveries_screen.h"
 
-#include <QButtonGroup>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -21,8 +19,11 @@
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
 #include "widgets/theme.h"
@@ -41,32 +42,6 @@ double amountOf(const QString& text) {
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
-
-// A one-line text cut with an ellipsis at its widget's width.
-class ElidedLabel : public QWidget {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), _text(text) {
-        setToolTip(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    QString text() const { return _text; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(_text), fontMetrics().height() + 2};
-    }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 2}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        // Leading edge: the painter mirrors it under right-to-left.
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(_text, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _text;
-};
 
 // A delivery card: its item box goes beside the details when the card is wide enough.
 class DeliveryCard : public QFrame {
@@ -113,52 +88,33 @@ public:
         QWidget* c = card();
         const qint64 id = order.id.value_or(0);
 
-        auto* title = new QLabel(QStringLiteral("Settle Payment - Order #%1").arg(id), c);
-        title->setObjectName(QStringLiteral("settleTitle"));
-        title->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-        cardLayout()->addWidget(title);
+        cardLayout()->addWidget(Kit::label(QStringLiteral("Settle Payment - Order #%1").arg(id),
+                                           Kit::TextRole::Heading, QStringLiteral("settleTitle"),
+                                           c));
 
-        auto* totalBox = new QFrame(c);
-        totalBox->setObjectName(QStringLiteral("settleTotalBox"));
-        totalBox->setStyleSheet(QStringLiteral(
-            "#settleTotalBox { background-color: rgba(16, 185, 129, 30); border: 1px solid "
-            "rgba(16, 185, 129, 120); border-radius: 10px; }"));
+        auto* totalBox = Kit::card(Kit::CardKind::Total, Kit::Tone::Positive,
+                                   QStringLiteral("settleTotalBox"), c);
         auto* totalRow = new QHBoxLayout(totalBox);
         totalRow->setContentsMargins(14, 10, 14, 10);
-        auto* totalLabel = new QLabel(
-            arabic ? QStringLiteral("Order Total / المجموع:") : QStringLiteral("Order Total:"),
-            totalBox);
-        auto* totalValue = new QLabel(Money::aed(order.total), totalBox);
-        totalValue->setObjectName(QStringLiteral("settleTotal"));
-        totalLabel->setStyleSheet(QStringLiteral("font-size: 12pt; background: transparent;"));
-        totalValue->setStyleSheet(
-            QStringLiteral("font-size: 15pt; font-weight: bold; background: transparent;"));
-        totalRow->addWidget(totalLabel, 1);
-        totalRow->addWidget(totalValue);
+        totalRow->addWidget(Kit::label(Kit::pick(arabic, QStringLiteral("Order Total:"),
+                                                 QStringLiteral("Order Total / المجموع:")),
+                                       Kit::TextRole::Large, {}, totalBox),
+                            1);
+        totalRow->addWidget(Kit::amountLabel(Money::aed(order.total), Kit::AmountSize::Medium,
+                                             Kit::Tone::None, QStringLiteral("settleTotal"),
+                                             totalBox));
         cardLayout()->addWidget(totalBox);
 
-        auto* modeLabel = new QLabel(QStringLiteral("Payment Mode / طريقة الدفع:"), c);
-        modeLabel->setStyleSheet(
-            QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, "
-                           "170);"));
-        cardLayout()->addWidget(modeLabel);
+        cardLayout()->addWidget(
+            Kit::label(QStringLiteral("Payment Mode / طريقة الدفع:"), Kit::TextRole::Label, {}, c));
         auto* methods = new QHBoxLayout;
-        auto* group = new QButtonGroup(this);
-        group->setExclusive(true);
         for (const QString& m : {kCash, kCard, kSplit}) {
-            auto* b = new QPushButton(m, c);
-            b->setObjectName(QStringLiteral("settleMethod_") + m);
-            b->setCheckable(true);
-            b->setChecked(m == kCash);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setStyleSheet(
-                QStringLiteral(
-                    "QPushButton { border: 1px solid rgba(255, 255, 255, 50); padding: 10px; "
-                    "font-size: 12pt; } QPushButton:checked { background-color: %1; border: 1px "
-                    "solid %1; font-weight: bold; }")
-                    .arg(Theme::css(Theme::primary())));
-            group->addButton(b);
+            QPushButton* b =
+                Kit::chip(m, Kit::ChipShape::Option, QStringLiteral("settleMethod_") + m, c);
+            // Reached by Tab as a plain button was.
+            b->setFocusPolicy(Qt::StrongFocus);
             methods->addWidget(b);
+            _methodChips << b;
             connect(b, &QPushButton::clicked, this, [this, m] { _setMethod(m); });
         }
         cardLayout()->addLayout(methods);
@@ -194,47 +150,37 @@ public:
             });
         }
 
-        _error = new QLabel(c);
-        _error->setObjectName(QStringLiteral("settleError"));
-        _error->setWordWrap(true);
-        _error->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 11pt;").arg(Theme::css(Theme::error())));
+        _error = Kit::label(QString(), Kit::TextRole::Error, QStringLiteral("settleError"), c);
         _error->hide();
         cardLayout()->addWidget(_error);
 
         auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(
-            arabic ? QStringLiteral("Cancel / إلغاء") : QStringLiteral("Cancel"), c);
-        cancel->setObjectName(QStringLiteral("settleCancel"));
-        _finalize = new QPushButton(
-            arabic ? QStringLiteral("Finalize / إتمام") : QStringLiteral("Finalize"), c);
-        _finalize->setObjectName(QStringLiteral("settleFinalize"));
-        _finalize->setCursor(Qt::PointingHandCursor);
-        _finalize->setStyleSheet(
-            QStringLiteral("QPushButton { background-color: %1; font-weight: bold; padding: 10px "
-                           "24px; } QPushButton:disabled { background-color: rgba(255, 255, "
-                           "255, 30); }")
-                .arg(Theme::css(Theme::secondary())));
+        auto* cancel = Kit::button(
+            Kit::pick(arabic, QStringLiteral("Cancel"), QStringLiteral("Cancel / إلغاء")),
+            Kit::ButtonVariant::Plain, QStringLiteral("settleCancel"), c);
+        _finalize = new BusyButton(
+            Kit::pick(arabic, QStringLiteral("Finalize"), QStringLiteral("Finalize / إتمام")),
+            Kit::ButtonVariant::Success, QStringLiteral("settleFinalize"), c);
+        Kit::setButtonSize(_finalize, Kit::ButtonSize::Wide);
         buttons->addStretch();
         buttons->addWidget(cancel);
         buttons->addWidget(_finalize);
         cardLayout()->addLayout(buttons);
         connect(cancel, &QPushButton::clicked, this, &SettlePaymentDialog::reject);
-        connect(_finalize, &QPushButton::clicked, this, [this] { _settle(); });
+        _finalize->setAction([this] { return _settle(); });
 
         _setMethod(kCash);
     }
 
     void reject() override {
-        if (_settling) return;
+        if (_finalize->isBusy()) return;
         CardDialog::reject();
     }
 
 private:
     static QLineEdit* _field(QVBoxLayout* into, const QString& label, const QString& name,
                              const QString& text, QWidget* parent) {
-        auto* l = new QLabel(label, parent);
-        l->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 170);"));
+        auto* l = Kit::label(label, Kit::TextRole::Label, {}, parent);
         auto* e = new QLineEdit(text, parent);
         e->setObjectName(name);
         into->addWidget(l);
@@ -244,13 +190,15 @@ private:
 
     void _setMethod(const QString& method) {
         _method = method;
+        for (QPushButton* chip : std::as_const(_methodChips))
+            Kit::setChosen(chip, chip->objectName() == QStringLiteral("settleMethod_") + method);
         _cardFields->setVisible(method == kCard);
         _splitFields->setVisible(method == kSplit);
         _error->hide();
     }
 
-    void _settle() {
-        if (_settling) return;
+    // Starts the settlement; the button stays disabled until it ends.
+    QFuture<void> _settle() {
         const double total = _order.total;
         double cash = 0.0;
         double cardPart = 0.0;
@@ -262,45 +210,42 @@ private:
             cash = amountOf(_cashPortion->text());
             cardPart = amountOf(_cardPortion->text());
             if (std::fabs(cash + cardPart - total) > kSplitTolerance + 1e-9) {
-                _showError(_arabic ? QStringLiteral("Split values must sum to order total / مجموع "
-                                                    "الأجزاء يجب أن يساوي إجمالي الفاتورة")
-                                   : QStringLiteral("Split values must sum up to the order "
-                                                    "total: ") +
-                                         Money::aed(total));
-                return;
+                _showError(
+                    Kit::pick(_arabic,
+                              QStringLiteral("Split values must sum up to the order total: ") +
+                                  Money::aed(total),
+                              QStringLiteral("Split values must sum to order total / مجموع "
+                                             "الأجزاء يجب أن يساوي إجمالي الفاتورة")));
+                return {};
             }
         }
         const std::optional<QString> bankRef =
             _reference.isEmpty() ? std::nullopt : std::optional<QString>(_reference);
         const qint64 id = _order.id.value_or(0);
 
-        _settling = true;
-        _finalize->setEnabled(false);
         _error->hide();
-        onFinished(_state.updateOrderStatus(id, bankRef, _method, cardPart, cash), this,
-                   [this, id](QFuture<void> f) {
-                       _settling = false;
-                       _finalize->setEnabled(true);
-                       try {
-                           f.waitForFinished();
-                       } catch (const std::exception& e) {
-                           _showError(QString::fromUtf8(e.what()));
-                           if (_onStoreChanged) _onStoreChanged();
-                           return;
-                       }
-                       const QString done =
-                           _arabic ? QStringLiteral(
-                                         "Order #%1 closed and tax invoice printed / تم إغلاق "
-                                         "الطلب وطباعة الفاتورة الضريبية")
-                                         .arg(id)
-                                   : QStringLiteral(
-                                         "Order #%1 closed and Tax Invoice printed successfully!")
-                                         .arg(id);
-                       if (_onStoreChanged) _onStoreChanged();
-                       QWidget* reportTo = _screen ? _screen.data() : parentWidget();
-                       accept();
-                       MessageBar::show(reportTo, done, Theme::secondary());
-                   });
+        const QFuture<void> settling =
+            _state.updateOrderStatus(id, bankRef, _method, cardPart, cash);
+        onFinished(settling, this, [this, id](QFuture<void> f) {
+            try {
+                f.waitForFinished();
+            } catch (const std::exception& e) {
+                _showError(QString::fromUtf8(e.what()));
+                if (_onStoreChanged) _onStoreChanged();
+                return;
+            }
+            const QString done =
+                Kit::pick(_arabic,
+                          QStringLiteral("Order #%1 closed and Tax Invoice printed successfully!"),
+                          QStringLiteral("Order #%1 closed and tax invoice printed / تم إغلاق "
+                                         "الطلب وطباعة الفاتورة الضريبية"))
+                    .arg(id);
+            if (_onStoreChanged) _onStoreChanged();
+            QWidget* reportTo = _screen ? _screen.data() : parentWidget();
+            accept();
+            MessageBar::show(reportTo, done, Theme::secondary());
+        });
+        return settling;
     }
 
     void _showError(const QString& text) {
@@ -315,7 +260,7 @@ private:
     std::function<void()> _onStoreChanged;
     QString _method = kCash;
     QString _reference;
-    bool _settling = false;
+    QList<QPushButton*> _methodChips;
 
     QWidget* _cardFields = nullptr;
     QWidget* _splitFields = nullptr;
@@ -324,7 +269,7 @@ private:
     QLineEdit* _cardPortion = nullptr;
     QLineEdit* _cardRef = nullptr;
     QLabel* _error = nullptr;
-    QPushButton* _finalize = nullptr;
+    BusyButton* _finalize = nullptr;
 };
 
 }  // namespace
@@ -338,9 +283,7 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
       _cardsHost(new QWidget),
       _cardsLayout(new QVBoxLayout(_cardsHost)) {
     setObjectName(QStringLiteral("PendingDeliveriesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PendingDeliveriesScreen { background-color: %1; }")
-                      .arg(Theme::css(Theme::background())));
+    Kit::setSurface(this, Kit::Surface::Screen);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -348,19 +291,15 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("deliveriesBar"));
-    bar->setStyleSheet(QStringLiteral("#deliveriesBar { background-color: %1; border-bottom: 1px "
-                                      "solid rgba(255, 255, 255, 20); }")
-                           .arg(Theme::css(Theme::surface())));
+    Kit::setSurface(bar, Kit::Surface::TitleBar);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
     _title->setObjectName(QStringLiteral("deliveriesTitle"));
+    Kit::setTextRole(_title, Kit::TextRole::BarTitle);
     _title->setAlignment(Qt::AlignCenter);
-    _title->setStyleSheet(
-        QStringLiteral("font-size: 16pt; font-weight: bold; background: "
-                       "transparent;"));
     auto* refresh = new QToolButton(bar);
     refresh->setObjectName(QStringLiteral("deliveriesRefresh"));
-    refresh->setIcon(Icons::icon(Icon::Refresh, Qt::white));
+    refresh->setIcon(Icons::icon(Icon::Refresh, Theme::ink()));
     refresh->setIconSize(QSize(24, 24));
     refresh->setCursor(Qt::PointingHandCursor);
     // A spacer as wide as the button keeps the title centred.
@@ -387,13 +326,13 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch();
     auto* truck = new QLabel(empty);
-    truck->setPixmap(Icons::pixmap(Icon::Truck, QColor(255, 255, 255, 70), 96));
+    truck->setPixmap(Icons::pixmap(Icon::Truck, Theme::ink(70), 96));
     truck->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(truck);
     _emptyText->setObjectName(QStringLiteral("deliveriesEmpty"));
+    Kit::setTextRole(_emptyText, Kit::TextRole::Placeholder);
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setWordWrap(true);
-    _emptyText->setStyleSheet(QStringLiteral("font-size: 15pt; color: rgba(255, 255, 255, 140);"));
     emptyColumn->addWidget(_emptyText);
     emptyColumn->addStretch();
 
@@ -418,7 +357,7 @@ PendingDeliveriesScreen::PendingDeliveriesScreen(AppState& state, QWidget* paren
 }
 
 bool PendingDeliveriesScreen::_arabic() const {
-    return _state.config && _state.config->language == u"ar";
+    return _state.language() == u"ar";
 }
 
 quint64 PendingDeliveriesScreen::_cachedOrdersFingerprint() const {
@@ -472,10 +411,11 @@ void PendingDeliveriesScreen::reload() {
 void PendingDeliveriesScreen::_rebuild() {
     const bool ar = _arabic();
     _builtArabic = ar;
-    _title->setText(ar ? QStringLiteral("Pending Deliveries / توصيل الطلبات المعلقة")
-                       : QStringLiteral("Pending Deliveries"));
-    _emptyText->setText(ar ? QStringLiteral("No pending deliveries / لا توجد طلبات توصيل معلقة")
-                           : QStringLiteral("No pending deliveries"));
+    _title->setText(Kit::pick(ar, QStringLiteral("Pending Deliveries"),
+                              QStringLiteral("Pending Deliveries / توصيل الطلبات المعلقة")));
+    _emptyText->setText(
+        Kit::pick(ar, QStringLiteral("No pending deliveries"),
+                  QStringLiteral("No pending deliveries / لا توجد طلبات توصيل معلقة")));
     for (QWidget* card : std::as_const(_cards)) {
         card->hide();
         card->deleteLater();
@@ -496,7 +436,6 @@ void PendingDeliveriesScreen::_rebuild() {
         card->show();
         _cards << card;
     }
-    Theme::alignLabelsToStart(_cardsHost);
     _pages->setCurrentIndex(2);
 }
 
@@ -508,11 +447,9 @@ QWidget* PendingDeliveriesScreen::_infoRow(const QIcon& icon, const QString& lab
     layout->setSpacing(8);
     auto* i = new QLabel(row);
     i->setPixmap(icon.pixmap(18, 18));
-    auto* text = new QLabel(label + value, row);
-    text->setObjectName(QStringLiteral("deliveryInfo"));
+    auto* text =
+        Kit::label(label + value, Kit::TextRole::Large, QStringLiteral("deliveryInfo"), row);
     text->setWordWrap(true);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    text->setStyleSheet(QStringLiteral("font-size: 12pt; background: transparent;"));
     layout->addWidget(i, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
     return row;
@@ -522,10 +459,8 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
     const qint64 id = order.id.value_or(0);
     auto* card = new DeliveryCard(_cardsHost);
     card->setObjectName(QStringLiteral("deliveryCard_%1").arg(id));
-    card->setStyleSheet(QStringLiteral("#deliveryCard_%1 { background-color: %2; border: 1px solid "
-                                       "rgba(249, 115, 22, 90); border-radius: 14px; }")
-                            .arg(id)
-                            .arg(Theme::css(Theme::surface())));
+    Kit::setCardKind(card, Kit::CardKind::Record);
+    Kit::setTone(card, Kit::Tone::Orange);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
@@ -534,16 +469,11 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
     auto* header = new QHBoxLayout;
     auto* receipt = new QLabel(card);
     receipt->setPixmap(Icons::pixmap(Icon::Receipt, Theme::orange(), 22));
-    auto* number = new QLabel(QStringLiteral("#%1").arg(id), card);
-    number->setObjectName(QStringLiteral("deliveryNumber"));
-    number->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-    auto* badge = new QLabel(
-        arabic ? QStringLiteral("Pending / معلق") : QStringLiteral("Pending Delivery"), card);
-    badge->setObjectName(QStringLiteral("deliveryBadge"));
-    badge->setStyleSheet(QStringLiteral("background-color: rgba(249, 115, 22, 40); color: %1; "
-                                        "border: 1px solid %1; border-radius: 10px; padding: 3px "
-                                        "10px; font-size: 10pt; font-weight: bold;")
-                             .arg(Theme::css(Theme::orange())));
+    auto* number = Kit::label(QStringLiteral("#%1").arg(id), Kit::TextRole::Heading,
+                              QStringLiteral("deliveryNumber"), card);
+    auto* badge = Kit::badge(
+        Kit::pick(arabic, QStringLiteral("Pending Delivery"), QStringLiteral("Pending / معلق")),
+        Kit::Tone::Orange, QStringLiteral("deliveryBadge"), card);
     header->addWidget(receipt);
     header->addWidget(number, 1);
     header->addWidget(badge);
@@ -568,26 +498,23 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
                                       order.customer_address.value_or(na), details));
     detailsColumn->addStretch();
 
-    auto* items = new QFrame(card);
-    items->setObjectName(QStringLiteral("deliveryItems"));
-    items->setStyleSheet(
-        QStringLiteral("#deliveryItems { background-color: rgba(0, 0, 0, 60); "
-                       "border-radius: 10px; }"));
+    auto* items =
+        Kit::card(Kit::CardKind::Well, Kit::Tone::None, QStringLiteral("deliveryItems"), card);
     auto* itemsColumn = new QVBoxLayout(items);
     itemsColumn->setContentsMargins(12, 10, 12, 10);
     itemsColumn->setSpacing(4);
-    auto* itemsHeading =
-        new QLabel(arabic ? QStringLiteral("Items / الأصناف:") : QStringLiteral("Items:"), items);
-    itemsHeading->setStyleSheet(
-        QStringLiteral("font-size: 11pt; font-weight: bold; color: "
-                       "rgba(255, 255, 255, 170); background: "
-                       "transparent;"));
-    itemsColumn->addWidget(itemsHeading);
+    itemsColumn->addWidget(
+        Kit::label(Kit::pick(arabic, QStringLiteral("Items:"), QStringLiteral("Items / الأصناف:")),
+                   Kit::TextRole::GroupHeading, {}, items));
     for (const OrderItem& line : order.items) {
-        auto* l = new ElidedLabel(
-            StringFormatter::plainNumber(line.quantity) + QStringLiteral("x ") + line.item_name,
-            items);
+        auto* l = new ElidedLabel(1, items);
+        l->setText(StringFormatter::plainNumber(line.quantity) + QStringLiteral("x ") +
+                   line.item_name);
         l->setObjectName(QStringLiteral("deliveryLine"));
+        // Each line has a pixel of room above and below its text.
+        const QFontMetrics metrics = l->fontMetrics();
+        const int room = metrics.height() + 2 - metrics.lineSpacing();
+        l->setContentsMargins(0, room / 2, 0, room - room / 2);
         itemsColumn->addWidget(l);
     }
     itemsColumn->addStretch();
@@ -600,25 +527,16 @@ QWidget* PendingDeliveriesScreen::_buildDeliveryCard(const Order& order, bool ar
     auto* footer = new QHBoxLayout;
     auto* amount = new QVBoxLayout;
     amount->setSpacing(2);
-    auto* dueLabel = new QLabel(
-        arabic ? QStringLiteral("Total Due / المجموع:") : QStringLiteral("Total Due:"), card);
-    dueLabel->setStyleSheet(QStringLiteral("font-size: 11pt; color: rgba(255, 255, 255, 150);"));
-    auto* due = new QLabel(Money::aed(order.total), card);
-    due->setObjectName(QStringLiteral("deliveryTotal"));
-    due->setStyleSheet(QStringLiteral("font-size: 17pt; font-weight: bold; color: %1;")
-                           .arg(Theme::css(Theme::secondary())));
-    amount->addWidget(dueLabel);
-    amount->addWidget(due);
+    amount->addWidget(Kit::label(
+        Kit::pick(arabic, QStringLiteral("Total Due:"), QStringLiteral("Total Due / المجموع:")),
+        Kit::TextRole::Hint, {}, card));
+    amount->addWidget(Kit::amountLabel(Money::aed(order.total), Kit::AmountSize::Large,
+                                       Kit::Tone::Green, QStringLiteral("deliveryTotal"), card));
     footer->addLayout(amount, 1);
-    auto* settle = new QPushButton(arabic ? QStringLiteral("Close && Print / الدفع والطباعة")
-                                          : QStringLiteral("Close Delivery"),
-                                   card);
-    settle->setObjectName(QStringLiteral("deliverySettle"));
-    settle->setCursor(Qt::PointingHandCursor);
-    settle->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; font-weight: bold; "
-                                         "font-size: 12pt; padding: 12px 20px; border-radius: "
-                                         "10px; }")
-                              .arg(Theme::css(Theme::secondary())));
+    auto* settle = Kit::button(Kit::pick(arabic, QStringLiteral("Close Delivery"),
+                                         QStringLiteral("Close & Print / الدفع والطباعة")),
+                               Kit::ButtonVariant::Success, QStringLiteral("deliverySettle"), card);
+    Kit::setButtonSize(settle, Kit::ButtonSize::Roomy);
     connect(settle, &QPushButton::clicked, this,
             [this, order, arabic] { _showClosePaymentModal(order, arabic); });
     footer->addWidget(settle, 0, Qt::AlignBottom);

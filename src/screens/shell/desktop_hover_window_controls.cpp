@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -35,25 +36,22 @@ DesktopHoverWindowControls::DesktopHoverWindowControls(QWidget* parent)
       _opacity(new QGraphicsOpacityEffect(_strip)),
       _fade(new QPropertyAnimation(_opacity, "opacity", this)) {
     _strip->setObjectName(QStringLiteral("windowControlStrip"));
-    _strip->setAttribute(Qt::WA_StyledBackground);
-    _strip->setStyleSheet(
-        QStringLiteral("#windowControlStrip { background-color: rgba(15, 23, 42, 225); }"));
+    Kit::setSurface(_strip, Kit::Surface::WindowStrip);
     auto* row = new QHBoxLayout(_strip);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
     auto* icon = new QLabel(_strip);
     icon->setPixmap(Icons::pixmap(Icon::PointOfSale, Theme::primary(), 18));
     row->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Velka POS Retail"), _strip);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt;"));
-    row->addWidget(title);
+    row->addWidget(
+        Kit::label(QStringLiteral("Velka POS Retail"), Kit::TextRole::Emphasis, {}, _strip));
     row->addStretch();
 
-    auto* minimize = controlButton(Icon::Minimize, Qt::white, QStringLiteral("Minimize / تصغير"),
+    auto* minimize = controlButton(Icon::Minimize, Theme::ink(), QStringLiteral("Minimize / تصغير"),
                                    QStringLiteral("windowMinimize"), _strip);
-    auto* maximize =
-        controlButton(Icon::Maximize, Qt::white, QStringLiteral("Toggle Fullscreen / ملء الشاشة"),
-                      QStringLiteral("windowMaximize"), _strip);
+    auto* maximize = controlButton(Icon::Maximize, Theme::ink(),
+                                   QStringLiteral("Toggle Fullscreen / ملء الشاشة"),
+                                   QStringLiteral("windowMaximize"), _strip);
     auto* close = controlButton(Icon::Close, Theme::error(), QStringLiteral("Close / إغلاق"),
                                 QStringLiteral("windowClose"), _strip);
     row->addWidget(minimize);

@@ -12,6 +12,7 @@
 #include "screens/main_navigation.h"
 #include "services/localization.h"
 #include "state/app_state.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/scroll_behavior.h"
 #include "widgets/spinner.h"
@@ -31,16 +32,15 @@ QWidget* loadingScreen(const std::optional<QString>& failure = std::nullopt) {
         column->addSpacing(16);
     }
     auto* text =
-        new QLabel(failure ? QStringLiteral("The system could not start / تعذر تشغيل النظام")
+        Kit::label(failure ? QStringLiteral("The system could not start / تعذر تشغيل النظام")
                            : QStringLiteral("Initializing System / تهيئة النظام..."),
-                   screen);
-    text->setObjectName(QStringLiteral("loadingText"));
+                   Kit::TextRole::Status, QStringLiteral("loadingText"), screen);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     if (failure) {
         column->addSpacing(12);
-        auto* reason = new QLabel(*failure, screen);
-        reason->setObjectName(QStringLiteral("startupFailure"));
+        auto* reason =
+            Kit::label(*failure, Kit::TextRole::Failure, QStringLiteral("startupFailure"), screen);
         reason->setAlignment(Qt::AlignCenter);
         reason->setWordWrap(true);
         reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -58,9 +58,7 @@ MyApp::MyApp(AppState& state, QWidget* parent)
       _controls(new DesktopHoverWindowControls(this)) {
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QStringLiteral("Velka Retail POS"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#MyApp { background-color: %1; }").arg(Theme::css(Theme::background())));
+    Kit::setSurface(this, Kit::Surface::Screen);
     setMinimumSize(360, 480);
     MyCustomScrollBehavior::install();
     auto* layout = new QVBoxLayout(this);

@@ -46,7 +46,7 @@ void PinDots::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             p.setBrush(_color);
         } else {
-            p.setPen(QPen(QColor(255, 255, 255, 120), 1.5));
+            p.setPen(QPen(Theme::ink(120), 1.5));
             p.setBrush(Qt::NoBrush);
         }
         p.drawEllipse(r);

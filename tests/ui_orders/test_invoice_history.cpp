@@ -1,4 +1,5 @@
 // The invoice history over a real store: scanning, editing, deleting, listing.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,4 +359,74 @@ TEST_F(InvoiceHistoryTest, TheScanDialogFitsItsTextsAndDimsTheScreenBelowIt) {
         ASSERT_TRUE(gone(QStringLiteral("ScanInvoiceDialog")));
         screen->deleteLater();
     }
+}
+
+TEST_F(InvoiceHistoryTest, AFailedDeletionStaysInItsQuestionWithTheReasonAndMayBeTriedAgain) {
+    const qint64 id =
+        storeOrder("Completed", DateTime::now(), QStringLiteral("Cash"), {milkLine(2)});
+    await(s.refreshData());
+    OrdersScreen* screen = openScreen();
+    click(card(screen, id));
+    click(screen, QStringLiteral("deleteInvoiceButton"));
+    passSupervisorCheck();
+    QDialog* ask = dialog(QStringLiteral("DeleteInvoiceDialog"));
+    ASSERT_NE(ask, nullptr);
+
+    db()->execute(QStringLiteral("ALTER TABLE orders RENAME TO orders_away"));
+    click(ask, QStringLiteral("confirmAccept"));
+    auto* error = ask->findChild<QLabel*>(QStringLiteral("confirmError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 10000));
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_TRUE(ask->isVisible());
+    EXPECT_TRUE(screen->selectedOrder().has_value());
+    EXPECT_NE(bar(), QStringLiteral("Invoice #_%1 deleted successfully.").arg(id));
+    db()->execute(QStringLiteral("ALTER TABLE orders_away RENAME TO orders"));
+    EXPECT_TRUE(h().getOrderById(id).has_value());
+
+    // Again, with the store back: deleted, and the list follows.
+    click(ask, QStringLiteral("confirmAccept"));
+    ASSERT_TRUE(gone(QStringLiteral("DeleteInvoiceDialog")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loadedOrders().isEmpty(); }, 10000));
+    EXPECT_FALSE(h().getOrderById(id).has_value());
+    EXPECT_EQ(bar(), QStringLiteral("Invoice #_%1 deleted successfully.").arg(id));
+}
+
+TEST_F(InvoiceHistoryTest, ThePeriodPickerStartsAtThePeriodAndAppliesTheChosenDays) {
+    const qint64 older = storeOrder("Completed", DateTime::now().addDays(-12),
+                                    QStringLiteral("Cash"), {milkLine(1)});
+    OrdersScreen* screen = openScreen();
+    EXPECT_EQ(card(screen, older), nullptr);
+
+    click(screen, QStringLiteral("periodButton"));
+    QDialog* picker = dialog(QStringLiteral("PeriodDialog"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("dateRangeTitle"))->text(),
+              "Select Period / اختر الفترة");
+    auto* from = picker->findChild<QCalendarWidget*>(QStringLiteral("dateRangeStart"));
+    auto* to = picker->findChild<QCalendarWidget*>(QStringLiteral("dateRangeEnd"));
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->selectedDate(), screen->periodStart().date());
+    EXPECT_EQ(to->selectedDate(), screen->periodEnd().date());
+
+    // Cancelled: nothing changes.
+    click(picker, QStringLiteral("dateRangeCancel"));
+    ASSERT_TRUE(gone(QStringLiteral("PeriodDialog")));
+    EXPECT_EQ(screen->periodStart().date(), QDate::currentDate().addDays(-7));
+
+    click(screen, QStringLiteral("periodButton"));
+    picker = dialog(QStringLiteral("PeriodDialog"));
+    ASSERT_NE(picker, nullptr);
+    picker->findChild<QCalendarWidget*>(QStringLiteral("dateRangeStart"))
+        ->setSelectedDate(QDate::currentDate().addDays(-14));
+    auto* apply = picker->findChild<QPushButton*>(QStringLiteral("dateRangeOk"));
+    EXPECT_EQ(apply->text(), "Apply / تطبيق");
+    click(apply);
+    ASSERT_TRUE(gone(QStringLiteral("PeriodDialog")));
+    EXPECT_EQ(screen->periodStart(), QDateTime(QDate::currentDate().addDays(-14), QTime(0, 0)));
+    EXPECT_EQ(screen->periodEnd(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card(screen, older) != nullptr; }, 10000));
+    EXPECT_EQ(visible<QPushButton>(screen, QStringLiteral("periodButton"))->text(),
+              QDate::currentDate().addDays(-14).toString("yyyy-MM-dd") + " ~ " +
+                  QDate::currentDate().toString("yyyy-MM-dd"));
 }

@@ -3,8 +3,8 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -28,8 +28,8 @@ QCalendarWidget* calendarIn(QWidget* parent, const QString& name, const QDate& s
     // The day columns cannot shrink below the view's smallest section, which grows with the
     // type family: the calendar is at least as wide as seven of them.
     if (auto* days = calendar->findChild<QTableView*>()) {
-        const int week = 7 * days->horizontalHeader()->minimumSectionSize() +
-                         2 * days->frameWidth() + 2;
+        const int week =
+            7 * days->horizontalHeader()->minimumSectionSize() + 2 * days->frameWidth() + 2;
         calendar->setMinimumWidth(qMax(calendar->minimumSizeHint().width(), week));
     }
     return calendar;

@@ -173,6 +173,8 @@ public:
     // ---- Catalogue and wastage ---------------------------------------------------------
     QList<Item> getItems();
     Rows getItemsMaps(int limit, int offset);
+    // Both searches look for `text` up to its first NUL and at most kSearchTextLimit
+    // characters of it (see boundedSearchText).
     Rows searchItemsMaps(const QString& text, std::optional<qint64> categoryId);
     // Makes the index behind searchItemsMaps now, when the next search would have to (the
     // first search of a start reads the whole catalogue to make it).
@@ -242,6 +244,13 @@ public:
     // An exact barcode or SKU comes first, the rest by name; at most `limit` of each kind. An
     // empty text lists the first `limit` by name.
     CatalogueMatches searchCatalogue(const QString& text, int limit, bool withPackings = true);
+    // What a catalogue search looks for: the text before its first NUL (SQLite's LIKE and the
+    // index's query syntax both end a text there, one silently, the other with an error), cut
+    // to kSearchTextLimit characters. The index's work grows with the square of the text's
+    // length and SQLite refuses LIKE patterns over 50,000 bytes; no name is searched for by
+    // more than its first few dozen characters, so a longer text finds what its beginning does.
+    static constexpr qsizetype kSearchTextLimit = 200;
+    static QString boundedSearchText(const QString& text);
 
     // ---- Pricing rules -----------------------------------------------------------------
     Rows getTieredPricingRules();

@@ -107,7 +107,18 @@ Rows withSearchIndex(const std::shared_ptr<Store>& db, const std::function<Rows(
 
 }  // namespace
 
-Rows DatabaseHelper::searchItemsMaps(const QString& text, std::optional<qint64> categoryId) {
+QString DatabaseHelper::boundedSearchText(const QString& text) {
+    qsizetype end = text.indexOf(QChar(u'\0'));
+    if (end < 0) end = text.size();
+    if (end > kSearchTextLimit) {
+        end = kSearchTextLimit;
+        if (text.at(end - 1).isHighSurrogate()) --end;  // never half a character
+    }
+    return end == text.size() ? text : text.left(end);
+}
+
+Rows DatabaseHelper::searchItemsMaps(const QString& given, std::optional<qint64> categoryId) {
+    const QString text = boundedSearchText(given);
     auto db = database();
     // The filter, its columns named through `table` ("" for the items table alone).
     auto filter = [&](const QString& table) {
@@ -318,7 +329,7 @@ QString containsPattern(const QString& text) {
 CatalogueMatches DatabaseHelper::searchCatalogue(const QString& text, int limit,
                                                  bool withPackings) {
     auto db = database();
-    const QString pattern = containsPattern(text);
+    const QString pattern = containsPattern(boundedSearchText(text));
     const QString itemMatches = QStringLiteral(
         "name LIKE ? ESCAPE '\\' OR sku LIKE ? ESCAPE '\\' OR barcode LIKE ? ESCAPE '\\'");
     CatalogueMatches found;

@@ -168,6 +168,47 @@ TEST_F(AdminTest, PagesFollowStorageOrderAndSearchStopsAtOneHundred) {
     EXPECT_EQ(h.getItems().size(), 131);
 }
 
+TEST_F(AdminTest, HugeOrNulSearchTextsFindWhatTheirBoundedTextFinds) {
+    // A name longer than the bound, so that a text cut to it still finds something.
+    const QString longName = QStringLiteral("Assorted ") + QString(230, u'z');
+    h.insertItem(Item(kSnacks, longName, 3, 1));
+    QString junk;
+    for (int i = 0; i < (1 << 20); ++i) junk += QChar(char16_t(u'a' + (i * 7919LL) % 26));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\x8E");  // two UTF-16 units
+    const QString beforeEmoji = longName.left(DatabaseHelper::kSearchTextLimit - 1);
+
+    const struct {
+        const char* label;
+        QString text;
+        QString bounded;  // what the search looks for
+    } cases[] = {
+        {"40,000 characters", longName + junk.left(40000 - longName.size()),
+         longName.left(DatabaseHelper::kSearchTextLimit)},
+        {"1 MiB", longName + junk, longName.left(DatabaseHelper::kSearchTextLimit)},
+        {"a NUL ends the text", QStringLiteral("Milk") + QChar(u'\0') + QStringLiteral("zz"),
+         QStringLiteral("Milk")},
+        {"a NUL first", QChar(u'\0') + QStringLiteral("Milk"), QString()},
+        {"no half character at the bound", beforeEmoji + emoji + junk.left(50), beforeEmoji},
+        {"short texts stay", QStringLiteral("cola"), QStringLiteral("cola")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DatabaseHelper::boundedSearchText(c.text), c.bounded);
+        Rows found, expected;
+        ASSERT_NO_THROW(found = h.searchItemsMaps(c.text, std::nullopt));
+        expected = h.searchItemsMaps(c.bounded, std::nullopt);
+        EXPECT_EQ(namesOf(found), namesOf(expected));
+        CatalogueMatches picked;
+        ASSERT_NO_THROW(picked = h.searchCatalogue(c.text, 20));
+        const CatalogueMatches wanted = h.searchCatalogue(c.bounded, 20);
+        EXPECT_EQ(picked.items, wanted.items);
+        EXPECT_EQ(picked.packings.size(), wanted.packings.size());
+    }
+    EXPECT_EQ(namesOf(h.searchItemsMaps(longName + junk, std::nullopt)), QStringList{longName});
+    EXPECT_EQ(namesOf(h.searchItemsMaps(QStringLiteral("Milk") + QChar(u'\0'), std::nullopt)),
+              namesOf(h.searchItemsMaps(QStringLiteral("Milk"), std::nullopt)));
+}
+
 TEST_F(AdminTest, BarcodeLookupsFindAnyStoredItemOrPacking) {
     for (int i = 0; i < 120; ++i) h.insertItem(Item(1, QStringLiteral("Extra %1").arg(i), 1, 1));
     Item late = fullItem();

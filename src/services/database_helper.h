@@ -287,8 +287,10 @@ public:
     // A checkout in one transaction: the sale (insertOrder, or updateOrder of
     // `editedOrderId`), the loyalty points of its customer when `pointsPerAed` is given, and
     // the voucher it spends, refused when it is unknown or already used. An edited invoice
-    // that was "Completed" stays "Completed"; `order.status` holds what was stored. Returns
-    // the order id.
+    // that was "Completed" stays "Completed"; `order.status` holds what was stored. A "Credit"
+    // sale that would take its customer's outstanding balance (without the edited invoice's
+    // own ledger rows) above the credit limit is refused: "Credit limit exceeded! Checkout
+    // blocked." Returns the order id.
     qint64 storeCheckout(Order& order, std::optional<qint64> editedOrderId,
                          std::optional<double> pointsPerAed,
                          const std::optional<QString>& voucherCode);

@@ -15,6 +15,32 @@ qint64 toCents(double amount) {
     return qRound64(amount * 100.0);
 }
 
+// A credit sale may take the customer's outstanding balance up to the credit limit, to the
+// cent, and no further. The balance is the customer's ledger as stored, less the rows of the
+// invoice being corrected, which the correction replaces.
+void requireCreditRoom(Store& tx, const Order& order, std::optional<qint64> editedOrderId) {
+    if (order.payment_method != u"Credit" || !order.customer_id) return;
+    const auto customer =
+        tx.first(QStringLiteral("customers"), {.where = QStringLiteral("id = ?"),
+                                               .args = {*order.customer_id},
+                                               .columns = {QStringLiteral("credit_limit")}});
+    if (!customer) return;  // the sale's own write names the missing customer
+    QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN type = 'sale' THEN amount WHEN type = 'payment' THEN "
+        "-amount ELSE 0 END), 0) AS balance FROM customer_ledger WHERE customer_id = ?");
+    Args args{*order.customer_id};
+    if (editedOrderId) {
+        sql += QStringLiteral(" AND (order_id IS NULL OR order_id <> ?)");
+        args << *editedOrderId;
+    }
+    const Rows rows = tx.rawQuery(sql, args);
+    const double balance = rows.isEmpty() ? 0.0 : rows.front().value(u"balance").toDouble();
+    const double limit = customer->value(u"credit_limit").toDouble();
+    if (toCents(balance) + toCents(order.total) > toCents(limit)) {
+        throw AppError(QStringLiteral("Credit limit exceeded! Checkout blocked."));
+    }
+}
+
 }  // namespace
 
 std::optional<Item> DatabaseHelper::findItemByCode(const QStringList& codes) {
@@ -53,6 +79,7 @@ qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedO
     // this transaction's handle: reaching for the store again from inside the body would
     // take the helper's lock while holding the store's, the reverse of closeAndReset.
     return db->transaction([&](Store& tx) -> qint64 {
+        requireCreditRoom(tx, order, editedOrderId);
         std::optional<Order> stored;
         if (editedOrderId) {
             const auto row =

@@ -10,6 +10,7 @@ namespace {
 const QString kCompleted = QStringLiteral("Completed");
 const QString kPendingDelivery = QStringLiteral("Pending Delivery");
 const QString kSplit = QStringLiteral("Split");
+const QString kCredit = QStringLiteral("Credit");
 
 qint64 toCents(double amount) {
     return qRound64(amount * 100.0);
@@ -85,6 +86,13 @@ QFuture<CheckoutOutcome> AppState::checkoutCart(const std::optional<QString>& ba
          toCents(cashAmount) + toCents(cardAmount) != toCents(order.total))) {
         return failed<CheckoutOutcome>(
             QStringLiteral("Cannot checkout: amounts must sum to exact total."));
+    }
+
+    // The credit limit is checked with the sale's own write (DatabaseHelper::storeCheckout),
+    // against the ledger as stored then.
+    if (paymentMethod == kCredit && (!selectedCustomer || !selectedCustomer->id)) {
+        return failed<CheckoutOutcome>(
+            QStringLiteral("Cannot checkout: a customer must be selected for Credit."));
     }
 
     const std::optional<qint64> editedId = editingOrder ? editingOrder->id : std::nullopt;

@@ -284,6 +284,67 @@ TEST_F(CheckoutTest, LoyaltyPointsFollowTheInvoiceTotal) {
     EXPECT_DOUBLE_EQ(storedCustomer(cid).loyalty_points, 0.0);
 }
 
+TEST_F(CheckoutTest, TheStateHoldsCreditSalesToTheCreditLimit) {
+    // Owes 4,900 of a 5,000 limit: 5,000 bought on credit, 100 paid back.
+    const Customer buyer = customer(1);
+    const qint64 cid = *buyer.id;
+    db()->rawUpdate("UPDATE customers SET credit_limit = 5000 WHERE id = ?", {cid});
+    const qint64 earlier = h().insertOrder(storedSale("Completed", DateTime::now().addDays(-2),
+                                                      {OrderItem(*milk.id, "Milk", 5000, 1, 1)}));
+    db()->insert("customer_ledger", Row{{"customer_id", cid},
+                                        {"type", "sale"},
+                                        {"amount", 5000.0},
+                                        {"order_id", earlier},
+                                        {"created_at", DateTime::now().addDays(-2).toIso()}});
+    db()->insert("customer_ledger", Row{{"customer_id", cid},
+                                        {"type", "payment"},
+                                        {"amount", 100.0},
+                                        {"created_at", DateTime::now().addDays(-1).toIso()}});
+    insertItem("Hundred", 100, 50, "CREDIT-100");
+    insertItem("Hundred and a cent", 100.01, 50, "CREDIT-10001");
+
+    const struct {
+        const char* barcode;
+        bool linked;
+        const char* refusal;  // null: stored
+    } cases[] = {
+        {"CREDIT-10001", true, "Credit limit exceeded! Checkout blocked."},
+        {"CREDIT-100", false, "Cannot checkout: a customer must be selected for Credit."},
+        {"CREDIT-100", true, nullptr},                                     // exactly at the limit
+        {"CREDIT-100", true, "Credit limit exceeded! Checkout blocked."},  // now over it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        s.clearCart();
+        s.addToCart(*h().findItemByBarcode(c.barcode));
+        if (c.linked) s.selectedCustomer = buyer;
+        const int orders0 = count("orders"), ledger0 = count("customer_ledger");
+        QFuture<CheckoutOutcome> sale = s.checkoutCart(std::nullopt, "Credit", "Completed", 0, 0);
+        if (c.refusal) {
+            EXPECT_EQ(failureOf(sale), c.refusal);
+            EXPECT_EQ(count("orders"), orders0);
+            EXPECT_EQ(count("customer_ledger"), ledger0);
+            EXPECT_EQ(s.cart.size(), 1);  // kept for another method
+        } else {
+            EXPECT_GT(await(std::move(sale)).invoiceNumber, 0);
+            EXPECT_EQ(count("customer_ledger"), ledger0 + 1);
+        }
+    }
+
+    // Correcting the earlier credit invoice: its own 5,000 is replaced, not added.
+    s.clearCart();
+    s.loadOrderForEditing(*h().getOrderById(earlier));
+    s.selectedCustomer = buyer;
+    s.cart[0].price = 5000;  // 5,100 bought less 100 paid: 5,000 owed
+    EXPECT_EQ(await(s.checkoutCart(std::nullopt, "Credit", "Completed", 0, 0)).invoiceNumber,
+              earlier);
+    s.loadOrderForEditing(*h().getOrderById(earlier));
+    s.selectedCustomer = buyer;
+    s.cart[0].price = 5000.01;
+    EXPECT_EQ(failureOf(s.checkoutCart(std::nullopt, "Credit", "Completed", 0, 0)),
+              "Credit limit exceeded! Checkout blocked.");
+}
+
 TEST_F(CheckoutTest, EditingAnInvoiceKeepsItsIdDateAndVoucher) {
     const ProductPacking box(*milk.id, "Crate", "CRATE-1", 12, 80.0, 55.0);
     const qint64 boxId = h().insertItemPacking(box);

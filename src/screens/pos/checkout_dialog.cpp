@@ -414,26 +414,9 @@ void CheckoutDialog::_confirmPayment(double total) {
         }
         _checkout(c, k);
     } else if (_method == kCredit) {
-        if (!_state.selectedCustomer || !_state.selectedCustomer->id) {
-            _setError(kNeedsCustomer);
-            return;
-        }
-        const Customer customer = *_state.selectedCustomer;
-        _setConfirming(true);
-        onFinished(_state.getCustomerOutstandingBalance(*customer.id), this,
-                   [this, customer, total](QFuture<double> done) {
-                       double balance = 0.0;
-                       try {
-                           balance = done.result();
-                       } catch (const std::exception&) {
-                       }
-                       if (pos::toCents(balance + total) > pos::toCents(customer.credit_limit)) {
-                           _setConfirming(false);
-                           _setError(kLimitExceeded);
-                           return;
-                       }
-                       _checkout(0.0, 0.0);
-                   });
+        // The state refuses a credit sale without a customer or beyond the credit limit; the
+        // refusal comes back as the error line.
+        _checkout(0.0, 0.0);
     } else {
         _checkout(total, 0.0);
     }

@@ -167,7 +167,14 @@ public:
     // the card part of "Split" as card; other methods neither) and the amounts paid of the
     // expenses stamped after it.
     ShiftMetrics getShiftMetrics(const Shift& shift);
-    qint64 insertDailyClosing(const DailyClosing& closing);
+    // The close of day, in one transaction: the closing, every open shift closed, and the
+    // cash drawer (the first default account) emptied by postings: the count's shortfall
+    // ("Cash-Out") or surplus ("Cash-In") first, then the counted cash handed over ("Cash-Out"
+    // of actual_cash), both "eod_reset" postings of the closing. The stored closing's
+    // expected_cash is the drawer's balance then, its difference counted less that, in cents.
+    // Without a default account the closing is stored as given and no balance changes.
+    DailyClosing storeDailyClosing(const DailyClosing& closing);
+    qint64 insertDailyClosing(const DailyClosing& closing);  // storeDailyClosing's id
     std::optional<DailyClosing> getDailyClosingForDate(const QString& date);
 
     // ---- Catalogue and wastage ---------------------------------------------------------

@@ -1,11 +1,14 @@
 // Configuration, users with their protected PINs, cashier shifts and the close of day.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "database_helper.h"
+#include "finite_amounts.h"
 #include "models/record_fields.h"
+#include "postings.h"
 
 namespace {
 
@@ -167,32 +170,58 @@ ShiftMetrics DatabaseHelper::getShiftMetrics(const Shift& shift) {
 }
 
 qint64 DatabaseHelper::insertDailyClosing(const DailyClosing& closing) {
+    return *storeDailyClosing(closing).id;
+}
+
+DailyClosing DatabaseHelper::storeDailyClosing(const DailyClosing& given) {
+    finite_amounts::require(given.actual_cash, QStringLiteral("Counted cash"));
     const DateTime now = DateTime::now();
     auto db = database();
     return db->transaction([&](Store& tx) {
-        const qint64 closingId = tx.insert(kDailyClosings, closing.toMap());
+        DailyClosing closing = given;
+        const auto drawer =
+            tx.first(QStringLiteral("accounts"),
+                     {.where = QStringLiteral("is_default = 1"),
+                      .columns = {QStringLiteral("id"), QStringLiteral("balance")}});
+        // Counted against the drawer as it stands in this transaction, which is what the
+        // postings below move; without a default account nothing is reset.
+        double shortOrOver = 0.0;
+        if (drawer) {
+            const double held = drawer->value(u"balance").toDouble();
+            shortOrOver = closing.actual_cash - held;
+            closing.expected_cash = held;
+            const double cents = std::round(shortOrOver * 100.0) / 100.0;
+            closing.difference = cents == 0.0 ? 0.0 : cents;  // never -0
+        }
+        closing.id = tx.insert(kDailyClosings, closing.toMap());
         tx.rawUpdate(QStringLiteral("UPDATE shifts SET status = 'Closed', end_time = ?, "
                                     "ending_cash = COALESCE(ending_cash, 0.0) "
                                     "WHERE status = 'Open'"),
                      {now.toIso()});
-        // The drawer starts the next day at 0.0; without a default account nothing is reset.
-        const auto drawer =
-            tx.first(QStringLiteral("accounts"), {.where = QStringLiteral("is_default = 1")});
         if (drawer) {
+            // The shortfall or surplus is booked first, so the drawer holds what was counted;
+            // handing that over leaves it at 0.0 for the next day. Every change of the
+            // balance is a posting, so balances and balance sheets of any moment agree.
             const qint64 drawerId = drawer->value(u"id").toLongLong();
+            if (shortOrOver != 0.0) {
+                const bool surplus = shortOrOver > 0;
+                const double amount = std::abs(shortOrOver);
+                postings::post(tx, drawerId, surplus ? postings::kCashIn : postings::kCashOut,
+                               amount, closing.id, QStringLiteral("eod_reset"),
+                               (surplus ? QStringLiteral("End-of-Day Count Surplus of %1 AED")
+                                        : QStringLiteral("End-of-Day Count Shortfall of %1 AED"))
+                                   .arg(QString::number(amount, 'f', 2)),
+                               now);
+            }
+            postings::post(tx, drawerId, postings::kCashOut, closing.actual_cash, closing.id,
+                           QStringLiteral("eod_reset"),
+                           QStringLiteral("End-of-Day Drawer Reset to 0.00 AED starting balance"),
+                           now);
+            // What binary fractions leave over from the two postings.
             tx.rawUpdate(QStringLiteral("UPDATE accounts SET balance = ? WHERE id = ?"),
                          {0.0, drawerId});
-            tx.insert(QStringLiteral("account_transactions"),
-                      Row{{QStringLiteral("account_id"), drawerId},
-                          {QStringLiteral("type"), QStringLiteral("Cash-Out")},
-                          {QStringLiteral("amount"), closing.actual_cash},
-                          {QStringLiteral("reference_id"), closingId},
-                          {QStringLiteral("reference_type"), QStringLiteral("eod_reset")},
-                          {QStringLiteral("notes"),
-                           QStringLiteral("End-of-Day Drawer Reset to 0.00 AED starting balance")},
-                          {QStringLiteral("created_at"), now.toIso()}});
         }
-        return closingId;
+        return closing;
     });
 }
 

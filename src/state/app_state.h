@@ -149,9 +149,23 @@ public:
     // meanwhile (a second press, the close of day) fails with "This shift is already closed"
     // after the lists were reloaded.
     QFuture<void> closeShift(double endingCash, const QString& notes = {});
-    // Stores the day's closing (its difference in cents), prints the Z report and signs out.
-    // Refused while a close runs.
+    // Stores the day's closing, prints the Z report and signs out. A second close of the same
+    // day covers only what happened after the previous one (its Z report says since when).
+    // The drawer's shortfall or surplus is booked against the drawer's balance at the close
+    // (DatabaseHelper::insertDailyClosing). Refused while a close runs, and for a count that
+    // closeDayCountRefusal refuses.
     QFuture<void> performCloseDay(const QString& notes, double expectedCash, double countedCash);
+    // Why the close of day cannot take this counted cash, or none: it must be a number of 0
+    // or more whose cents a double holds exactly (below 90,071,992,547,409.92).
+    static std::optional<QString> closeDayCountRefusal(double countedCash);
+    // Today's latest closing, as last read from the store (loadLastClosing) or stored by
+    // performCloseDay; none before a day's first close.
+    std::optional<DailyClosing> lastClosing;
+    QFuture<void> loadLastClosing();
+    // When the business day still to be closed began: today's latest closing, else today at
+    // 00:00. What the close of day counts is stamped after it and before tomorrow.
+    DateTime openDayStart() const;
+    bool inOpenDay(const DateTime& createdAt) const;
     // Needs the maintenance password (surrounding blanks ignored) and a supervisor PIN
     // (checkSupervisorPin), tested before anything is touched. A backup of the local store is
     // taken first and the reset refused when it fails; the future gives the backup's path
@@ -339,7 +353,10 @@ public:
     QFuture<PrintOutcome> simulatePrintDeliveryReceipt(const Order& order, qint64 invoiceNumber);
     QFuture<PrintOutcome> simulateCashDrawerKick();
     QFuture<PrintOutcome> simulatePrintXReport();
-    QFuture<PrintOutcome> simulatePrintZReport(const DailyClosing& closing);
+    // The Z report counts the cached orders of the closing's day stamped after `since`, when
+    // given (a second close of the day).
+    QFuture<PrintOutcome> simulatePrintZReport(const DailyClosing& closing,
+                                               const std::optional<DateTime>& since = {});
     QFuture<PrintOutcome> simulatePrintItemWiseToday();
     QFuture<PrintOutcome> simulatePrintVoucher(const QString& code, const QString& customerName,
                                                double value, double points);

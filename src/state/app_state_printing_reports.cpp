@@ -6,8 +6,9 @@ QFuture<PrintOutcome> AppState::simulatePrintXReport() {
     return _reported(_printService->simulatePrintXReport(orders, purchases, expenses, config));
 }
 
-QFuture<PrintOutcome> AppState::simulatePrintZReport(const DailyClosing& closing) {
-    return _reported(_printService->simulatePrintZReport(closing, orders, config));
+QFuture<PrintOutcome> AppState::simulatePrintZReport(const DailyClosing& closing,
+                                                     const std::optional<DateTime>& since) {
+    return _reported(_printService->simulatePrintZReport(closing, orders, config, since));
 }
 
 QFuture<PrintOutcome> AppState::simulatePrintItemWiseToday() {

@@ -1,4 +1,4 @@
-// Sign-in, the first-run set-up, configuration, shifts, the close of day, reset and restore.
+// Sign-in, the first-run set-up, configuration, shifts, reset and restore.
 #include <QDebug>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,7 +11,6 @@
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
-#include "services/printing/day_reports.h"
 
 namespace {
 
@@ -30,13 +29,6 @@ std::optional<User> primaryUser(const QList<User>& users) {
     }
     if (users.isEmpty()) return std::nullopt;
     return users.first();
-}
-
-double balanceOfFirst(const QList<Account>& accounts, const QString& word) {
-    for (const Account& a : accounts) {
-        if (a.name.contains(word, Qt::CaseSensitive)) return a.balance;
-    }
-    return 0.0;
 }
 
 void writeSetupMarker() {
@@ -263,59 +255,6 @@ QFuture<void> AppState::closeShift(double endingCash, const QString& notes) {
                   });
               })
         .unwrap();
-}
-
-QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCash,
-                                        double countedCash) {
-    // A second confirmation while one runs would store a second closing of the same day.
-    if (_closingDay) {
-        return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(
-            AppError(QStringLiteral("The day is already being closed / جاري إغلاق اليوم"))));
-    }
-    const DateTime now = DateTime::now();
-    // The day of the Z report, so that the closing and its printout count the same records.
-    const auto today = [day = now.date()](const DateTime& t) { return day_reports::inDay(t, day); };
-
-    double sales = 0.0;
-    for (const Order& o : orders) {
-        if (o.status == u"Completed" && today(o.created_at)) sales += o.total;
-    }
-    double bought = 0.0;
-    for (const Purchase& p : purchases) {
-        if (today(p.created_at)) bought += p.amount_paid;
-    }
-    double spent = 0.0;
-    for (const Expense& e : expenses) {
-        if (today(e.created_at)) spent += e.amount_paid;
-    }
-
-    // The drawer is counted in cents: a difference below half a cent is none.
-    const double difference = std::llround((countedCash - expectedCash) * 100.0) / 100.0;
-    DailyClosing closing(now, sales, bought, spent, expectedCash, countedCash, difference);
-    closing.notes = notes;
-    closing.main_cash_balance = balanceOfFirst(accounts, QStringLiteral("Main Cash"));
-    closing.petty_cash_balance = balanceOfFirst(accounts, QStringLiteral("Petty Cash"));
-    closing.bank_balance = balanceOfFirst(accounts, QStringLiteral("Bank"));
-
-    _closingDay = true;
-    return onStoreWorker([built = std::move(closing)] {
-               DailyClosing closing = built;
-               DatabaseHelper& db = DatabaseHelper::instance();
-               closing.id = db.insertDailyClosing(closing);
-               db.backupDatabase(false);
-               return closing;
-           })
-        .then(this,
-              [this](const DailyClosing& stored) {
-                  simulatePrintZReport(stored);
-                  logout();
-                  return refreshData();
-              })
-        .unwrap()
-        .then(this, [this](QFuture<void> done) {
-            _closingDay = false;
-            done.waitForFinished();
-        });
 }
 
 QFuture<std::optional<QString>> AppState::factoryReset(const QString& maintenancePassword,

@@ -217,9 +217,17 @@ TEST_F(AdminTest, CloseOfDayStoresTheClosingClosesShiftsAndResetsOnlyTheDrawer) 
     EXPECT_DOUBLE_EQ(balance(1), 0.0);
     EXPECT_DOUBLE_EQ(balance(2), 500.0);
     EXPECT_DOUBLE_EQ(balance(3), 25000.0);
-    ASSERT_EQ(count("account_transactions"), postingsBefore + 1);
-    const Row posting =
-        db()->query("account_transactions", {.orderBy = "id DESC", .limit = 1}).front();
+    // The 30.00 short first, then the 800.00 counted: 830 - 30 - 800 = 0.
+    ASSERT_EQ(count("account_transactions"), postingsBefore + 2);
+    const Rows last = db()->query("account_transactions", {.orderBy = "id DESC", .limit = 2});
+    const Row& shortfall = last.at(1);
+    EXPECT_EQ(shortfall.value(u"account_id").toLongLong(), 1);
+    EXPECT_EQ(shortfall.value(u"type"), "Cash-Out");
+    EXPECT_DOUBLE_EQ(shortfall.value(u"amount").toDouble(), 30.0);
+    EXPECT_EQ(shortfall.value(u"reference_id").toLongLong(), id);
+    EXPECT_EQ(shortfall.value(u"reference_type"), "eod_reset");
+    EXPECT_EQ(shortfall.value(u"notes"), "End-of-Day Count Shortfall of 30.00 AED");
+    const Row& posting = last.at(0);
     EXPECT_EQ(posting.value(u"account_id").toLongLong(), 1);
     EXPECT_EQ(posting.value(u"type"), "Cash-Out");
     EXPECT_DOUBLE_EQ(posting.value(u"amount").toDouble(), 800.0);
@@ -240,6 +248,48 @@ TEST_F(AdminTest, CloseOfDayStoresTheClosingClosesShiftsAndResetsOnlyTheDrawer) 
     EXPECT_EQ(shift(open2).ending_cash, 50.0);
     EXPECT_EQ(shift(*closed.id), closed);
     EXPECT_FALSE(h.getActiveShift());
+}
+
+TEST_F(AdminTest, CloseOfDayBooksTheCountSoEveryBalanceSheetStaysAsItWas) {
+    const DateTime beforeAnything = DateTime::now().addDays(-1);
+    const double sheetBefore = h.getBalanceSheet(beforeAnything).cashAndBank;
+    const struct {
+        const char* label;
+        double counted;
+        int postings;  // the close's own
+        double difference;
+    } cases[] = {
+        {"short", 800.0, 2, -30.0},
+        {"over", 850.25, 2, 20.25},
+        {"even", 830.0, 1, 0.0},
+        {"all gone", 0.0, 2, -830.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // 830.00 taken in cash today.
+        Order sale("Takeaway", "Completed", 830.0 / 1.05, 830.0 - 830.0 / 1.05, 830.0,
+                   DateTime::now(), DateTime::now());
+        sale.payment_method = "Cash";
+        sale.cash_amount = 830.0;
+        h.insertOrder(sale);
+        const DateTime beforeClose = DateTime::now();
+        const double sheetOfToday = h.getBalanceSheet(beforeClose).cashAndBank;
+        const int postings0 = count("account_transactions");
+
+        const DailyClosing stored =
+            h.storeDailyClosing(closingAt(DateTime::now(), 12345.0, c.counted));
+
+        EXPECT_DOUBLE_EQ(stored.expected_cash, 830.0);  // the drawer as stored, not as given
+        EXPECT_DOUBLE_EQ(stored.difference, c.difference);
+        EXPECT_EQ(h.getDailyClosingForDate(DateTime::now().date().toString("yyyy-MM-dd")), stored);
+        EXPECT_DOUBLE_EQ(balance(1), 0.0);
+        EXPECT_EQ(count("account_transactions") - postings0, c.postings);
+        // The past reads as it did; only what the close took out is gone from now on.
+        EXPECT_NEAR(h.getBalanceSheet(beforeAnything).cashAndBank, sheetBefore, 1e-6);
+        EXPECT_NEAR(h.getBalanceSheet(beforeClose).cashAndBank, sheetOfToday, 1e-6);
+        EXPECT_NEAR(h.getBalanceSheet(DateTime::now().addSecs(1)).cashAndBank, sheetOfToday - 830.0,
+                    1e-6);
+    }
 }
 
 TEST_F(AdminTest, CloseOfDayWithoutDefaultAccountChangesNoBalance) {

@@ -275,10 +275,16 @@ TEST(BusinessInvariants, ThousandsOfRandomOperationsKeepTheBooksExplained) {
     EXPECT_LT(failures, 100);
     EXPECT_GT(run.closings, 0);
 
-    // Accounts: opening + Cash-In - Cash-Out, plus what each close of day counted beyond
-    // (or below) the expected drawer cash, which its reset posting carries.
+    // Accounts: opening + Cash-In - Cash-Out. What each close of day counted beyond (or
+    // below) the drawer's balance is a posting of its own, beside the counted cash's.
     const qint64 drawer =
         db->first("accounts", {.where = "is_default = 1"})->value(u"id").toLongLong();
+    const double counts = sumOf(*db,
+                                "SELECT COALESCE(SUM(CASE WHEN type = 'Cash-In' THEN amount "
+                                "ELSE -amount END), 0) FROM account_transactions WHERE "
+                                "account_id = ? AND reference_type = 'eod_reset' AND notes LIKE ?",
+                                {drawer, "End-of-Day Count %"});
+    EXPECT_NEAR(counts, run.closingDifferences, kTolerance);
     for (const Row& a : db->query("accounts")) {
         const qint64 id = a.value(u"id").toLongLong();
         const double in = sumOf(*db,
@@ -289,8 +295,8 @@ TEST(BusinessInvariants, ThousandsOfRandomOperationsKeepTheBooksExplained) {
                                  "SELECT COALESCE(SUM(amount), 0) FROM account_transactions "
                                  "WHERE account_id = ? AND type = 'Cash-Out'",
                                  {id});
-        double expected = run.openingBalance.value(id) + in - out;
-        if (id == drawer) expected += run.closingDifferences;
+        // Every change of a balance is a posting, the close of day's count included.
+        const double expected = run.openingBalance.value(id) + in - out;
         EXPECT_NEAR(a.value(u"balance").toDouble(), expected, kTolerance) << "account " << id;
     }
 

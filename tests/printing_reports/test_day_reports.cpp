@@ -230,6 +230,23 @@ TEST(DayReports, ZReportTakesTotalsFromTheClosingAndTheRestFromItsDay) {
     }
 }
 
+TEST(DayReports, ASecondZReportOfTheDayCountsOnlyWhatCameAfterTheFirstClose) {
+    DailyClosing second(at(kDay, 23, 30, 0), 120, 0, 0, 60, 60, 0);
+    const QStringList lines =
+        day_reports::generateZReportText(second, busyDayOrders(), at(kDay, 13, 0, 0)).split(u'\n');
+    ASSERT_GT(lines.size(), 8);
+    EXPECT_EQ(lines[2], "Closed At: 2025-03-01 23:30:00.000");
+    EXPECT_EQ(lines[3], "Since / منذ: 2025-03-01 13:00:00.000");
+    // The split sale of 13:30 and the credit sale of 23:59:59.5; nothing of the morning.
+    EXPECT_TRUE(lines.contains("Total Sales: 120.00 AED"));
+    EXPECT_TRUE(lines.contains("  Cash Sales: 60.00 AED"));
+    EXPECT_TRUE(lines.contains("  Card Sales: 40.00 AED"));
+    EXPECT_TRUE(lines.contains("VAT Collected (5%): 5.71 AED"));
+    EXPECT_TRUE(lines.contains("Cost of Goods Sold (COGS): 16.00 AED"));
+    // Without a first close the report has no such line.
+    EXPECT_FALSE(day_reports::generateZReportText(second, {}).contains("Since"));
+}
+
 TEST(DayReports, ItemWiseSalesOverDays) {
     const struct {
         const char* name;

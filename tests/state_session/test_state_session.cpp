@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -212,7 +215,8 @@ TEST(AppStateCloseDay, SumsTheHalfOpenDayFromTheCachedLists) {
     await(s.startShift(50.0));
     s.cart.append(OrderItem(1, "Whole Milk 1L", 7.5, 5.0, 2.0));
     s.cartDiscount = 1.0;
-    // Changed behind the state's back: the close takes the balances it has cached.
+    // Changed behind the state's back: the close records the balances it has cached, but
+    // counts the drawer as the store holds it, since that is what its postings move.
     db->rawUpdate("UPDATE accounts SET balance = 999.0 WHERE name = 'Main Cash Drawer'");
 
     await(s.performCloseDay("quiet day", 100.0, 95.5));
@@ -223,9 +227,9 @@ TEST(AppStateCloseDay, SumsTheHalfOpenDayFromTheCachedLists) {
     EXPECT_DOUBLE_EQ(c->total_sales, 30.0);
     EXPECT_DOUBLE_EQ(c->total_purchases, 7.0);
     EXPECT_DOUBLE_EQ(c->total_expenses, 14.0);
-    EXPECT_DOUBLE_EQ(c->expected_cash, 100.0);
+    EXPECT_DOUBLE_EQ(c->expected_cash, 999.0);
     EXPECT_DOUBLE_EQ(c->actual_cash, 95.5);
-    EXPECT_DOUBLE_EQ(c->difference, -4.5);
+    EXPECT_DOUBLE_EQ(c->difference, -903.5);
     EXPECT_EQ(c->notes, QStringLiteral("quiet day"));
     EXPECT_DOUBLE_EQ(c->main_cash_balance, 120.0);
     EXPECT_DOUBLE_EQ(c->petty_cash_balance, 0.0);
@@ -240,6 +244,84 @@ TEST(AppStateCloseDay, SumsTheHalfOpenDayFromTheCachedLists) {
             EXPECT_DOUBLE_EQ(a.balance, 0.0);  // the drawer starts from 0
         }
     }
+}
+
+TEST(AppStateCloseDay, ASecondCloseOfTheDayCoversOnlyWhatCameAfterTheFirst) {
+    TempEnv env;
+    auto db = store().database();
+    auto sell = [&](double total) {
+        Order o("Takeaway", "Completed", total, 0.0, total, DateTime::now(), DateTime::now());
+        o.payment_method = "Cash";
+        o.cash_amount = total;
+        store().insertOrder(o);
+    };
+    AppState s;
+    load(s);
+    ASSERT_TRUE(await(s.loginUser(1, "3749")));
+    sell(10.0);
+    await(s.refreshData());
+    EXPECT_EQ(s.openDayStart(), DateTime::fromDate(QDate::currentDate()));
+    await(s.performCloseDay("first", 10.0, 10.0));
+    const std::optional<DailyClosing> first =
+        store().getDailyClosingForDate(QDate::currentDate().toString("yyyy-MM-dd"));
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->total_sales, 10.0);
+    EXPECT_EQ(s.lastClosing, first);
+    EXPECT_EQ(s.openDayStart(), first->closed_at);
+
+    // After the close: a sale and a paid purchase.
+    sell(25.0);
+    Purchase p(4.0, "Cash", 1, DateTime::now());
+    p.amount_paid = 4.0;
+    db->insert("purchases", p.toMap());
+    // A state started afresh knows of the first close only once it has read it.
+    AppState later;
+    load(later);
+    EXPECT_FALSE(later.lastClosing);
+    await(later.loadLastClosing());
+    EXPECT_EQ(later.lastClosing, first);
+    EXPECT_FALSE(later.inOpenDay(first->closed_at));
+    EXPECT_TRUE(later.inOpenDay(DateTime::now()));
+    ASSERT_TRUE(await(later.loginUser(1, "3749")));
+    await(later.performCloseDay("second", 25.0, 25.0));
+
+    ASSERT_EQ(db->query("daily_closings").size(), 2);
+    const DailyClosing second =
+        *store().getDailyClosingForDate(QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(second.notes, QStringLiteral("second"));
+    EXPECT_DOUBLE_EQ(second.total_sales, 25.0);
+    EXPECT_DOUBLE_EQ(second.total_purchases, 4.0);
+    EXPECT_GT(second.closed_at, first->closed_at);
+}
+
+TEST(AppStateCloseDay, AnAbsurdCountIsRefusedBeforeAnythingIsStored) {
+    TempEnv env;
+    const struct {
+        double counted;
+        const char* refusal;  // a fragment; null: taken
+    } cases[] = {
+        {1e17, "too large"},
+        {90071992547409.92, "too large"},
+        {90071992547409.91, nullptr},
+        {std::numeric_limits<double>::infinity(), "not a number"},
+        {std::nan(""), "not a number"},
+        {-0.01, "cannot be negative"},
+        {0.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counted);
+        const std::optional<QString> refusal = AppState::closeDayCountRefusal(c.counted);
+        EXPECT_EQ(refusal.has_value(), c.refusal != nullptr);
+        if (c.refusal) {
+            EXPECT_TRUE(refusal->contains(QString::fromLatin1(c.refusal)));
+        }
+    }
+    AppState s;
+    load(s);
+    ASSERT_TRUE(await(s.loginUser(1, "3749")));
+    EXPECT_TRUE(messageOf([&] { await(s.performCloseDay("", 0.0, 1e17)); }).contains("too large"));
+    EXPECT_TRUE(store().database()->query("daily_closings").isEmpty());
+    EXPECT_TRUE(s.currentUser.has_value());
 }
 
 TEST(AppStateSignup, ReplacesUsersAndEndsSignedInAsSuperAdmin) {

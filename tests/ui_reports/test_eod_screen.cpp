@@ -47,6 +47,7 @@ TEST_F(EodTest, TheCountedCashIsCheckedBeforeAnythingIsAsked) {
         {"   ", "Please input the actual drawer cash count"},
         {"12abc", "is not a number"},
         {"-5", "cannot be negative"},
+        {"1e17", "too large"},
         {"150", ""},
     };
     for (const Case& c : cases) {
@@ -89,6 +90,47 @@ TEST_F(EodTest, TheDifferenceIsReadInCents) {
         EXPECT_EQ(screen->differenceText(), QString::fromUtf8(c.shown));
         EXPECT_EQ(screen->statusText(), QString::fromUtf8(c.status));
     }
+}
+
+TEST_F(EodTest, AnAbsurdCountShowsItsSurplusWithoutOverflowing) {
+    setDrawer(150);
+    EodScreen* screen = open();
+    screen->actualCashController->setText("1e17");
+    EXPECT_GT(screen->difference(), 9.9e16);
+    EXPECT_FALSE(screen->differenceText().startsWith(u'-'));
+    EXPECT_EQ(screen->statusText(), "Surplus / زيادة");
+}
+
+TEST_F(EodTest, AfterAnEarlierCloseTodayTheScreenCountsWhatCameSinceAndAsksInItsOwnWords) {
+    if (DateTime::now().toIso().mid(11, 5) < "00:03")
+        GTEST_SKIP() << "the close would be yesterday's";
+    const DateTime earlier = DateTime::now().addSecs(-60);
+    sale("Completed", earlier.addSecs(-60), QStringLiteral("Cash"), {line("100001", 2)});
+    DailyClosing first(earlier, 15, 0, 0, 15, 15, 0);
+    h().insertDailyClosing(first);
+    sale("Completed", DateTime::now(), QStringLiteral("Cash"), {line("100004", 3)});
+    EodScreen* screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.lastClosing.has_value(); }, 5000));
+    pumpEvents(20);
+    const QString at = earlier.toIso().mid(11, 8);
+    auto* notice = screen->findChild<QLabel*>("eodPreviousClose");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(at));
+    // Only the water sold after the close.
+    EXPECT_NEAR(screen->summaryAmounts().at(0), 3 * item("100004").price, 1e-9);
+    ASSERT_EQ(screen->itemTable()->rowCount(), 1);
+
+    screen->actualCashController->setText("4.5");
+    shell::click(screen->closeButton());
+    auto* ask = shell::visible<ConfirmDialog>(window.get());
+    ASSERT_NE(ask, nullptr);
+    bool named = false;
+    for (QLabel* l : ask->findChildren<QLabel*>())
+        named = named || (l->text().contains("already closed today at " + at) &&
+                          l->text().contains("covers only what happened since then"));
+    EXPECT_TRUE(named);
+    ask->reject();
 }
 
 TEST_F(EodTest, TodaysFiguresCountCompletedSalesBetweenMidnights) {

@@ -41,8 +41,10 @@ QLabel* wrapped(QLabel* label) {
     return label;
 }
 
+// In a double, so that no count overflows an integer on its way; never -0.
 double cents(double amount) {
-    return std::llround(amount * 100.0) / 100.0;
+    const double c = std::round(amount * 100.0) / 100.0;
+    return c == 0.0 ? 0.0 : c;
 }
 
 }  // namespace
@@ -60,6 +62,14 @@ EodScreen::EodScreen(AppState& state, QWidget* parent) : QWidget(parent), _state
     });
     connect(&_state, &AppState::changed, this, [this] { _rebuild(); });
     _rebuild();
+    _state.loadLastClosing();
+}
+
+void EodScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After a close and a new sign-in the section is shown again: the day's last close may be
+    // one this screen has not seen.
+    _state.loadLastClosing();
 }
 
 QWidget* EodScreen::_buildFormSection() {
@@ -71,6 +81,11 @@ QWidget* EodScreen::_buildFormSection() {
         wrapped(Kit::label(QStringLiteral("Closing Day / إغلاق الوردية واليوم المالي"),
                            Kit::TextRole::Heading, QStringLiteral("eodHeading"), section)));
     column->addWidget(divider(section));
+    _previousClose =
+        Kit::label(QString(), Kit::TextRole::Caption, QStringLiteral("eodPreviousClose"), section);
+    _previousClose->setWordWrap(true);
+    _previousClose->hide();
+    column->addWidget(_previousClose);
 
     auto* scroll = new QScrollArea(section);
     scroll->setWidgetResizable(true);
@@ -284,13 +299,23 @@ void EodScreen::_rebuild() {
     Kit::setTone(_differenceValue, tone);
     Kit::setTone(_differenceStatus, tone);
 
+    // After a close earlier today, what is still open is what came after it.
+    const bool closedBefore = _state.openDayStart() != DateTime::fromDate(DateTime::now().date());
+    _previousClose->setVisible(closedBefore);
+    if (closedBefore) {
+        const QString at = _state.openDayStart().toIso().mid(11, 8);
+        _previousClose->setText(
+            QStringLiteral("Already closed today at %1: these figures are since then / تم إغلاق "
+                           "اليوم في %1: هذه الأرقام منذ ذلك الوقت")
+                .arg(at));
+    }
+
     // Today's completed sales, newest first; items by id, named by the line met first.
-    const QDate today = DateTime::now().date();
     double sales = 0, cash = 0, bank = 0, vat = 0, discount = 0;
     _itemRows.clear();
     QHash<qint64, qsizetype> rowOf;
     for (const Order& o : _state.orders) {
-        if (o.status != u"Completed" || !day_reports::inDay(o.created_at, today)) continue;
+        if (o.status != u"Completed" || !_state.inOpenDay(o.created_at)) continue;
         sales += o.total;
         if (o.payment_method == u"Cash") {
             cash += o.total;
@@ -325,10 +350,10 @@ void EodScreen::_rebuild() {
     }
     double bought = 0, spent = 0;
     for (const Purchase& p : _state.purchases) {
-        if (day_reports::inDay(p.created_at, today)) bought += p.amount_paid;
+        if (_state.inOpenDay(p.created_at)) bought += p.amount_paid;
     }
     for (const Expense& e : _state.expenses) {
-        if (day_reports::inDay(e.created_at, today)) spent += e.amount_paid;
+        if (_state.inOpenDay(e.created_at)) spent += e.amount_paid;
     }
     _summary = {sales, cash, bank, bought, spent, vat, discount};
     for (int i = 0; i < _summaryLabels.size(); ++i) _summaryLabels[i]->setText(money(_summary[i]));
@@ -352,19 +377,34 @@ void EodScreen::_confirmCloseDay() {
         _setError(QStringLiteral("The counted cash is not a number / المبلغ المدخل ليس رقماً"));
         return;
     }
-    if (*counted < 0) {
-        _setError(
-            QStringLiteral("The counted cash cannot be negative / لا يمكن أن يكون المبلغ "
-                           "سالباً"));
+    if (const std::optional<QString> refusal = AppState::closeDayCountRefusal(*counted)) {
+        _setError(*refusal);
         return;
     }
     const QString lang = _state.language();
     const QString notes = notesController->text();
     const double expected = _expected;
     const double actual = *counted;
+    // A second close of the day is asked about in its own words: it closes only what came
+    // after the first.
+    QString question = Localization::translate(QStringLiteral("confirm_close"), lang);
+    const DateTime dayStart = _state.openDayStart();
+    if (dayStart != DateTime::fromDate(DateTime::now().date())) {
+        const QString at = dayStart.toIso().mid(11, 8);
+        question = Kit::pick(
+            _state,
+            QStringLiteral("The day was already closed today at %1. This close covers only what "
+                           "happened since then: it stores a second closing, prints its Z "
+                           "Report, resets the cash drawer again and redirects to login. Close "
+                           "again?")
+                .arg(at),
+            QStringLiteral("تم إغلاق اليوم بالفعل اليوم في %1. هذا الإغلاق يشمل فقط ما حدث منذ ذلك "
+                           "الوقت: سيحفظ إغلاقاً ثانياً ويطبع تقرير Z ويعيد ضبط درج النقدية مرة "
+                           "أخرى ثم ينتقل إلى تسجيل الدخول. هل تريد الإغلاق مرة أخرى؟")
+                .arg(at));
+    }
     ConfirmDialog::ask(
-        this, Localization::translate(QStringLiteral("close_day"), lang),
-        Localization::translate(QStringLiteral("confirm_close"), lang),
+        this, Localization::translate(QStringLiteral("close_day"), lang), question,
         QStringLiteral("Close Day / إغلاق"), QStringLiteral("Cancel / إلغاء"),
         [this, notes, expected, actual] {
             _closing = true;

@@ -11,6 +11,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QVBoxLayout;
 class TwoSectionLayout;
 
@@ -18,7 +19,8 @@ class TwoSectionLayout;
 // today's item sales and financial totals, the X and item-wise printouts, and the close
 // itself, which stores the closing, prints the Z report and signs the user out. Every figure
 // is worked out afresh from the application state's cached lists on each change and keystroke;
-// "today" is 00:00 to 00:00 of the next day.
+// "today" is 00:00 to 00:00 of the next day, or from today's last close on when the day was
+// closed before (AppState::inOpenDay), and a second close is asked about in its own words.
 class EodScreen : public QWidget {
 public:
     explicit EodScreen(AppState& state, QWidget* parent = nullptr);
@@ -45,6 +47,9 @@ public:
     // The close flow of the red button: checks the count, asks, then closes.
     void _confirmCloseDay();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct ItemSales {
         qint64 itemId = 0;
@@ -64,6 +69,7 @@ private:
 
     AppState& _state;
     TwoSectionLayout* _sections;
+    QLabel* _previousClose;
     QLabel* _expectedLabel;
     QLabel* _actualLabel;
     QLabel* _differenceLabel;

@@ -105,13 +105,17 @@ QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& p
     return d.text();
 }
 
-QString generateZReportText(const DailyClosing& closing, const QList<Order>& orders) {
-    SalesFigures f = salesFigures(completedOn(orders, closing.closed_at.date()));
+QString generateZReportText(const DailyClosing& closing, const QList<Order>& orders,
+                            const std::optional<DateTime>& since) {
+    QList<const Order*> sales = completedOn(orders, closing.closed_at.date());
+    if (since) sales.removeIf([&](const Order* o) { return !(o->created_at > *since); });
+    SalesFigures f = salesFigures(sales);
     f.total = closing.total_sales;
     TextDocument d;
     d.line(QStringLiteral("========= Z REPORT ========="));
     d.line(QStringLiteral("====== تقرير إغلاق اليوم ======"));
     d.line(QStringLiteral("Closed At: ") + SF::dateTimeWithFraction(closing.closed_at));
+    if (since) d.line(QStringLiteral("Since / منذ: ") + SF::dateTimeWithFraction(*since));
     summary(d, f, closing.total_purchases, closing.total_expenses,
             QStringLiteral("  Card Sales: "));
     d.line(kHyphens);

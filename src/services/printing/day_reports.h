@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "models/daily_closing.h"
 #include "models/date_time.h"
@@ -24,8 +25,10 @@ QString generateXReportText(const QList<Order>& orders, const QList<Purchase>& p
                             const QList<Expense>& expenses, const DateTime& printedAt);
 
 // Sales, purchases and expenses as the closing stored them; cash, card, VAT and cost of
-// goods from the completed orders of the closing's day.
-QString generateZReportText(const DailyClosing& closing, const QList<Order>& orders);
+// goods from the completed orders of the closing's day. A second close of a day covers what
+// was stamped after `since`, the first close's moment, and says so under "Closed At".
+QString generateZReportText(const DailyClosing& closing, const QList<Order>& orders,
+                            const std::optional<DateTime>& since = {});
 
 QString generateItemWiseTodayText(const QList<Order>& orders, const DateTime& printedAt);
 

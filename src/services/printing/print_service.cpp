@@ -260,8 +260,9 @@ QFuture<PrintOutcome> PrintService::simulatePrintXReport(const QList<Order>& ord
 
 QFuture<PrintOutcome> PrintService::simulatePrintZReport(const DailyClosing& closing,
                                                          const QList<Order>& orders,
-                                                         const std::optional<AppConfig>& config) {
-    return _sendToPhysicalPrinter(day_reports::generateZReportText(closing, orders),
+                                                         const std::optional<AppConfig>& config,
+                                                         const std::optional<DateTime>& since) {
+    return _sendToPhysicalPrinter(day_reports::generateZReportText(closing, orders, since),
                                   receiptPrinter(config), config);
 }
 

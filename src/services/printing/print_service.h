@@ -95,7 +95,8 @@ public:
                                                const DateTime& now = DateTime::now());
     QFuture<PrintOutcome> simulatePrintZReport(const DailyClosing& closing,
                                                const QList<Order>& orders,
-                                               const std::optional<AppConfig>& config);
+                                               const std::optional<AppConfig>& config,
+                                               const std::optional<DateTime>& since = {});
     QFuture<PrintOutcome> simulatePrintItemWiseToday(const QList<Order>& orders,
                                                      const std::optional<AppConfig>& config,
                                                      const DateTime& now = DateTime::now());

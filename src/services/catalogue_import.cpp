@@ -58,10 +58,11 @@ std::optional<double> readNumber(const QString& text) {
     return d;
 }
 
-std::optional<double> numberField(const XlsxRow& row, int column) {
-    const std::optional<QString> t = cellText(row, column);
-    if (!t) return std::nullopt;
-    return readNumber(*t).value_or(0.0);
+// "C", "AA": a column as the workbook's user sees it.
+QString columnLetters(int column) {
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
 }
 
 // Row positions by key, the lowest first (the store's order, then the import's). Most keys
@@ -163,6 +164,22 @@ QList<CatalogueRow> catalogueRows(const XlsxSheet& sheet) {
             }
         }
     }
+    // A number that does not read is refused, naming its row and column: stored as 0 it
+    // would put the item on sale for nothing.
+    const auto numberField = [&](const XlsxRow& row, int column) -> std::optional<double> {
+        const std::optional<QString> t = cellText(row, column);
+        if (!t) return std::nullopt;
+        if (const std::optional<double> d = readNumber(*t)) return d;
+        QString where = columnLetters(column);
+        if (recognised) {
+            if (const std::optional<QString> title = cellText(header, column))
+                where += QStringLiteral(" (%1)").arg(*title);
+        }
+        throw AppError(QStringLiteral("Row %1, column %2: \"%3\" is not a number; nothing was "
+                                      "imported / الصف %1، العمود %2: \"%3\" ليس رقماً؛ لم يتم "
+                                      "استيراد أي شيء")
+                           .arg(QString::number(row.index + 1), where, *t));
+    };
     qsizetype first = 1;
     if (!recognised) {
         columns = kFixedColumns;
@@ -289,6 +306,14 @@ int importCatalogueRows(Store& tx, const CatalogueSnapshot& store,
 
         int found = row.barcode ? byBarcode.first(*row.barcode) : -1;
         if (found < 0) found = byName.first(row.name.toLower());
+        // Nothing goes on sale at 0: a new item needs a price, and no row sets one of 0 or
+        // less (a matched item without a price cell keeps its own).
+        if ((found < 0 && !row.price) || (row.price && !(*row.price > 0))) {
+            throw AppError(QStringLiteral("Row %1: \"%2\" needs a price above 0; nothing was "
+                                          "imported / الصف %1: \"%2\" يحتاج إلى سعر أكبر من 0؛ "
+                                          "لم يتم استيراد أي شيء")
+                               .arg(QString::number(row.sheetRow), row.name));
+        }
         ++count;
 
         if (found < 0) {

@@ -18,7 +18,6 @@ struct CatalogueRow {
     int sheetRow = 0;  // the row's number in the sheet (1 is the first), for messages
     QString name;      // trimmed, never empty
     std::optional<QString> barcode;
-    // Unreadable text (and "inf", "nan") reads as 0.
     std::optional<double> price;
     std::optional<double> cost;
     std::optional<double> stock;
@@ -33,7 +32,8 @@ struct CatalogueRow {
 // Arabic; tested in the order barcode, cost, price, stock, category, weight, add-ons, name,
 // the rightmost column of a field winning), else the fixed order barcode, name, price, cost,
 // stock, category, weight; a first row without header words whose third cell is a number is
-// data too. Rows without a name are left out.
+// data too. Rows without a name are left out. A price, cost or stock cell that is not a
+// number (text, "inf", "nan") is an AppError naming its row and column.
 QList<CatalogueRow> catalogueRows(const XlsxSheet& sheet);
 // The rows of the workbook's first sheet; none without a sheet. Throws XlsxError.
 QList<CatalogueRow> readCatalogueWorkbook(const QByteArray& bytes);
@@ -51,8 +51,8 @@ CatalogueSnapshot readCatalogueSnapshot(Store& tx);
 // Stores `rows` through the transaction handle `tx`, whose store `store` was read from, and
 // gives how many were imported. Each row updates the item it matches in the whole store, rows
 // stored before it included (by barcode, else by trimmed lower-cased name), or inserts a new one;
-// missing categories and add-ons are created. A row whose barcode is a packing's is an AppError
-// naming the row.
+// missing categories and add-ons are created. A row whose barcode is a packing's, a new item
+// without a price and a price of 0 or less are AppErrors naming the row.
 int importCatalogueRows(Store& tx, const CatalogueSnapshot& store, const QList<CatalogueRow>& rows);
 
 // The sample workbook: a header row and three items on "Sheet1".

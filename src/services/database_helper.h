@@ -224,6 +224,9 @@ public:
     // another category holds (compared trimmed and without case, naming the holder).
     qint64 insertItemChecked(const Item& item);
     qint64 insertCategoryChecked(const Category& category);
+    // Why a new item cannot be made, or none: it needs a price above 0, wherever it is made
+    // (the item editor, the till's quick-add, the purchase form's new item, the import).
+    static std::optional<QString> newItemRefusal(const Item& item);
     // Writes only `columns` (names of `items`; "id" is never written).
     int updateItemColumns(qint64 id, const Row& columns);
     int updateCategoryColumns(qint64 id, const Row& columns);

@@ -1,5 +1,6 @@
 // The catalogue (items, categories, add-ons, packings) and the wastage log.
 #include <QHash>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -421,7 +422,17 @@ const QString kItemGone = QStringLiteral(
 
 }  // namespace
 
+std::optional<QString> DatabaseHelper::newItemRefusal(const Item& item) {
+    if (!(item.price > 0) || !std::isfinite(item.price)) {
+        return QStringLiteral(
+            "A new item needs a selling price above 0 / يجب أن يكون سعر بيع "
+            "الصنف الجديد أكبر من 0");
+    }
+    return std::nullopt;
+}
+
 qint64 DatabaseHelper::insertItemChecked(const Item& item) {
+    if (const std::optional<QString> refusal = newItemRefusal(item)) throw AppError(*refusal);
     auto db = database();
     return db->transaction([&](Store& tx) {
         if (item.barcode) ensureBarcodeFree(tx, *item.barcode, std::nullopt, std::nullopt);

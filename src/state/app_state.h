@@ -214,8 +214,14 @@ public:
                                              const QString& repeated);
 
     // ---- Write actions -------------------------------------------------------------------
-    // Numbers a blank barcode; refuses a barcode another item or packing holds.
+    // Numbers a blank barcode; refuses a barcode another item or packing holds, and an item
+    // newItemRefusal refuses.
     QFuture<void> addMenuItem(const Item& item);
+    // Why a new item cannot be made (a price of 0 or less), or none; the screens that make
+    // items ask before anything else.
+    static std::optional<QString> newItemRefusal(const Item& item) {
+        return DatabaseHelper::newItemRefusal(item);
+    }
     QFuture<void> editMenuItem(const Item& item);
     // Writes only the given columns (what an editor changed), so that what sales, purchases
     // and wastage did to the other columns since the record was loaded stays.

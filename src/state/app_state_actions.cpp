@@ -90,6 +90,9 @@ QString nextBarcode(DatabaseHelper& db) {
 // ---- Catalogue ----------------------------------------------------------------------------
 
 QFuture<void> AppState::addMenuItem(const Item& item) {
+    if (const std::optional<QString> refusal = newItemRefusal(item)) {
+        return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(AppError(*refusal)));
+    }
     return writeThenReload(this, [given = item] {
         DatabaseHelper& db = DatabaseHelper::instance();
         Item item = given;

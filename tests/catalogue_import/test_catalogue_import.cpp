@@ -170,6 +170,34 @@ TEST_F(ImportTest, AFailedImportLeavesEveryTableAsItWas) {
     EXPECT_EQ(storeSnapshot(*db()), before);
 }
 
+TEST_F(ImportTest, NothingIsImportedThatWouldSellAtZero) {
+    const QStringList before = storeSnapshot(*db());
+    const struct {
+        QStringList row;
+        const char* message;
+    } cases[] = {
+        {{"NEW-5", "Figs", "abc", "5", "1", "Fruit", "0", ""},
+         "Row 3, column C (Price): \"abc\" is not a number; nothing was imported"},
+        {{"NEW-5", "Figs", "", "5", "1", "Fruit", "0", ""},
+         "Row 3: \"Figs\" needs a price above 0; nothing was imported"},
+        {{"NEW-5", "Figs", "0", "5", "1", "Fruit", "0", ""},
+         "Row 3: \"Figs\" needs a price above 0; nothing was imported"},
+        {{"", "Whole Milk 1L", "-1", "", "", "", "", ""},
+         "Row 3: \"Whole Milk 1L\" needs a price above 0; nothing was imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        // A good row first: it is not kept either.
+        const QByteArray workbook =
+            textWorkbook({kHeader, {"NEW-4", "Dates", "20", "12", "5", "", "0", ""}, c.row});
+        EXPECT_TRUE(appErrorOf([&] { import(workbook); }).startsWith(QString::fromUtf8(c.message)));
+        EXPECT_EQ(storeSnapshot(*db()), before);
+    }
+    // A matched item without a price cell keeps its own price.
+    EXPECT_EQ(import(textWorkbook({kHeader, {"", "Whole Milk 1L", "", "", "7", "", "", ""}})), 1);
+    EXPECT_GT(item("Whole Milk 1L").price, 0.0);
+}
+
 TEST_F(ImportTest, EmptyingFirstTakesTheCatalogueAndItsCategoryRulesAlong) {
     const qint64 milk = item("Whole Milk 1L").id.value();
     h.insertItemPacking(ProductPacking(milk, "Crate", "CR-12", 12.0, 80.0));

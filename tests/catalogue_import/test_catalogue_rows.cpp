@@ -104,29 +104,49 @@ TEST(CatalogueRows, WithoutHeaderWordsTheFixedOrderServes) {
     EXPECT_TRUE(catalogueRows(XlsxSheet{}).isEmpty());
 }
 
-TEST(CatalogueRows, BlankCellsAreAbsentAndUnreadableNumbersAreZero) {
+TEST(CatalogueRows, BlankCellsAreAbsentAndUnreadableNumbersAreRefusedNamingTheirCell) {
     const QStringList header = {"Barcode", "Name", "Price", "Cost", "Stock", "Category", "Weight"};
     const QList<CatalogueRow> rows = catalogueRows(sheetOf({
         header,
         {"  ", " Tea ", "", "<absent>", " ", "  ", ""},
-        {"<absent>", "Rice", "abc", "inf", "nan", "Dry", "yes"},
         {"9", "", "1", "1", "1", "x", "1"},    // no name: left out
         {"<absent>", "<absent>", "<absent>"},  // nothing at all
-        {"7", "Salt", "1e2", "-2", "0x10", "Dry", "true"},
+        {"7", "Salt", "1e2", "-2", "3", "Dry", "true"},
     }));
     CatalogueRow tea = named("Tea", 2);
-    CatalogueRow rice = named("Rice", 3);
-    rice.price = 0.0;
-    rice.cost = 0.0;
-    rice.stock = 0.0;
-    rice.category = "Dry";
-    rice.weighted = false;
-    CatalogueRow salt = named("Salt", 6);
+    CatalogueRow salt = named("Salt", 5);
     salt.barcode = "7";
     salt.price = 100.0;
     salt.cost = -2.0;
-    salt.stock = 0.0;
+    salt.stock = 3.0;
     salt.category = "Dry";
     salt.weighted = true;
-    EXPECT_EQ(rows, QList<CatalogueRow>({tea, rice, salt}));
+    EXPECT_EQ(rows, QList<CatalogueRow>({tea, salt}));
+
+    // Stored as 0, an unreadable price would put the item on sale for nothing.
+    const struct {
+        QList<QStringList> sheet;
+        const char* message;
+    } bad[] = {
+        {{header, {"1", "Rice", "abc", "1", "1"}},
+         "Row 2, column C (Price): \"abc\" is not a number; nothing was imported"},
+        {{header, {"1", "Tea", "2"}, {"2", "Rice", "3", "inf"}},
+         "Row 3, column D (Cost): \"inf\" is not a number"},
+        {{header, {"1", "Rice", "3", "1", "nan"}},
+         "Row 2, column E (Stock): \"nan\" is not a number"},
+        {{header, {"1", "Rice", "3", "1", "0x10"}},
+         "Row 2, column E (Stock): \"0x10\" is not a number"},
+        // Without a header the column has only its letter.
+        {{{"1", "Tea", "2"}, {"2", "Rice", "2,50"}}, "Row 2, column C: \"2,50\" is not a number"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.message);
+        QString message;
+        try {
+            catalogueRows(sheetOf(b.sheet));
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(b.message))) << message.toStdString();
+    }
 }

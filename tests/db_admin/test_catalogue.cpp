@@ -169,8 +169,9 @@ TEST_F(AdminTest, PagesFollowStorageOrderAndSearchStopsAtOneHundred) {
 }
 
 TEST_F(AdminTest, HugeOrNulSearchTextsFindWhatTheirBoundedTextFinds) {
-    // A name longer than the bound, so that a text cut to it still finds something.
-    const QString longName = QStringLiteral("Assorted ") + QString(230, u'z');
+    // A name as long as the bound (and as SQL Server's column), so that a text cut to it
+    // still finds something.
+    const QString longName = QStringLiteral("Assorted ") + QString(191, u'z');
     h.insertItem(Item(kSnacks, longName, 3, 1));
     QString junk;
     for (int i = 0; i < (1 << 20); ++i) junk += QChar(char16_t(u'a' + (i * 7919LL) % 26));

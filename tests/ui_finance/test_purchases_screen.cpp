@@ -226,6 +226,11 @@ TEST_F(PurchasesScreenTest, QuickAddedSupplierIsChosenAndNewItemsCanBeBought) {
         {"  ", "1", "2", "Name and category are required / الاسم والتصنيف مطلوبان"},
         {"Paper Bags", "x", "2", "Enter prices of 0 or more / أدخل أسعاراً صفراً أو أكثر"},
         {"Paper Bags", "1", "-2", "Enter prices of 0 or more / أدخل أسعاراً صفراً أو أكثر"},
+        // Nothing is made to sell at 0.00.
+        {"Paper Bags", "1", "",
+         "A new item needs a selling price above 0 / يجب أن يكون سعر بيع الصنف الجديد أكبر من 0"},
+        {"Paper Bags", "1", "0",
+         "A new item needs a selling price above 0 / يجب أن يكون سعر بيع الصنف الجديد أكبر من 0"},
     };
     const int items = count("items");
     for (const auto& r : refusals) {
@@ -238,13 +243,13 @@ TEST_F(PurchasesScreenTest, QuickAddedSupplierIsChosenAndNewItemsCanBeBought) {
     }
     type(newItem->findChild<QLineEdit*>("newItemName"), "Paper Bags");
     type(newItem->findChild<QLineEdit*>("newItemCost"), "0.35");
-    type(newItem->findChild<QLineEdit*>("newItemPrice"), "");
+    type(newItem->findChild<QLineEdit*>("newItemPrice"), "0.5");
     confirm(newItem);
     ASSERT_TRUE(gone("NewItemDialog"));
     const Row bag = *db()->first("items", {.where = "name = 'Paper Bags'"});
     EXPECT_EQ(bag.value(u"barcode").toString(), "200004");  // after the seed's 200003
     EXPECT_EQ(bag.value(u"sku").toString(), "SKU-200004");
-    EXPECT_EQ(bag.value(u"price").toDouble(), 0.0);
+    EXPECT_EQ(bag.value(u"price").toDouble(), 0.5);
     EXPECT_EQ(bag.value(u"stock").toDouble(), 0.0);
     EXPECT_EQ(messageBar(), "Added Paper Bags successfully!");
 

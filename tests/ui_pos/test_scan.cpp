@@ -100,6 +100,15 @@ TEST_F(PosTest, UnknownCodeOffersQuickAddAndTheStoredItemGoesIntoTheCart) {
     EXPECT_EQ(MessageBar::currentText(screen), "Please fill in all required fields correctly");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->findChild<QLineEdit*>("quickAddName")->text(), "Rice 5kg");
+    // So is a price of 0, by the state: nothing goes on sale at 0.00 by accident.
+    type(dialog->findChild<QLineEdit*>("quickAddPrice"), QStringLiteral("0"));
+    click(dialog, QStringLiteral("quickAddSave"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return MessageBar::currentText(screen).startsWith(
+            "A new item needs a selling price above 0");
+    }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(h().findItemByBarcode(QStringLiteral("8801234567")));
 
     // With a catalogue larger than one page the stored item is not among the loaded ones
     // right after the reload; it still reaches the cart.

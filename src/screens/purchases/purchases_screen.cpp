@@ -472,6 +472,10 @@ FormDialog* PurchasesScreen::_showNewItemDialog() {
         }
         Item item(category->value()->toLongLong(), name->trimmed(), *priceValue, *costValue);
         item.unit = unit->value().value_or(QStringLiteral("Pcs")).toString();
+        if (const std::optional<QString> refusal = AppState::newItemRefusal(item)) {
+            dialog->refuse(*refusal);
+            return {};
+        }
         AppState* state = &_state;
         QFuture<void> added = _state.generateNextBarcode()
                                   .then(state,

@@ -295,7 +295,8 @@ public:
     // Every "Pending Delivery" order whatever its date, newest first, with lines and add-ons.
     QList<Order> getPendingDeliveryOrders();
     // A checkout in one transaction: the sale (insertOrder, or updateOrder of
-    // `editedOrderId`), the loyalty points of its customer when `pointsPerAed` is given, and
+    // `editedOrderId` with the order's voucher and promotion discount written too), the
+    // loyalty points of its customer when `pointsPerAed` is given, and
     // the voucher it spends, refused when it is unknown or already used. An edited invoice
     // that was "Completed" stays "Completed"; `order.status` holds what was stored. A "Credit"
     // sale that would take its customer's outstanding balance (without the edited invoice's

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "database_helper.h"
+#include "models/record_fields.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedO
         if (editedOrderId) {
             _updateOrder(tx, *editedOrderId, order, now);
             id = *editedOrderId;
+            // The corrected total was made with the cart's own promotion and voucher, worked
+            // out again: the invoice records them, so that its lines less its discounts still
+            // make its total.
+            tx.rawUpdate(
+                QStringLiteral("UPDATE orders SET voucher_code = ?, voucher_discount = "
+                               "?, promo_discount = ? WHERE id = ?"),
+                {fields::of(order.voucher_code), order.voucher_discount, order.promo_discount, id});
         } else {
             id = _insertOrder(tx, order, now);
         }

@@ -184,6 +184,7 @@ PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
                                        const QList<TieredPriceRule>& tiers, const QDateTime& now) {
     PricingResult result;
     if (cart.isEmpty()) return result;
+    result.lines.reserve(cart.size());
 
     QList<const CustomerGroupPriceRule*> rulesOfGroup;
     if (customer && customer->customer_group != u"Retail") {
@@ -269,6 +270,7 @@ PricingResult PricingEngine::calculate(const QList<OrderItem>& cart,
         ci.total += total;
         ci.promoPiecePrice = unitPrice / perUnit;
         ci.remaining += pieces;
+        result.lines.append({unitPrice, best, total});
     }
 
     result.lineTotals.reserve(static_cast<qsizetype>(cartItems.size()));

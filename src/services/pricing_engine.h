@@ -12,8 +12,21 @@
 #include "models/order_item.h"
 #include "models/pricing_rules.h"
 
+// What the engine charged for one cart line.
+struct LineCharge {
+    // Per sold unit, after the customer-group price and a winning "unit" tier.
+    double unitPrice = 0.0;
+    // The line's units after group price and tiers (a "package" tier included), before its
+    // add-ons and its own discount.
+    double base = 0.0;
+    // The line's total: base, add-ons, less its own discount; never below 0.
+    double total = 0.0;
+};
+
 // The money of a cart before tax.
 struct PricingResult {
+    // One per cart line, in cart order.
+    QList<LineCharge> lines;
     // One entry per distinct item id of the cart, in the order the ids first appear; an item
     // on several lines has the sum of their totals. No entry is below 0.
     QList<std::pair<qint64, double>> lineTotals;

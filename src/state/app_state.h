@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "models/models.h"
+#include "services/charged_cart.h"
 #include "services/database_helper.h"
 #include "services/installation_passwords.h"
 #include "services/pricing_engine.h"
@@ -39,6 +40,15 @@ struct ProviderSnapshot {
 };
 
 // What a confirmed checkout came to (AppState::checkoutCart).
+// The cart's money as the sale will store it: its charged lines and order-level discounts
+// (chargeCart) and the subtotal, VAT and total of their net amount.
+struct CartFigures {
+    ChargedCart charged;
+    double subtotal = 0.0;
+    double tax = 0.0;
+    double total = 0.0;
+};
+
 struct CheckoutOutcome {
     qint64 invoiceNumber = 0;
     // Empty unless a step after storing the sale failed; the sale stays stored then.
@@ -317,6 +327,8 @@ public:
     // labels, then item barcodes, then packing barcodes.
     QFuture<BarcodeMatch> lookupBarcode(const QString& scanned);
     PricingResult pricingResult() const;
+    // Each of these prices the cart anew; a screen showing several reads cartFigures once.
+    CartFigures cartFigures() const;
     double cartSubtotal() const;
     double cartTax() const;
     double cartTotal() const;
@@ -444,6 +456,9 @@ private:
     QHash<QPair<qint64, QString>, Item> _lineSources;
     // The catalogue records of the lines of an invoice loaded for editing.
     QHash<qint64, Item> _cartItems;
+    // Puts the catalogue's price back on each line of the invoice being edited whose stored
+    // (charged) price today's rules make from it, to the cent; see loadOrderForEditing.
+    void _restoreListPrices();
     bool _checkoutInProgress = false;
     bool _closingDay = false;
 };

@@ -67,20 +67,13 @@ qint64 codeLengthOf(const std::optional<AppConfig>& config) {
     return config ? config->scale_barcode_length : 7;
 }
 
-// Subtotal, VAT and total of a net amount (after every discount) at the configured rate.
-struct Figures {
-    double subtotal = 0.0;
-    double tax = 0.0;
-    double total = 0.0;
-};
-
-Figures figuresOf(const PricingResult& pricing, double cartDiscount, double voucherAmount,
-                  const std::optional<AppConfig>& config) {
-    double net = pricing.lineTotalsSum() - (cartDiscount + voucherAmount + pricing.promoDiscount);
-    if (!(net >= 0.0)) net = 0.0;
+// Subtotal, VAT and total of the net amount (the charged lines after every discount) at the
+// configured rate.
+CartFigures figuresOf(ChargedCart charged, const std::optional<AppConfig>& config) {
+    const double net = charged.net;
     const double rate = config ? config->vat_percentage : 5.0;
     const bool inclusive = !config || config->is_vat_inclusive;
-    Figures f;
+    CartFigures f;
     if (inclusive) {
         f.tax = net - net / (1.0 + rate / 100.0);
         f.subtotal = net - f.tax;
@@ -90,6 +83,7 @@ Figures figuresOf(const PricingResult& pricing, double cartDiscount, double vouc
         f.tax = net * rate / 100.0;
         f.total = net + rate / 100.0 * net;
     }
+    f.charged = std::move(charged);
     return f;
 }
 
@@ -266,14 +260,18 @@ PricingResult AppState::pricingResult() const {
                                     tieredPricingRules);
 }
 
+CartFigures AppState::cartFigures() const {
+    return figuresOf(chargeCart(cart, pricingResult(), cartDiscount, voucherAmount), config);
+}
+
 double AppState::cartSubtotal() const {
-    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).subtotal;
+    return cartFigures().subtotal;
 }
 
 double AppState::cartTax() const {
-    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).tax;
+    return cartFigures().tax;
 }
 
 double AppState::cartTotal() const {
-    return figuresOf(pricingResult(), cartDiscount, voucherAmount, config).total;
+    return cartFigures().total;
 }

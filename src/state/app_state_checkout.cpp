@@ -1,6 +1,7 @@
 // Checkout and the actions on stored orders and vouchers.
 #include <QDebug>
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 #include "app_state.h"
@@ -66,19 +67,22 @@ QFuture<CheckoutOutcome> AppState::checkoutCart(const std::optional<QString>& ba
     order.cash_amount = cashAmount;
     order.card_amount = cardAmount;
     order.bank_ref = bankRef;
-    order.subtotal = cartSubtotal();
-    order.discount = cartDiscount;
+    // The lines as charged and the discounts as taken off them: stored lines, printed lines
+    // and the order's discounts add up to its total to the cent.
+    const CartFigures figures = cartFigures();
+    order.subtotal = figures.subtotal;
+    order.discount = figures.charged.cartDiscount;
     order.voucher_code = voucherCode;
-    order.voucher_discount = voucherAmount;
-    order.promo_discount = pricingResult().promoDiscount;
-    order.tax = cartTax();
-    order.total = cartTotal();
+    order.voucher_discount = figures.charged.voucherDiscount;
+    order.promo_discount = figures.charged.promoDiscount;
+    order.tax = figures.tax;
+    order.total = figures.total;
     order.vat_rate = config ? config->vat_percentage : 5.0;
     order.vat_type = !config || config->is_vat_inclusive ? QStringLiteral("inclusive")
                                                          : QStringLiteral("exclusive");
     order.created_at = editingOrder ? editingOrder->created_at : now;
     order.updated_at = now;
-    order.items = cart;
+    order.items = figures.charged.lines;
 
     // The parts of a split are posted as given: they must make up the total, to the cent.
     if (paymentMethod == kSplit &&
@@ -184,6 +188,7 @@ void AppState::loadOrderForEditing(const Order& order) {
     QList<qint64> missing;
     for (qint64 id : std::as_const(wanted))
         if (!_cartItems.contains(id)) missing << id;
+    _restoreListPrices();
     notifyListeners();
 
     if (missing.isEmpty()) return;
@@ -195,12 +200,56 @@ void AppState::loadOrderForEditing(const Order& order) {
                   for (const Item& item : found)
                       if (item.id && !_cartItems.contains(*item.id))
                           _cartItems.insert(*item.id, item);
+                  _restoreListPrices();
                   notifyListeners();
               })
         .onFailed(this, [](const std::exception& e) {
             qWarning().noquote() << "Loading the items of the edited invoice failed: " +
                                         QString::fromUtf8(e.what());
         });
+}
+
+void AppState::_restoreListPrices() {
+    if (!editingOrder) return;
+    // A stored line holds what it was charged: the price after its group price and tiers. In
+    // the cart it should hold the price the rules start from, or they would apply twice (a
+    // package tier on a price that is already the package's) or stay when they no longer do
+    // (a tier price after the quantity went down). The catalogue's price is put back where
+    // today's rules make the stored total from it; any other price (one the cashier typed, or
+    // one from before a change of the catalogue) is kept as it was charged.
+    const QList<OrderItem>& stored = editingOrder->items;
+    for (qsizetype i = 0; i < cart.size() && i < stored.size(); ++i) {
+        OrderItem& line = cart[i];
+        const OrderItem& was = stored.at(i);
+        if (line.item_id != was.item_id || line.item_name != was.item_name ||
+            line.price != was.price || line.quantity != was.quantity ||
+            line.discount != was.discount || line.discount_type != was.discount_type)
+            continue;  // changed since it was loaded, or put back already
+        const auto found = _cartItems.constFind(line.item_id);
+        if (found == _cartItems.cend()) continue;  // its record is still on its way
+        Item source = found.value();
+        double listPrice = source.price;
+        if (line.item_packing_id) {
+            const auto packing =
+                std::find_if(itemPackings.cbegin(), itemPackings.cend(),
+                             [&](const ProductPacking& p) { return p.id == line.item_packing_id; });
+            if (packing == itemPackings.cend()) continue;
+            listPrice = packing->price;
+        } else if (const std::optional<ItemSize> size = sizeNamed(source, line.item_name)) {
+            source = sizeVariantOf(source, *size);
+            listPrice = source.price;
+        }
+        if (listPrice == line.price) continue;
+        OrderItem candidate = line;
+        candidate.price = listPrice;
+        const PricingResult priced = PricingEngine::calculate(
+            {candidate}, selectedCustomer, customerGroupPricingRules,
+            PricingEngine::LineSource([&source](const OrderItem&) { return &source; }), {},
+            tieredPricingRules);
+        if (!priced.lines.isEmpty() &&
+            toWholeCents(priced.lines.front().total) == toWholeCents(line.itemTotal()))
+            line.price = listPrice;
+    }
 }
 
 QFuture<std::optional<Order>> AppState::getOrderById(qint64 id) {

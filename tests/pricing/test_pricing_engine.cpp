@@ -903,3 +903,36 @@ TEST(PricingEngine, IndexOfItems) {
 }
 
 }  // namespace
+
+TEST(PricingEngine, EachLineSaysWhatItWasCharged) {
+    const QList<Item> items = catalogue();
+    const PricingEngine::ItemIndex index = PricingEngine::indexItems(items);
+    Customer vip(QStringLiteral("Customer"), DateTime());
+    vip.customer_group = QStringLiteral("VIP");
+    // Item 1 twice: the unit tier reaches only the line of 12.
+    const QList<OrderItem> cart = {
+        line(1, 4, 12),
+        discounted(line(3, 10, 7), "percentage", 10),
+        withAddons(line(1, 4, 2), {0.5}),
+        packing(6, 60, 30, 2, 12),
+    };
+    const PricingResult r =
+        PricingEngine::calculate(cart, vip, {flat("VIP", 25, 30)}, index, {},
+                                 {tier(1, 12, 3.5, "unit"), tier(3, 3, 25, "package")}, kNow);
+    const struct {
+        double unitPrice, base, total;
+    } expected[] = {
+        {3.5, 42, 42},          // the tier's price
+        {10, 2 * 25 + 10, 54},  // two packages and one at 10, less 10 percent
+        {4, 8, 9},              // below the tier; add-ons after it
+        {2.25 * 12, 54, 54},    // the group's piece price, per packing of 12
+    };
+    ASSERT_EQ(r.lines.size(), cart.size());
+    for (qsizetype i = 0; i < cart.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(r.lines[i].unitPrice, expected[i].unitPrice, 1e-9);
+        EXPECT_NEAR(r.lines[i].base, expected[i].base, 1e-9);
+        EXPECT_NEAR(r.lines[i].total, expected[i].total, 1e-9);
+    }
+    EXPECT_NEAR(r.lineTotal(1), 42 + 9, 1e-9);
+}

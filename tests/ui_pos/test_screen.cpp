@@ -193,6 +193,32 @@ TEST_F(PosTest, CartLinesAreChangedByTheirControlsAndEditors) {
     EXPECT_FALSE(pos_test::visible<QPushButton>(screen, "posPay")->isEnabled());
 }
 
+TEST_F(PosTest, TheCartShowsWhatThePricingChargesAndThePromotionAsTheReceiptDoes) {
+    const qint64 cans = insertItem(QStringLiteral("Cola Can"), 2.50, QStringLiteral("CAN-330"));
+    await(s->refreshData());
+    TieredPriceRule twelve(cans, 12, 2.20, QStringLiteral("unit"));
+    PromoCampaignRule free(QStringLiteral("13th free"), QStringLiteral("BOGO_FREE"),
+                           QStringLiteral("2000-01-01"), QStringLiteral("2999-12-31"));
+    free.item_id_buy = cans;
+    free.qty_buy = 12;
+    free.item_id_get = cans;
+    free.qty_get = 1;
+    free.discount_percent_get = 100;
+    s->tieredPricingRules = {twelve};
+    s->promotions = {free};
+    for (int i = 0; i < 13; ++i) scan(QStringLiteral("CAN-330"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->cart.isEmpty() && s->cart[0].quantity == 13; }));
+    pumpEvents(20);
+    // The line as charged: 13 at the tier's 2.20; one of them free.
+    EXPECT_EQ(rowText(0, "cartRowPrice"), "2.20");
+    EXPECT_EQ(rowText(0, "cartRowTotal"), "28.60");
+    EXPECT_EQ(labelText(screen, "posBadgePromo"), "Promo Discount / خصم العرض: -2.20 AED");
+    EXPECT_EQ(labelText(screen, "posTotal"), "TOTAL: 26.40 AED");
+    s->updateCartQty(0, 2);
+    EXPECT_EQ(rowText(0, "cartRowPrice"), "2.50");
+    EXPECT_EQ(labelText(screen, "posBadgePromo"), "<hidden>");
+}
+
 TEST_F(PosTest, DiscountVoucherAndBadges) {
     scan(QStringLiteral("100003"));  // 12.00
     ASSERT_TRUE(waitForLines(1));

@@ -141,9 +141,10 @@ void addCartColumns(QHBoxLayout* layout, const QList<QWidget*>& cells) {
     }
 }
 
-CartTable::CartTable(Source source, FactsOf factsOf, QWidget* parent)
+CartTable::CartTable(Source source, Source charged, FactsOf factsOf, QWidget* parent)
     : QWidget(parent),
       _source(std::move(source)),
+      _charged(std::move(charged)),
       _factsOf(std::move(factsOf)),
       _header(new QWidget(this)),
       _list(new VirtualList(
@@ -224,6 +225,8 @@ void CartTable::_bindRow(QWidget* widget, int index) {
     row->index = index;
     const OrderItem* line = _source(index);
     if (!line) return;
+    const OrderItem* charged = _charged ? _charged(index) : nullptr;
+    if (!charged) charged = line;
     row->name->setText(line->item_name);
     QStringList names;
     for (const Addon& a : line->addons) names << a.name;
@@ -233,11 +236,11 @@ void CartTable::_bindRow(QWidget* widget, int index) {
     const CartRowFacts facts = _factsOf(line->item_id);
     setTextIfChanged(row->barcode, facts.barcode);
     setTextIfChanged(row->unit, facts.unit);
-    setTextIfChanged(row->price, pos::amount2(line->price + line->addonsTotal()));
+    setTextIfChanged(row->price, pos::amount2(charged->price + charged->addonsTotal()));
     setTextIfChanged(row->quantity, pos::quantityText(line->quantity));
     const QString discount = line->discount_type == u"percentage"
                                  ? QString::number(line->discount, 'f', 0) + u'%'
                                  : QString::number(line->discount, 'f', 1);
     setTextIfChanged(row->discount, discount);
-    setTextIfChanged(row->total, pos::amount2(line->itemTotal()));
+    setTextIfChanged(row->total, pos::amount2(charged->itemTotal()));
 }

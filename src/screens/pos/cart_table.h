@@ -16,7 +16,10 @@ struct CartRowFacts {
 };
 
 // The cart table of the sales screen: a header and one row per cart line, with the controls
-// that change a line. Rows are made only for the lines in view and reused.
+// that change a line. Rows are made only for the lines in view and reused. A row shows the
+// line's quantity and its own discount as the cashier gave them, and its unit price and
+// total as charged (after group prices and tiers: `charged`, the same line as the sale will
+// store it).
 class CartTable : public QWidget {
     Q_OBJECT
 
@@ -26,7 +29,7 @@ public:
     using Source = std::function<const OrderItem*(int index)>;
     using FactsOf = std::function<CartRowFacts(qint64 itemId)>;
 
-    CartTable(Source source, FactsOf factsOf, QWidget* parent = nullptr);
+    CartTable(Source source, Source charged, FactsOf factsOf, QWidget* parent = nullptr);
 
     // The header in the language; the rows are filled again for `count` lines.
     void refresh(int count, bool arabic);
@@ -47,6 +50,7 @@ private:
     void _bindRow(QWidget* row, int index);
 
     Source _source;
+    Source _charged;
     FactsOf _factsOf;
     QWidget* _header;
     QList<QLabel*> _headerLabels;

@@ -298,18 +298,21 @@ Order CheckoutDialog::previewOrder() const {
     o.cash_amount = pos::parseNumberOr(_cashPortion->text(), 0.0);
     o.card_amount = pos::parseNumberOr(_cardPortion->text(), 0.0);
     o.bank_ref = _bankRef->text();
-    o.subtotal = _state.cartSubtotal();
-    o.discount = _state.cartDiscount;
+    // The lines as the sale will store them; the voucher and the promotion show only in the
+    // total, as before.
+    const CartFigures figures = _state.cartFigures();
+    o.subtotal = figures.subtotal;
+    o.discount = figures.charged.cartDiscount;
     o.voucher_discount = 0.0;
     o.promo_discount = 0.0;
-    o.tax = _state.cartTax();
-    o.total = _state.cartTotal();
+    o.tax = figures.tax;
+    o.total = figures.total;
     o.vat_rate = _state.config ? _state.config->vat_percentage : 5.0;
     o.vat_type = !_state.config || _state.config->is_vat_inclusive ? QStringLiteral("inclusive")
                                                                    : QStringLiteral("exclusive");
     o.created_at = now;
     o.updated_at = now;
-    o.items = _state.cart;
+    o.items = figures.charged.lines;
     return o;
 }
 

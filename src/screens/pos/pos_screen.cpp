@@ -349,9 +349,13 @@ QWidget* PosScreen::_buildCartPanel() {
 
     // The lines.
     _cartArea = new QStackedWidget(_cartPanel);
+    // Rows show each line's price and total as charged, after group prices and tiers.
     _cartTable = new CartTable(
         [this](int index) -> const OrderItem* {
             return index >= 0 && index < _state.cart.size() ? &_state.cart.at(index) : nullptr;
+        },
+        [this](int index) -> const OrderItem* {
+            return index >= 0 && index < _chargedLines.size() ? &_chargedLines.at(index) : nullptr;
         },
         [this](qint64 itemId) { return _factsOf(itemId); }, _cartArea);
     connect(_cartTable, &CartTable::minusTapped, this, [this](int i) {
@@ -419,9 +423,10 @@ QWidget* PosScreen::_buildCartPanel() {
     _badgeSubtotal = _summaryBadge(QStringLiteral("posBadgeSubtotal"));
     _badgeDiscount = _summaryBadge(QStringLiteral("posBadgeDiscount"));
     _badgeVoucher = _summaryBadge(QStringLiteral("posBadgeVoucher"));
+    _badgePromo = _summaryBadge(QStringLiteral("posBadgePromo"));
     _badgeTax = _summaryBadge(QStringLiteral("posBadgeTax"));
     flow->addWidget(adjustments);
-    for (QLabel* badge : {_badgeSubtotal, _badgeDiscount, _badgeVoucher, _badgeTax}) {
+    for (QLabel* badge : {_badgeSubtotal, _badgeDiscount, _badgeVoucher, _badgePromo, _badgeTax}) {
         badge->setParent(figures);
         flow->addWidget(badge);
     }
@@ -754,7 +759,9 @@ void PosScreen::_refreshCart(bool ar) {
     }
     showIf(_unlink, customer.has_value());
 
-    // Lines.
+    // Lines, as charged; each read of the figures prices the cart anew, so they are read once.
+    const CartFigures figures = _state.cartFigures();
+    _chargedLines = figures.charged.lines;
     const int lines = static_cast<int>(_state.cart.size());
     if (lines == 0) _knownItems.clear();
     _cartArea->setCurrentWidget(lines > 0 ? static_cast<QWidget*>(_cartTable) : _cartEmpty);
@@ -787,10 +794,10 @@ void PosScreen::_refreshCart(bool ar) {
     }
     _voucherRemove->setVisible(voucher);
 
-    // Figures: each read prices the cart anew, so each is read once.
-    const double subtotal = _state.cartSubtotal();
-    const double tax = _state.cartTax();
-    const double total = _state.cartTotal();
+    // Figures.
+    const double subtotal = figures.subtotal;
+    const double tax = figures.tax;
+    const double total = figures.total;
     pos::setTextIfChanged(_badgeSubtotal, QStringLiteral("Subtotal: ") + pos::money(subtotal));
     showIf(_badgeDiscount, _state.cartDiscount > 0);
     pos::setTextIfChanged(_badgeDiscount,
@@ -798,6 +805,11 @@ void PosScreen::_refreshCart(bool ar) {
     showIf(_badgeVoucher, _state.voucherAmount > 0);
     pos::setTextIfChanged(_badgeVoucher,
                           QStringLiteral("Voucher: -") + pos::money(_state.voucherAmount));
+    // The promotions' discount, as the receipt prints it.
+    const double promo = figures.charged.promoDiscount;
+    showIf(_badgePromo, promo > 0);
+    pos::setTextIfChanged(_badgePromo,
+                          QStringLiteral("Promo Discount / خصم العرض: -") + pos::money(promo));
     pos::setTextIfChanged(_badgeTax, QStringLiteral("Tax (5%): ") + pos::money(tax));
     pos::setTextIfChanged(_total, QStringLiteral("TOTAL: ") + pos::money(total));
 

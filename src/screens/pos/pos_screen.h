@@ -180,7 +180,11 @@ private:
     QLabel* _badgeSubtotal;
     QLabel* _badgeDiscount;
     QLabel* _badgeVoucher;
+    QLabel* _badgePromo;
     QLabel* _badgeTax;
+    // The cart's lines as charged (the pricing engine's prices and totals), which the cart
+    // table shows; taken at each redraw.
+    QList<OrderItem> _chargedLines;
     QLabel* _total;
     QPushButton* _options;
     QPushButton* _cancel;

@@ -329,6 +329,11 @@ public:
     PricingResult pricingResult() const;
     // Each of these prices the cart anew; a screen showing several reads cartFigures once.
     CartFigures cartFigures() const;
+    // What the cashier is asked to confirm before the cart is sold, one bilingual line each:
+    // lines that sell at 0.00, and items sold beyond the stock the store holds (what an
+    // invoice being edited took already counts as there). Warnings, not refusals: a shop may
+    // sell what its records do not show yet. The stock is read from the store.
+    QFuture<QStringList> saleWarnings();
     double cartSubtotal() const;
     double cartTax() const;
     double cartTotal() const;

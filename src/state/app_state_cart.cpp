@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "app_state.h"
+#include "services/printing/string_formatter.h"
 
 namespace {
 
@@ -262,6 +263,46 @@ PricingResult AppState::pricingResult() const {
 
 CartFigures AppState::cartFigures() const {
     return figuresOf(chargeCart(cart, pricingResult(), cartDiscount, voucherAmount), config);
+}
+
+QFuture<QStringList> AppState::saleWarnings() {
+    QStringList free;
+    QList<qint64> ids;
+    QHash<qint64, double> pieces;  // by item id, as the sale moves stock
+    for (const OrderItem& line : cartFigures().charged.lines) {
+        if (toWholeCents(line.itemTotal()) == 0.0) {
+            free << QStringLiteral("%1 sells at 0.00 AED / %1 يباع بسعر 0.00").arg(line.item_name);
+        }
+        if (!pieces.contains(line.item_id)) ids << line.item_id;
+        pieces[line.item_id] += line.quantity * line.pcs_in_packing;
+    }
+    // The stock an edited invoice took is given back before its new lines take theirs.
+    if (editingOrder && editingOrder->status != u"Cancelled") {
+        for (const OrderItem& line : editingOrder->items) {
+            if (pieces.contains(line.item_id))
+                pieces[line.item_id] -= line.quantity * line.pcs_in_packing;
+        }
+    }
+    if (ids.isEmpty()) return QtFuture::makeReadyFuture(free);
+    return _onLookupWorker([ids] { return DatabaseHelper::instance().getItemsByIds(ids); })
+        .then(this, [free, ids, pieces](const QList<Item>& found) {
+            QStringList warnings = free;
+            QHash<qint64, const Item*> byId;
+            for (const Item& item : found)
+                if (item.id) byId.insert(*item.id, &item);
+            for (qint64 id : ids) {
+                const Item* item = byId.value(id);
+                const double wanted = pieces.value(id);
+                if (!item || !(wanted > item->stock + 1e-9)) continue;
+                const QString stock = StringFormatter::quantity(std::max(0.0, item->stock));
+                const QString sold = StringFormatter::quantity(wanted);
+                warnings << QStringLiteral(
+                                "Only %1 %2 of %3 in stock; this sale takes %4 / "
+                                "المتوفر من %3 %1 %2 فقط؛ هذا البيع يأخذ %4")
+                                .arg(stock, item->unit, item->name, sold);
+            }
+            return warnings;
+        });
 }
 
 double AppState::cartSubtotal() const {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "cart_fixture.h"
+#include "models/qt_printers.h"
 #include "services/charged_cart.h"
 
 namespace {
@@ -334,4 +335,65 @@ TEST_F(ChargedLinesTest, AnInvoiceLoadedForEditingIsPricedAsItWasCharged) {
     s.loadOrderForEditing(*h().getOrderById(oldId));
     EXPECT_DOUBLE_EQ(s.cart[0].price, 2.50);
     EXPECT_EQ(cents(s.cartTotal()), 2640);
+}
+
+TEST_F(ChargedLinesTest, TheTillAsksBeforeALineAtZeroOrASaleBeyondTheStock) {
+    db()->rawUpdate("UPDATE items SET stock = 5 WHERE id = ?", {*snack.id});
+    db()->rawUpdate("UPDATE items SET stock = 1.5 WHERE id = ?", {*cheese.id});
+    db()->rawUpdate("UPDATE items SET stock = 20 WHERE id = ?", {*juice.id});
+    Item freebie(kSnacks, "Free Sample", 0.0, 0.0);
+    freebie.stock = 50;
+    freebie.id = h().insertItem(freebie);  // stored before prices had to be above 0
+    struct Line {
+        const Item* item;
+        double quantity;
+        bool packing = false;
+        double percentOff = 0;
+    };
+    const struct {
+        const char* label;
+        QList<Line> lines;
+        QStringList warnings;
+    } cases[] = {
+        {"within the stock", {{&snack, 5}, {&juice, 1, true}, {&cheese, 1.5}}, {}},
+        {"a line at 0.00",
+         {{&freebie, 1}},
+         {"Free Sample sells at 0.00 AED / Free Sample يباع بسعر 0.00"}},
+        {"a line discounted to nothing",
+         {{&cola, 1, false, 100}},
+         {"Cola Can sells at 0.00 AED / Cola Can يباع بسعر 0.00"}},
+        {"more than the stock, over two lines",
+         {{&snack, 3}, {&snack, 3, false, 10}},
+         {"Only 5 Pcs of Crisps in stock; this sale takes 6 / المتوفر من Crisps 5 Pcs فقط؛ هذا "
+          "البيع يأخذ 6"}},
+        {"a packing counts its pieces; a weighed item its weight",
+         {{&juice, 4, true}, {&cheese, 2}},
+         {"Only 20 Pcs of Orange Juice in stock; this sale takes 24 / المتوفر من Orange Juice 20 "
+          "Pcs فقط؛ هذا البيع يأخذ 24",
+          "Only 1.5 Pcs of Deli Cheese in stock; this sale takes 2 / المتوفر من Deli Cheese 1.5 "
+          "Pcs فقط؛ هذا البيع يأخذ 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        s.clearCart();
+        for (const Line& l : c.lines) {
+            s.addToCart(*l.item, {}, l.packing ? std::optional(box) : std::nullopt, l.quantity);
+            if (l.percentOff > 0) {
+                s.cart.last().discount = l.percentOff;
+                s.cart.last().discount_type = "percentage";
+            }
+        }
+        EXPECT_EQ(await(s.saleWarnings()), c.warnings);
+    }
+
+    // An invoice being corrected gives back what it took before its lines take theirs.
+    s.clearCart();
+    s.addToCart(snack, {}, std::nullopt, 4);
+    const qint64 id =
+        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal())).invoiceNumber;
+    s.loadOrderForEditing(*h().getOrderById(id));  // 1 left, 4 on the invoice
+    s.updateCartQty(0, 5);
+    EXPECT_TRUE(await(s.saleWarnings()).isEmpty());
+    s.updateCartQty(0, 6);
+    EXPECT_EQ(await(s.saleWarnings()).size(), 1);
 }

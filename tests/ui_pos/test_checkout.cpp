@@ -10,6 +10,8 @@
 #include "pos_fixture.h"
 #include "screens/pos/checkout_dialog.h"
 #include "screens/pos/virtual_list.h"
+#include "widgets/busy_button.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/document_view.h"
 #include "widgets/message_bar.h"
 
@@ -414,4 +416,46 @@ TEST_F(CheckoutUiTest, AFailureAfterTheSaleIsStoredClosesTheDialogAndSaysTheSale
         << line.toStdString();
     EXPECT_TRUE(s->cart.isEmpty());
     newJobs(3);  // the kitchen ticket, the receipt and the drawer still go out
+}
+
+TEST_F(CheckoutUiTest, PayAsksFirstAboutALineAtZeroAndASaleBeyondTheStock) {
+    Item sample(1, "Free Sample", 0.0, 0.0);
+    sample.barcode = "SAMPLE-0";
+    sample.stock = 100;
+    h().insertItem(sample);  // an item stored before prices had to be above 0
+    db()->rawUpdate("UPDATE items SET stock = 1 WHERE barcode = '100002'");
+    reload();
+    scan(QStringLiteral("SAMPLE-0"));
+    scan(QStringLiteral("100002"));
+    scan(QStringLiteral("100002"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->cart.size() == 2 && s->cart[1].quantity == 2; }));
+
+    // "Back to the cart": nothing opens, nothing is sold.
+    pos_test::click(screen, QStringLiteral("posPay"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings"); }));
+    auto* ask = pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings");
+    QString text;
+    for (QLabel* l : ask->findChildren<QLabel*>()) text += l->text() + u'\n';
+    EXPECT_TRUE(text.contains("Free Sample sells at 0.00 AED"));
+    EXPECT_TRUE(text.contains("Only 1 Pack of White Bread Loaf in stock; this sale takes 2"))
+        << text.toStdString();
+    ask->reject();
+    pumpEvents(50);
+    EXPECT_EQ(pos_test::visible<QDialog>(window.get(), "checkoutDialog"), nullptr);
+
+    // "Sell": the checkout opens and the sale goes through, below the stock.
+    pos_test::click(screen, QStringLiteral("posPay"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings"); }));
+    QTest::mouseClick(
+        pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings")->confirmButton(),
+        Qt::LeftButton);
+    auto* checkout = qobject_cast<CheckoutDialog*>(waitForDialog(QStringLiteral("checkoutDialog")));
+    ASSERT_NE(checkout, nullptr);
+    const int orders = orderCount();
+    click(checkout, QStringLiteral("checkoutConfirm"));
+    ASSERT_TRUE(waitClosed(QStringLiteral("checkoutDialog")));
+    EXPECT_EQ(orderCount(), orders + 1);
+    EXPECT_DOUBLE_EQ(h().findItemByBarcode("100002")->stock, -1.0);
 }

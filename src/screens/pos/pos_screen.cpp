@@ -33,6 +33,7 @@
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/inner_pages.h"
 #include "widgets/message_bar.h"
@@ -973,6 +974,43 @@ void PosScreen::_pay() {
                                         "للتوصيل"));
         return;
     }
+    // Lines at 0.00 and sales beyond the stock are asked about first; the state says which.
+    if (_checkingSale) return;
+    _checkingSale = true;
+    onFinished(_state.saleWarnings(), this, [this](QFuture<QStringList> done) {
+        _checkingSale = false;
+        if (_state.cart.isEmpty()) return;
+        QStringList warnings;
+        try {
+            warnings = done.result();
+        } catch (const std::exception& e) {
+            warnings << QStringLiteral(
+                            "The stock could not be checked: %1 / تعذر التحقق من "
+                            "المخزون")
+                            .arg(QString::fromUtf8(e.what()));
+        }
+        if (warnings.isEmpty()) {
+            _openCheckout();
+            return;
+        }
+        auto* ask = ConfirmDialog::ask(
+            this,
+            pos::pick(_state, QStringLiteral("Before this sale"), QStringLiteral("قبل البيع")),
+            warnings.join(u'\n') + QStringLiteral("\n\n") +
+                pos::pick(_state, QStringLiteral("Sell all the same?"),
+                          QStringLiteral("هل تريد البيع على أي حال؟")),
+            pos::pick(_state, QStringLiteral("Sell"), QStringLiteral("بيع")),
+            pos::pick(_state, QStringLiteral("Back to the cart"),
+                      QStringLiteral("العودة إلى السلة")),
+            [] { return QtFuture::makeReadyFuture(); }, Kit::ButtonVariant::Primary);
+        ask->setObjectName(QStringLiteral("posSaleWarnings"));
+        connect(ask, &FormDialog::done, this, [this] {
+            if (!_state.cart.isEmpty()) _openCheckout();
+        });
+    });
+}
+
+void PosScreen::_openCheckout() {
     auto* dialog = _track(new CheckoutDialog(_state, this));
     // The dialog may have linked a customer, which notifies nobody.
     connect(dialog, &QDialog::finished, this, [this] {

@@ -96,6 +96,7 @@ private:
     void _chooseCategory(std::optional<qint64> id);
     void _applyVoucher();
     void _pay();
+    void _openCheckout();
     // A page over the sales screen titled `title`, showing `body` (the section's placeholder
     // when none is given).
     void _openPage(const QString& title, QWidget* body = nullptr);
@@ -107,6 +108,7 @@ private:
     bool _cartViewOpen = false;
     bool _optionsOpen = false;
     bool _focusedOnce = false;
+    bool _checkingSale = false;  // the pay button's questions are being worked out
     std::optional<qint64> _selectedCategory;
     Qt::LayoutDirection _direction = Qt::LeftToRight;
 

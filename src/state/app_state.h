@@ -191,6 +191,10 @@ public:
                                                     const QString& supervisorPin);
     // What the restore of `path` would bring back and lose, for its confirmation.
     QFuture<BackupFileInfo> describeBackup(const QString& path);
+    // Where the backups are: the configured backup folder when it is a folder, else
+    // "backups" in the application folder (created when missing). The restore dialog opens
+    // there.
+    QString backupsFolder() const;
     // The folder dialog titled "Select Backup Directory": PowerShell's on Windows, the file
     // dialogs' folder choice elsewhere. The trimmed path; empty when cancelled; none when no
     // dialog could be shown.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,6 +15,37 @@ QWidget* windowOf(QObject* context) {
     return QApplication::activeWindow();
 }
 
+// Icons and type names from an entry's name and kind alone. The platform's provider asks the
+// MIME database, which reads a file's first bytes when its name does not tell its type (the
+// store, its -wal and -shm); on POSIX, closing that descriptor drops every lock the process
+// holds on the file, and the next outside reader of the store would take itself for its only
+// user and delete its live log. Nothing but SQLite may open the store's files.
+class PlainIconProvider final : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File")
+                                : suffix.toUpper() + QStringLiteral(" File");
+    }
+};
+
+QFileIconProvider* plainIcons() {
+    static QFileIconProvider* const provider = new PlainIconProvider;  // for every dialog
+    return provider;
+}
+
+// Qt's own dialog (a native one reads files for icons and previews) with the plain icons.
+void listWithoutOpeningFiles(QFileDialog* dialog) {
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog->setIconProvider(plainIcons());
+}
+
 QString startDirectory(const QString& directory) {
     if (!directory.isEmpty()) return directory;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -22,6 +54,7 @@ QString startDirectory(const QString& directory) {
 // Opens `dialog` and calls `done` with the chosen path, or none when cancelled, unless
 // `context` is gone by then.
 void run(QFileDialog* dialog, QObject* context, std::function<void(std::optional<QString>)> done) {
+    listWithoutOpeningFiles(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, context, [dialog, done](int result) {
         const QStringList files = dialog->selectedFiles();

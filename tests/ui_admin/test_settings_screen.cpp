@@ -1,6 +1,7 @@
 // The settings screen over a real store: the form, its save with the supervisor password, the
 // backup controls, restore, factory reset and the database card.
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -299,6 +300,9 @@ TEST_F(SettingsUiTest, RestoreNeedsAManagersPinBesidesTheConfirmation) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return messageBar().startsWith("Database restored successfully!\n"); }, 10000))
             << messageBar().toStdString();
+        // The dialog opened in the backups folder.
+        EXPECT_EQ(dialogs->openRequests.last().directory,
+                  QDir(paths::appDir()).filePath("backups"));
         EXPECT_EQ(stored().restaurant_name, original);
         EXPECT_EQ(screen->shopName()->text(), original);  // the form follows
     }

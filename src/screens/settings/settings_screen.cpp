@@ -900,7 +900,8 @@ QFuture<void> SettingsScreen::_takeBackup() {
 }
 
 void SettingsScreen::_restore() {
-    fileDialogs()->openFile({_pick(QStringLiteral("Restore"), QStringLiteral("استعادة")), {}, {}},
+    fileDialogs()->openFile({_pick(QStringLiteral("Restore"), QStringLiteral("استعادة")), {},
+                             _state.backupsFolder()},
                             this, [this](const FileChoice& choice) {
                                 if (!choice.error.isEmpty()) {
                                     _say(choice.error, true);

@@ -159,7 +159,29 @@ int main(int argc, char** argv) {
     std::printf("search keystroke to grid: median %.3f ms, worst %.3f ms over %zu keystrokes\n",
                 searchMs, worst(keystrokes), keystrokes.size());
 
+    // Pasted texts far longer than any name: a 40,000-character text (which the search field
+    // would hold) and a megabyte (which only a direct call can give), each timed with the
+    // peak memory of the process after it.
+    QString pasted;
+    pasted.reserve(1 << 20);
+    for (int i = 0; i < (1 << 20); ++i) pasted += QChar(char16_t(u'a' + (i * 7919LL) % 26));
+    const auto longSearch = [&](qsizetype length) {
+        const auto a = Clock::now();
+        const Rows found = h.searchItemsMaps(pasted.left(length), std::nullopt);
+        h.searchCatalogue(pasted.left(length), 20);
+        const double ms = msSince(a);
+        std::printf("search of %lld characters: %.3f ms, %lld found, peak memory %.1f MiB\n",
+                    static_cast<long long>(length), ms, static_cast<long long>(found.size()),
+                    bench::peakMemoryMiB());
+        return ms;
+    };
+    const double long40k = longSearch(40000);
+    const double long1m = longSearch(1 << 20);
+
     bench::metric("ui_scan_to_line_ms", scanMs, "ms");
     bench::metric("ui_search_to_grid_ms", searchMs, "ms");
+    bench::metric("search_40000_chars_ms", long40k, "ms");
+    bench::metric("search_1mib_ms", long1m, "ms");
+    bench::metric("search_peak_memory_mib", bench::peakMemoryMiB(), "MiB");
     return 0;
 }

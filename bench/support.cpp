@@ -1,6 +1,9 @@
 #include "support.h"
 
 #include <sqlite3.h>
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +117,16 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
         if (msSince(start) > timeoutMs) return false;
     }
     return true;
+}
+
+double peakMemoryMiB() {
+#if defined(__unix__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+#else
+    return 0.0;
+#endif
 }
 
 }  // namespace bench

@@ -29,5 +29,7 @@ double median(std::vector<double> values);
 double worst(const std::vector<double>& values);
 // Runs the event loop until `done` holds; false after `timeoutMs`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000);
+// The most memory the process has held so far (its peak resident set), in MiB.
+double peakMemoryMiB();
 
 }  // namespace bench

@@ -203,9 +203,12 @@ DailyClosing DatabaseHelper::storeDailyClosing(const DailyClosing& given) {
             // handing that over leaves it at 0.0 for the next day. Every change of the
             // balance is a posting, so balances and balance sheets of any moment agree.
             const qint64 drawerId = drawer->value(u"id").toLongLong();
-            if (shortOrOver != 0.0) {
+            // In whole cents when the two amounts were (40.15 - 38.00 is 2.1499999...).
+            double amount = std::abs(shortOrOver);
+            const double cents = std::round(amount * 100.0) / 100.0;
+            if (std::abs(amount - cents) < 1e-6) amount = cents;
+            if (amount != 0.0) {
                 const bool surplus = shortOrOver > 0;
-                const double amount = std::abs(shortOrOver);
                 postings::post(tx, drawerId, surplus ? postings::kCashIn : postings::kCashOut,
                                amount, closing.id, QStringLiteral("eod_reset"),
                                (surplus ? QStringLiteral("End-of-Day Count Surplus of %1 AED")

@@ -212,7 +212,8 @@ TEST_F(PosTest, TheCartShowsWhatThePricingChargesAndThePromotionAsTheReceiptDoes
     // The line as charged: 13 at the tier's 2.20; one of them free.
     EXPECT_EQ(rowText(0, "cartRowPrice"), "2.20");
     EXPECT_EQ(rowText(0, "cartRowTotal"), "28.60");
-    EXPECT_EQ(labelText(screen, "posBadgePromo"), "Promo Discount / خصم العرض: -2.20 AED");
+    EXPECT_EQ(labelText(screen, "posBadgePromo"),
+              QStringLiteral("Promo Discount / خصم العرض\u200E: -2.20 AED"));
     EXPECT_EQ(labelText(screen, "posTotal"), "TOTAL: 26.40 AED");
     s->updateCartQty(0, 2);
     EXPECT_EQ(rowText(0, "cartRowPrice"), "2.50");

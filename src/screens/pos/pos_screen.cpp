@@ -809,8 +809,10 @@ void PosScreen::_refreshCart(bool ar) {
     // The promotions' discount, as the receipt prints it.
     const double promo = figures.charged.promoDiscount;
     showIf(_badgePromo, promo > 0);
-    pos::setTextIfChanged(_badgePromo,
-                          QStringLiteral("Promo Discount / خصم العرض: -") + pos::money(promo));
+    pos::setTextIfChanged(
+        _badgePromo,
+        // The mark keeps the amount after the Arabic words.
+        QStringLiteral("Promo Discount / خصم العرض\u200E: -") + pos::money(promo));
     pos::setTextIfChanged(_badgeTax, QStringLiteral("Tax (5%): ") + pos::money(tax));
     pos::setTextIfChanged(_total, QStringLiteral("TOTAL: ") + pos::money(total));
 

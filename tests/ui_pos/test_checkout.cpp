@@ -433,8 +433,8 @@ TEST_F(CheckoutUiTest, PayAsksFirstAboutALineAtZeroAndASaleBeyondTheStock) {
     // "Back to the cart": nothing opens, nothing is sold.
     pos_test::click(screen, QStringLiteral("posPay"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings"); }));
-    auto* ask = pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings");
+        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "askFirstDialog"); }));
+    auto* ask = pos_test::visible<ConfirmDialog>(window.get(), "askFirstDialog");
     QString text;
     for (QLabel* l : ask->findChildren<QLabel*>()) text += l->text() + u'\n';
     EXPECT_TRUE(text.contains("Free Sample sells at 0.00 AED"));
@@ -447,9 +447,9 @@ TEST_F(CheckoutUiTest, PayAsksFirstAboutALineAtZeroAndASaleBeyondTheStock) {
     // "Sell": the checkout opens and the sale goes through, below the stock.
     pos_test::click(screen, QStringLiteral("posPay"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings"); }));
+        [&] { return pos_test::visible<ConfirmDialog>(window.get(), "askFirstDialog"); }));
     QTest::mouseClick(
-        pos_test::visible<ConfirmDialog>(window.get(), "posSaleWarnings")->confirmButton(),
+        pos_test::visible<ConfirmDialog>(window.get(), "askFirstDialog")->confirmButton(),
         Qt::LeftButton);
     auto* checkout = qobject_cast<CheckoutDialog*>(waitForDialog(QStringLiteral("checkoutDialog")));
     ASSERT_NE(checkout, nullptr);

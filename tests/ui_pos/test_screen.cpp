@@ -213,7 +213,7 @@ TEST_F(PosTest, TheCartShowsWhatThePricingChargesAndThePromotionAsTheReceiptDoes
     EXPECT_EQ(rowText(0, "cartRowPrice"), "2.20");
     EXPECT_EQ(rowText(0, "cartRowTotal"), "28.60");
     EXPECT_EQ(labelText(screen, "posBadgePromo"),
-              QStringLiteral("Promo Discount / خصم العرض\u200E: -2.20 AED"));
+              QStringLiteral("Promo Discount / خصم العرض: -2.20 AED"));
     EXPECT_EQ(labelText(screen, "posTotal"), "TOTAL: 26.40 AED");
     s->updateCartQty(0, 2);
     EXPECT_EQ(rowText(0, "cartRowPrice"), "2.50");

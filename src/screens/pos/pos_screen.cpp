@@ -809,10 +809,8 @@ void PosScreen::_refreshCart(bool ar) {
     // The promotions' discount, as the receipt prints it.
     const double promo = figures.charged.promoDiscount;
     showIf(_badgePromo, promo > 0);
-    pos::setTextIfChanged(
-        _badgePromo,
-        // The mark keeps the amount after the Arabic words.
-        QStringLiteral("Promo Discount / خصم العرض\u200E: -") + pos::money(promo));
+    pos::setTextIfChanged(_badgePromo,
+                          QStringLiteral("Promo Discount / خصم العرض: -") + pos::money(promo));
     pos::setTextIfChanged(_badgeTax, QStringLiteral("Tax (5%): ") + pos::money(tax));
     pos::setTextIfChanged(_total, QStringLiteral("TOTAL: ") + pos::money(total));
 
@@ -995,7 +993,7 @@ void PosScreen::_pay() {
             _openCheckout();
             return;
         }
-        auto* ask = ConfirmDialog::ask(
+        const QFuture<bool> sell = ConfirmDialog::askFirst(
             this,
             pos::pick(_state, QStringLiteral("Before this sale"), QStringLiteral("قبل البيع")),
             warnings.join(u'\n') + QStringLiteral("\n\n") +
@@ -1003,11 +1001,9 @@ void PosScreen::_pay() {
                           QStringLiteral("هل تريد البيع على أي حال؟")),
             pos::pick(_state, QStringLiteral("Sell"), QStringLiteral("بيع")),
             pos::pick(_state, QStringLiteral("Back to the cart"),
-                      QStringLiteral("العودة إلى السلة")),
-            [] { return QtFuture::makeReadyFuture(); }, Kit::ButtonVariant::Primary);
-        ask->setObjectName(QStringLiteral("posSaleWarnings"));
-        connect(ask, &FormDialog::done, this, [this] {
-            if (!_state.cart.isEmpty()) _openCheckout();
+                      QStringLiteral("العودة إلى السلة")));
+        onFinished(sell, this, [this](QFuture<bool> answered) {
+            if (answered.result() && !_state.cart.isEmpty()) _openCheckout();
         });
     });
 }

@@ -304,10 +304,10 @@ void EodScreen::_rebuild() {
     _previousClose->setVisible(closedBefore);
     if (closedBefore) {
         const QString at = _state.openDayStart().toIso().mid(11, 8);
-        // One line per language; the marks keep the time as written beside the Arabic.
+        // One line per language.
         _previousClose->setText(
             QStringLiteral("Already closed today at %1: these figures are since then\nتم إغلاق "
-                           "اليوم في \u200E%1\u200E: هذه الأرقام منذ ذلك الوقت")
+                           "اليوم في %1: هذه الأرقام منذ ذلك الوقت")
                 .arg(at));
     }
 

@@ -70,10 +70,16 @@ std::shared_ptr<SqliteStore>& localStore() {
 std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepair) {
     SqliteOpenCallbacks callbacks;
     callbacks.version = 1;
-    callbacks.configure = [](Store& db) {
+    callbacks.configure = [strictRepair](Store& db) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-        // Write-ahead log: reads run beside writes (a scan at the till never waits for a
-        // reload), and a commit is one sync of the log. Commits stay fully synced.
+        // The live store's path may hold another program's database: it is refused before
+        // anything is written to it (a file to be restored is proven by its own steps).
+        if (!strictRepair) refuseForeignDatabase(db);
+    };
+    // Write-ahead log: reads run beside writes (a scan at the till never waits for a
+    // reload), and a commit is one sync of the log. Commits stay fully synced. Switched on
+    // only once the file is accepted, since the switch rewrites the file's header.
+    const auto useWal = [](Store& db) {
         db.execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
         db.execute(QStringLiteral("PRAGMA synchronous = FULL;"));
     };
@@ -91,10 +97,16 @@ std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepai
                         .arg(path));
             }
         };
-        callbacks.open = [](Store& db) { DatabaseHelper::_repairDB(db); };
+        callbacks.open = [useWal](Store& db) {
+            useWal(db);
+            DatabaseHelper::_repairDB(db);
+        };
     } else {
         callbacks.create = [](Store& db) { DatabaseHelper::_createDB(db); };
-        callbacks.open = [](Store& db) { DatabaseHelper::_onOpenDB(db); };
+        callbacks.open = [useWal](Store& db) {
+            useWal(db);
+            DatabaseHelper::_onOpenDB(db);
+        };
     }
     return SqliteStore::open(path, callbacks);
 }

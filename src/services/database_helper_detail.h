@@ -21,6 +21,12 @@ std::shared_ptr<SqliteStore>& localStore();
 // the session is closed again when a schema step fails. Runs under storeLock().
 std::shared_ptr<SqlServerSession> connectSqlServer();
 
+// Refuses, with a StoreError, a database that is not a store of this system: tables without
+// `app_config`, a `user_version` other than 0 or 1, or a table of this system's name that
+// lacks columns the repair would not add. A file without tables (new or empty) passes. Reads
+// only, so a refused file is left byte for byte as it was.
+void refuseForeignDatabase(Store& db);
+
 // Opens the local store file at `path` with the live store's settings and schema callbacks.
 // `strictRepair`: a failure of the repair on open fails the open (the live store only logs it).
 std::shared_ptr<SqliteStore> openStoreFile(const QString& path, bool strictRepair);

@@ -1,9 +1,11 @@
 // Creation of the local schema, its repair on every open and the first-run seed.
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
 #include "database_helper.h"
+#include "database_helper_detail.h"
 #include "schema.h"
 
 namespace {
@@ -52,7 +54,75 @@ void createIfMissing(Store& db, const QString& table) {
     db.execute(schema::createStatement(schema::table(table), true));
 }
 
+// The columns _repairDB adds to the tables of a file of an earlier edition (keep in step
+// with it): every other column of a table of this system was there from its first edition.
+const QHash<QString, QStringList>& columnsAddedByRepair() {
+    static const QHash<QString, QStringList> added = {
+        {"app_config",
+         {"is_backup_enabled", "backup_directory", "restaurant_logo", "loyalty_enabled",
+          "points_per_aed", "points_per_voucher_aed", "barcode_printer_address",
+          "barcode_sticker_width", "barcode_sticker_height", "scale_barcode_length",
+          "print_receipt_barcode"}},
+        {"items",
+         {"image", "price_small", "price_medium", "price_large", "cost_small", "cost_medium",
+          "cost_large", "barcode", "stock", "unit", "sku", "low_stock_alert", "supplier_id",
+          "is_weighted"}},
+        {"customers", {"address", "credit_limit", "loyalty_points", "customer_group"}},
+        {"order_items", {"discount", "discount_type", "pcs_in_packing", "item_packing_id"}},
+        {"orders", {"customer_address", "voucher_code", "voucher_discount", "promo_discount"}},
+        {"product_packings", {"cost"}},
+        {"purchase_items", {"pcs_in_packing", "item_packing_id", "previous_qty", "new_qty"}},
+        {"daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}},
+    };
+    return added;
+}
+
 }  // namespace
+
+namespace database_helper_detail {
+
+void refuseForeignDatabase(Store& db) {
+    // Every statement here only reads; a file that is no database fails at the first one.
+    QStringList tables;
+    for (const Row& r : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                   "'table' AND name NOT LIKE 'sqlite_%'"))) {
+        tables << r.valueAt(0).toString();
+    }
+    const Rows version = db.rawQuery(QStringLiteral("PRAGMA user_version"));
+    const qint64 userVersion = version.isEmpty() ? 0 : version.front().valueAt(0).toLongLong();
+    auto refuse = [](const QString& why) {
+        throw StoreError(QStringLiteral("it is an SQLite database of another program, not a "
+                                        "store of this system (") +
+                         why + QStringLiteral("). The file was left as it is."));
+    };
+    if (userVersion != 0 && userVersion != 1) {
+        refuse(QStringLiteral("its user_version is ") + QString::number(userVersion));
+    }
+    if (tables.isEmpty()) return;  // a new or empty file becomes the store
+    if (!tables.contains(QStringLiteral("app_config"))) {
+        refuse(QStringLiteral("it has no app_config table"));
+    }
+    for (const schema::Table& t : schema::tables()) {
+        if (!tables.contains(t.name)) continue;
+        const QSet<QString> have = columnsOf(db, t.name);
+        // The ingredient-based tables of an early edition are dropped and made anew.
+        if ((t.name == u"wastage_logs" || t.name == u"purchase_items") &&
+            have.contains(QStringLiteral("ingredient_id"))) {
+            continue;
+        }
+        const QStringList added = columnsAddedByRepair().value(t.name);
+        QStringList missing;
+        for (const schema::Column& c : t.columns) {
+            if (!have.contains(c.name) && !added.contains(c.name)) missing << c.name;
+        }
+        if (!missing.isEmpty()) {
+            refuse(QStringLiteral("its table ") + t.name + QStringLiteral(" has no column ") +
+                   missing.join(QStringLiteral(", ")));
+        }
+    }
+}
+
+}  // namespace database_helper_detail
 
 void DatabaseHelper::_createDB(Store& db) {
     for (const schema::Table& t : schema::tables()) {
@@ -71,22 +141,15 @@ void DatabaseHelper::_onOpenDB(Store& db) {
 }
 
 void DatabaseHelper::_repairDB(Store& db) {
-    columnCheck(db, "app_config",
-                defsOf("app_config", {"is_backup_enabled", "backup_directory", "restaurant_logo",
-                                      "loyalty_enabled", "points_per_aed", "points_per_voucher_aed",
-                                      "barcode_printer_address", "barcode_sticker_width",
-                                      "barcode_sticker_height", "scale_barcode_length",
-                                      "print_receipt_barcode"}));
-    columnCheck(db, "items",
-                defsOf("items", {"image", "price_small", "price_medium", "price_large",
-                                 "cost_small", "cost_medium", "cost_large", "barcode", "stock",
-                                 "unit", "sku", "low_stock_alert", "supplier_id", "is_weighted"}));
+    // Tables that gained their columns in one step take them from the list the check of a
+    // foreign file uses.
+    for (const char* table : {"app_config", "items"}) {
+        columnCheck(db, table, defsOf(table, columnsAddedByRepair().value(table)));
+    }
     columnCheck(db, "customers",
                 defsOf("customers", {"address", "credit_limit", "loyalty_points"}));
     columnCheck(db, "order_items", defsOf("order_items", {"discount", "discount_type"}));
-    columnCheck(db, "orders",
-                defsOf("orders",
-                       {"customer_address", "voucher_code", "voucher_discount", "promo_discount"}));
+    columnCheck(db, "orders", defsOf("orders", columnsAddedByRepair().value("orders")));
 
     // Legacy tables may still have rows pointing at each other; with foreign keys on, a
     // drop can then fail and stop every later step. The repair runs outside any
@@ -117,7 +180,8 @@ void DatabaseHelper::_repairDB(Store& db) {
     createIfMissing(db, "customer_ledger");
     createIfMissing(db, "product_packings");
 
-    columnCheck(db, "product_packings", defsOf("product_packings", {"cost"}));
+    columnCheck(db, "product_packings",
+                defsOf("product_packings", columnsAddedByRepair().value("product_packings")));
     columnCheck(db, "order_items", defsOf("order_items", {"pcs_in_packing", "item_packing_id"}));
     columnCheck(db, "purchase_items",
                 defsOf("purchase_items", {"pcs_in_packing", "item_packing_id"}));
@@ -125,9 +189,8 @@ void DatabaseHelper::_repairDB(Store& db) {
     createIfMissing(db, "tiered_pricing");
     createIfMissing(db, "customer_group_pricing");
     createIfMissing(db, "promotions");
-    columnCheck(
-        db, "daily_closings",
-        defsOf("daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}));
+    columnCheck(db, "daily_closings",
+                defsOf("daily_closings", columnsAddedByRepair().value("daily_closings")));
     columnCheck(db, "purchase_items", defsOf("purchase_items", {"previous_qty", "new_qty"}));
 
     // Indexes for the store's own lookups; they change no table and no result. The

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "store/sqlite_store.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -143,6 +146,87 @@ TEST(DatabaseAccess, FileThatIsNoDatabaseIsNeverTouched) {
     EXPECT_EQ(readFile(paths::databaseFile()), junk);
     // Nothing was cached: the next access tries again (and fails again).
     EXPECT_THROW(DatabaseHelper::instance().database(), StoreError);
+}
+
+QByteArray checksum(const QString& path) {
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+// Everything beside the file that SQLite could have left: journals, a log, its index.
+QStringList besides(const QString& path) {
+    const QFileInfo f(path);
+    QStringList out;
+    for (const QString& name : QDir(f.path()).entryList(QDir::Files)) {
+        if (name != f.fileName() && name.startsWith(f.fileName())) out << name;
+    }
+    return out;
+}
+
+TEST(DatabaseAccess, AnotherProgramsDatabaseAtTheStorePathIsRefusedAndLeftAsItIs) {
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    } cases[] = {
+        {"no configuration table",
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+         "INSERT INTO notes (body) VALUES ('keep me');",
+         "it has no app_config table"},
+        {"another user_version",
+         "CREATE TABLE app_config (id INTEGER PRIMARY KEY, super_admin_pin TEXT NOT NULL);"
+         "PRAGMA user_version = 7;",
+         "its user_version is 7"},
+        {"a version but no tables", "PRAGMA user_version = 3;", "its user_version is 3"},
+        {"a table of ours with other columns",
+         "CREATE TABLE app_config (id INTEGER PRIMARY KEY AUTOINCREMENT, super_admin_pin TEXT "
+         "NOT NULL, restaurant_name TEXT, restaurant_address TEXT, restaurant_phone TEXT, trn "
+         "TEXT, vat_percentage REAL, is_vat_inclusive INTEGER, kot_printer_address TEXT, "
+         "receipt_printer_address TEXT, language TEXT);"
+         "CREATE TABLE items (id INTEGER PRIMARY KEY, title TEXT, qty REAL);"
+         "PRAGMA user_version = 1;",
+         "its table items has no column category_id, name, price, cost, is_available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempEnv env;
+        DatabaseHelper::loadDbConfig();
+        const QString file = paths::databaseFile();
+        {
+            auto raw = SqliteStore::open(file);
+            raw->execute(QString::fromLatin1(c.sql));
+            raw->close();
+        }
+        const QByteArray before = checksum(file);
+        ASSERT_TRUE(besides(file).isEmpty()) << besides(file).join(", ").toStdString();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                DatabaseHelper::instance().database();
+                ADD_FAILURE() << "opened another program's database";
+            } catch (const StoreError& e) {
+                EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.reason)))
+                    << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(checksum(file), before);
+        EXPECT_TRUE(besides(file).isEmpty()) << besides(file).join(", ").toStdString();
+    }
+}
+
+TEST(DatabaseAccess, ANewOrEmptyFileBecomesTheSeededStore) {
+    for (const bool emptyFile : {false, true}) {
+        SCOPED_TRACE(emptyFile ? "empty file" : "no file");
+        TempEnv env;
+        DatabaseHelper::loadDbConfig();
+        if (emptyFile) writeFile(paths::databaseFile(), {});
+        auto db = DatabaseHelper::instance().database();
+        EXPECT_EQ(db->query("app_config").size(), 1);
+        EXPECT_FALSE(db->query("items").isEmpty());
+        EXPECT_EQ(db->rawQuery("PRAGMA journal_mode").front().valueAt(0).toString(), "wal");
+        DatabaseHelper::closeAndReset();
+        // And it opens again as this system's store.
+        EXPECT_EQ(DatabaseHelper::instance().database()->query("app_config").size(), 1);
+    }
 }
 
 }  // namespace

@@ -237,7 +237,14 @@ void DatabaseHelper::resetForTesting() {
     g_dbConfig.reset();
 }
 
+std::unique_ptr<DatabaseHelper> DatabaseHelper::over(std::shared_ptr<Store> store) {
+    std::unique_ptr<DatabaseHelper> helper(new DatabaseHelper());
+    helper->_store = std::move(store);
+    return helper;
+}
+
 std::shared_ptr<Store> DatabaseHelper::database() {
+    if (_store) return _store;
     std::lock_guard lock(g_mutex);
     if (g_useSqlServer) {
         _initSqlServer();

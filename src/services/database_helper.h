@@ -97,8 +97,12 @@ public:
     static void writeDbConfig(const nlohmann::ordered_json& config);
     // The default content of the provider file.
     static nlohmann::ordered_json defaultDbConfig();
-    // The open store, opening it on first use; overlapping first calls share one open.
+    // The open store, opening it on first use; overlapping first calls share one open. A
+    // helper made by over() answers its own store.
     std::shared_ptr<Store> database();
+    // A helper whose operations all speak to `store` instead of the store the provider file
+    // names: the migration reads the store it wrote back through the application's own reads.
+    static std::unique_ptr<DatabaseHelper> over(std::shared_ptr<Store> store);
     // Closes what is open; the next database() opens the store that the config names.
     static void closeAndReset();
 
@@ -405,6 +409,7 @@ public:
 
 private:
     DatabaseHelper() = default;
+    std::shared_ptr<Store> _store;  // set by over()
     std::shared_ptr<SqliteStore> _initDB();
     void _initSqlServer();
 

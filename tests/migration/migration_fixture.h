@@ -32,6 +32,7 @@ public:
 
     std::function<void(const QString& table, int page)> beforePage;
     std::function<void(const QString& table)> beforeInsert;
+    std::function<void(const QString& table)> beforeSum;
     bool failCount = false;
     QStringList pages;  // "table@rowsRead" of every page asked for
 
@@ -54,6 +55,14 @@ public:
         if (beforeInsert) beforeInsert(t);
         return _inner->insertRecord(t, record);
     }
+    bool isUniqueViolation(const std::exception& e) const override {
+        return _inner->isUniqueViolation(e);
+    }
+    QList<double> sumColumns(const QString& t, const QStringList& columns) override {
+        if (beforeSum) beforeSum(t);
+        return _inner->sumColumns(t, columns);
+    }
+    std::shared_ptr<Store> readStore() override { return _inner->readStore(); }
 
 protected:
     void runInTransaction(const std::function<void()>& action) override {

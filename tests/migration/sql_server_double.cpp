@@ -352,9 +352,88 @@ void SqlServerDouble::statement(const QString& sql, const std::vector<Param>& pa
                               "Invalid object name '" + (m.hasMatch() ? m.captured(1) : s) + "'."};
         }
         select(s, params, s.startsWith(u"SELECT *") ? table : QString(), reply, last);
+    } else if (s.startsWith(u"SELECT ") || s.startsWith(u"WITH ")) {
+        query(s, params, reply, last);
     } else {
         throw ServerError{102, "Incorrect syntax near '" + s.left(40) + "'."};
     }
+}
+
+void SqlServerDouble::query(const QString& sql, const std::vector<Param>& params, Reply& reply,
+                            bool last) {
+    QString text = sql;
+    if (text.endsWith(u';')) text.chop(1);
+    static const QRegularExpression paging(
+        QStringLiteral("\\s*OFFSET (@\\w+|\\d+) ROWS(?:\\s*FETCH NEXT (@\\w+|\\d+) ROWS ONLY)?$"));
+    if (const QRegularExpressionMatch m = paging.match(text); m.hasMatch()) {
+        const QString limit = m.captured(2).isEmpty() ? QStringLiteral("-1") : m.captured(2);
+        text = text.left(m.capturedStart()) + " LIMIT " + limit + " OFFSET " + m.captured(1);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(_db, translateNames(text).toUtf8(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(_db));
+        sqlite3_finalize(stmt);
+        throw ServerError{102, "Incorrect syntax: " + msg};
+    }
+    for (const Param& p : params) bindParam(stmt, p);
+    const int n = sqlite3_column_count(stmt);
+    std::vector<std::vector<Value>> rows;
+    std::vector<int> kinds(static_cast<size_t>(n), SQLITE_NULL);  // the widest kind seen
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<Value> values;
+        for (int i = 0; i < n; ++i) {
+            const int kind = sqlite3_column_type(stmt, i);
+            int& seen = kinds[static_cast<size_t>(i)];
+            if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
+                seen = SQLITE_TEXT;
+            } else if (kind == SQLITE_FLOAT && seen != SQLITE_TEXT) {
+                seen = SQLITE_FLOAT;
+            } else if (kind == SQLITE_INTEGER && seen == SQLITE_NULL) {
+                seen = SQLITE_INTEGER;
+            }
+            values.push_back(columnValue(stmt, i));
+        }
+        rows.push_back(std::move(values));
+    }
+    std::vector<ColumnSpec> specs;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        int& kind = kinds[static_cast<size_t>(i)];
+        if (kind == SQLITE_NULL) {
+            const QString declared = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).toUpper();
+            kind = declared.startsWith(u"INT")    ? SQLITE_INTEGER
+                   : declared.startsWith(u"REAL") ? SQLITE_FLOAT
+                                                  : SQLITE_TEXT;
+        }
+        specs.push_back(kind == SQLITE_INTEGER ? ColumnSpec::intN(u16(name), 8)
+                        : kind == SQLITE_FLOAT ? ColumnSpec::floatN(u16(name), 8)
+                                               : ColumnSpec::nvarcharMax(u16(name)));
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(_db));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throw ServerError{245, msg};
+    reply.columns(specs);
+    for (std::vector<Value>& values : rows) {
+        for (int i = 0; i < n; ++i) {
+            Value& v = values[static_cast<size_t>(i)];
+            const int kind = kinds[static_cast<size_t>(i)];
+            if (kind == SQLITE_FLOAT && std::holds_alternative<std::int64_t>(v)) {
+                v = static_cast<double>(std::get<std::int64_t>(v));
+            } else if (kind == SQLITE_TEXT && std::holds_alternative<std::int64_t>(v)) {
+                v = QString::number(std::get<std::int64_t>(v)).toStdU16String();
+            } else if (kind == SQLITE_TEXT && std::holds_alternative<double>(v)) {
+                v = QString::number(std::get<double>(v)).toStdU16String();
+            } else if (kind == SQLITE_TEXT && std::holds_alternative<tdsfixture::Bytes>(v)) {
+                const auto& b = std::get<tdsfixture::Bytes>(v);
+                v = QString::fromUtf8(reinterpret_cast<const char*>(b.data()),
+                                      static_cast<qsizetype>(b.size()))
+                        .toStdU16String();
+            }
+        }
+        reply.row(values);
+    }
+    reply.done(last ? 0x10 : 0x11, rows.size());
 }
 
 void SqlServerDouble::handle(const Request& request, Reply& reply) {

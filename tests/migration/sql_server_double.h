@@ -13,7 +13,9 @@ struct sqlite3;
 // A stand-in for SQL Server behind the TDS test server: it answers the statements the
 // migration's engine sends (catalogue views with OBJECT_ID and QUOTENAME, COUNT, SELECT with
 // ORDER BY ... OFFSET ... FETCH, the insert batch with IDENTITY_INSERT and SCOPE_IDENTITY,
-// transactions) from an in-memory SQLite database. Anything else is a syntax error.
+// transactions) from an in-memory SQLite database, and the application's own reads of its
+// store (any other SELECT, its names and paging translated). Anything else is a syntax
+// error.
 class SqlServerDouble {
 public:
     struct Column {
@@ -50,6 +52,10 @@ private:
                    tdsfixture::Reply& reply, bool last);
     void select(const QString& sql, const std::vector<tdsfixture::Param>& params,
                 const QString& table, tdsfixture::Reply& reply, bool last);
+    // Any other query (the application's reads of its store): names and paging translated,
+    // each column typed by its values, else by its declaration.
+    void query(const QString& sql, const std::vector<tdsfixture::Param>& params,
+               tdsfixture::Reply& reply, bool last);
     int run(const QString& sql, const std::vector<tdsfixture::Param>& params);
     QString resolveObject(const QString& text) const;
 

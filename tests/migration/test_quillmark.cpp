@@ -102,8 +102,8 @@ TEST_F(QuillmarkRunTest, AnEmptiedStoreBecomesTheShopsStore) {
                                   "Gift Box 0 4 -"}));
     EXPECT_EQ(h.getCategories().back().name, "Uncategorized");
     EXPECT_TRUE(
-        warnings.contains("Sanitize warning: Failed to convert \"fifty\" to double for "
-                          "column \"price\". Defaulting to 0.0."));
+        warnings.contains("Value Default: Table items row [id = 7] kept. Column [price = "
+                          "fifty] is not a finite number; stored as 0."));
 
     // Parties and accounts, each from its own filter of one source table.
     EXPECT_EQ(h.getCustomers().size(), 2);
@@ -133,7 +133,6 @@ TEST_F(QuillmarkRunTest, AnEmptiedStoreBecomesTheShopsStore) {
     EXPECT_EQ(first.items[0].item_name, "Rice 1kg");
     EXPECT_EQ(first.items[0].item_id, 1);
     // A line whose product is gone keeps its row; a line of a sale that is gone does not.
-    // (The delivery's date "yesterday" is kept raw, so it is read as a plain row.)
     EXPECT_EQ(h.database()
                   ->rawQuery("SELECT item_id FROM order_items WHERE order_id = 4")
                   .front()
@@ -151,9 +150,28 @@ TEST_F(QuillmarkRunTest, AnEmptiedStoreBecomesTheShopsStore) {
     EXPECT_TRUE(
         log.contains("Validation - Column [orders.total] Mapped Sum: Source = 91.50, "
                      "Target = 91.50 (Diff: 0.00)"));
-    EXPECT_TRUE(log.contains(
-        "Transform warning: Failed to convert string \"yesterday\" to ISO datetime for column "
-        "\"created_at\". Keeping raw."));
+    // The delivery's date "yesterday" has no known form: it becomes the moment of the run,
+    // and every sale reads back as an order.
+    for (const char* column : {"created_at", "updated_at"}) {
+        const QString head = QStringLiteral(
+                                 "Value Default: Table orders row [tid = 14] kept. "
+                                 "Column [%1 = yesterday] is not a date-time; stored "
+                                 "as ")
+                                 .arg(column);
+        EXPECT_EQ(warnings.filter(head).size(), 1) << column;
+    }
+    EXPECT_EQ(h.getOrders(DateTime::fromDate({1, 1, 1}), DateTime::fromDate({9999, 1, 1})).size(),
+              4);
+    for (qint64 id = 1; id <= 4; ++id) EXPECT_TRUE(h.getOrderById(id)) << id;
+    EXPECT_TRUE(
+        log.contains("Database migration completed with warnings: 1 source row was not "
+                     "migrated."));
+    EXPECT_TRUE(
+        log.contains("Validation - Rows of [TblTransactionsDetails -> order_items]: 6 "
+                     "read, 5 migrated (0 with defaulted values), 1 left out"));
+    EXPECT_TRUE(last.completed);
+    EXPECT_EQ(last.rowsNotMigrated, 1);
+    EXPECT_EQ(log.filter("Validation - Read back through the application: ").size(), 1);
 }
 
 // Migrated dates keep the UTC form with "Z". Records read them as local time, but period

@@ -117,6 +117,9 @@ TEST_F(RunTest, OrdersReferencedTablesFirst) {
         {{"tree", "orders"}, {"tree", "orders"}},
         {{"order_items", "ORDERS"}, {"ORDERS", "order_items"}},
         {{"items", "items"}, {"items"}},
+        // A table mapped twice frees what refers to it once: the lines wait for the orders.
+        {{"order_items", "order_items", "items", "customers", "orders"},
+         {"items", "customers", "orders", "order_items"}},
     };
     auto s = connectedSource(src);
     auto t = connectedTarget(dst);
@@ -171,10 +174,12 @@ TEST_F(RunTest, RemapsReferencesAndRepairsOrSkipsOrphans) {
               Rows({Row{{"id", qint64(1)}, {"item_id", qint64(1)}, {"customer_id", {}}},
                     Row{{"id", qint64(2)}, {"item_id", qint64(2)}, {"customer_id", {}}}}));
     const QStringList w = recorder->warnings();
-    EXPECT_EQ(w.count("Orphaned Record Warning: Table items row with PK (id: null) has foreign "
-                      "key [category_id = 43] pointing to non-existent primary key in "
-                      "[categories]."),
-              2);
+    // The second of the two like warnings is counted, not written again.
+    const QString orphaned =
+        "Orphaned Record Warning: Table items row with PK (id: null) has foreign key "
+        "[category_id = 43] pointing to non-existent primary key in [categories].";
+    EXPECT_EQ(w.count(orphaned), 1);
+    EXPECT_TRUE(w.contains("Repeated warning: 1 more like this in items: " + orphaned));
     EXPECT_TRUE(
         w.contains("Orphan Skip: Table sales row skipped. Non-nullable foreign key "
                    "[item_id = 50] points to non-existent parent in items."));
@@ -223,16 +228,48 @@ TEST_F(RunTest, CancelBetweenTablesKeepsTheCount) {
 
 TEST_F(RunTest, AFailedInsertEndsTheRunWithItsError) {
     execSql(src, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);" + rowsSql("t", 3) +
-                     "INSERT INTO t VALUES (99, 'r2');");
-    execSql(dst, "CREATE TABLE a (id INTEGER PRIMARY KEY, v TEXT UNIQUE);");
+                     "INSERT INTO t VALUES (99, 'bad');");
+    execSql(dst, "CREATE TABLE a (id INTEGER PRIMARY KEY, v TEXT CHECK (v <> 'bad'));");
     run({map("t", "a", {{"v", "v"}})});
     EXPECT_EQ(target->getRecordCount("a"), 0);
     const MigrationProgress& last = recorder->last();
-    EXPECT_EQ(last.error, QString("UNIQUE constraint failed: a.v"));
+    EXPECT_EQ(last.error, QString("CHECK constraint failed: v <> 'bad'"));
     EXPECT_EQ(last.completedTables, 0);
+    EXPECT_FALSE(last.completed);
     EXPECT_EQ(recorder->messages().back(),
-              "An error occurred during migration: UNIQUE constraint failed: a.v");
+              "An error occurred during migration: CHECK constraint failed: v <> 'bad'");
     EXPECT_FALSE(recorder->messages().contains("Database migration completed successfully!"));
+}
+
+TEST_F(RunTest, ARowThatClashesOnAUniqueColumnIsLeftOutAndTheRunGoesOn) {
+    execSql(src,
+            "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+            "INSERT INTO people VALUES (1, 'ann'), (2, 'bob'), (3, 'ann'), (4, 'cy');"
+            "CREATE TABLE notes (id INTEGER PRIMARY KEY, who INTEGER, body TEXT);"
+            "INSERT INTO notes VALUES (1, 4, 'later table');");
+    execSql(dst,
+            "CREATE TABLE a (id INTEGER PRIMARY KEY, name TEXT UNIQUE);"
+            "CREATE TABLE b (id INTEGER PRIMARY KEY, body TEXT);");
+    run({map("people", "a", {{"name", "name"}}), map("notes", "b", {{"body", "body"}})});
+    const MigrationProgress& last = recorder->last();
+    ASSERT_FALSE(last.error) << last.error->toStdString();
+    EXPECT_EQ(last.completedTables, 2);
+    EXPECT_TRUE(last.completed);
+    EXPECT_EQ(last.rowsNotMigrated, 1);
+    QStringList names;
+    for (const Row& r : rows("a")) names << r.value(u"name").toString();
+    EXPECT_EQ(names, QStringList({"ann", "bob", "cy"}));
+    EXPECT_EQ(target->getRecordCount("b"), 1);  // the later table is still copied
+    const QStringList m = recorder->messages();
+    EXPECT_TRUE(recorder->warnings().contains(
+        "Unique Skip: Table a row [id = 3] skipped. It clashes with a row already in a: "
+        "UNIQUE constraint failed: a.name."));
+    EXPECT_TRUE(
+        m.contains("Validation - Rows of [people -> a]: 4 read, 3 migrated (0 with "
+                   "defaulted values), 1 left out"));
+    EXPECT_TRUE(recorder->warnings().contains(
+        "Database migration completed with warnings: 1 source row was not migrated."));
+    EXPECT_FALSE(m.contains("Database migration completed successfully!"));
 }
 
 TEST_F(RunTest, ConvertsAndCompletesValuesForTheTargetColumns) {
@@ -382,8 +419,38 @@ TEST_F(RunTest, ValidationSumsMappedMoneyColumnsAndWarnsOfDroppedMappings) {
         "Validation - Column [d.total_amount] Mapped Sum: Source = 14.50, Target = 114.50 "
         "(Diff: 100.00)"));
     EXPECT_TRUE(m.filter("[d.price]").isEmpty());
+    // The copy reads its rows once and sums them as they go; the mapping that is not run is
+    // read once for its sums.
+    EXPECT_EQ(hook->pages, QStringList({"acc@0", "acc@0", "acc@3"}));
     EXPECT_TRUE(m.filter("[d.subtotal]").isEmpty());
     EXPECT_EQ(m.back(), "Migration Summary: Total records written: 6, Total warnings raised: 1");
+}
+
+TEST_F(RunTest, NamesWithPlaceholdersPrintAsTheyAre) {
+    execSql(src,
+            "CREATE TABLE \"%2 src\" (id INTEGER PRIMARY KEY, v TEXT, price REAL);"
+            "INSERT INTO \"%2 src\" VALUES (1, '%1', 1), (2, 'b', 2), (3, 'c', 3);");
+    execSql(dst,
+            "CREATE TABLE \"%1 t%2\" (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT, "
+            "\"%1 price\" REAL);");
+    run({map("%2 src", "%1 t%2", {{"v", "v"}, {"%1 price", "price"}})});
+    ASSERT_FALSE(recorder->last().error) << recorder->last().error->toStdString();
+    const QStringList m = recorder->messages();
+    for (const char* line : {
+             "Topological sorting completed. Migration order: %1 t%2",
+             "Migrating table: %2 src -> %1 t%2",
+             "Found 3 records in source table %2 src.",
+             "Successfully migrated 3 records into %1 t%2.",
+             "Validation - Table [%1 t%2]: Source count = 3, Target count = 3 (Diff: 0)",
+             "Validation - Rows of [%2 src -> %1 t%2]: 3 read, 3 migrated (0 with defaulted "
+             "values), 0 left out",
+             "Validation - Column [%1 t%2.%1 price] Mapped Sum: Source = 6.00, Target = 6.00 "
+             "(Diff: 0.00)",
+             "Migration Summary: Total records written: 3, Total warnings raised: 0",
+         }) {
+        EXPECT_TRUE(m.contains(QString(line))) << line;
+    }
+    EXPECT_EQ(rows("%1 t%2").front().value(u"v"), "%1");
 }
 
 TEST_F(RunTest, CancelDuringTheValidationEndsWithoutError) {
@@ -391,10 +458,8 @@ TEST_F(RunTest, CancelDuringTheValidationEndsWithoutError) {
             "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, price REAL);" + rowsSql("t", 300));
     execSql(dst, "CREATE TABLE d (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT, price REAL);");
     prepare = [&] {
-        // The copy reads two pages; the sum check's first page is the third.
-        hook->beforePage = [&](const QString&, int page) {
-            if (page == 2) service->cancel();
-        };
+        // The sum check reads the target's sums (the source's come from the copy).
+        targetHook->beforeSum = [&](const QString&) { service->cancel(); };
     };
     run({map("t", "d", {{"v", "v"}, {"price", "price"}})});
     EXPECT_EQ(target->getRecordCount("d"), 300);

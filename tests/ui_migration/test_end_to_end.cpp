@@ -64,13 +64,17 @@ TEST_F(EndToEndTest, TheForeignSourceBecomesACleanCopyOfTheStore) {
     DatabaseHelper::loadDbConfig();
     DatabaseHelper& h = DatabaseHelper::instance();
     EXPECT_EQ(h.getAppConfig().restaurant_name, "Corner Grocery");
+    // Every sale of the source reads back, the one dated "yesterday" too (its date became
+    // the moment of the run).
     QStringList sales;
     for (const Order& o :
-         h.getOrders(DateTime::fromDate({2024, 1, 1}), DateTime::fromDate({2025, 1, 1}))) {
+         h.getOrders(DateTime::fromDate({1, 1, 1}), DateTime::fromDate({9999, 1, 1}))) {
         sales << QString("%1 %2").arg(o.total).arg(o.items.size());
+        EXPECT_TRUE(h.getOrderById(*o.id)) << *o.id;
     }
     sales.sort();
-    EXPECT_EQ(sales, QStringList({"12.5 1", "21 2", "50 1"})) << sales.join(", ").toStdString();
+    EXPECT_EQ(sales, QStringList({"12.5 1", "21 2", "50 1", "8 1"}))
+        << sales.join(", ").toStdString();
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
 
 #include "models/app_error.h"
 #include "models/row.h"
+
+class Store;
 
 // One column of a table as the database reports it.
 struct ColumnMetadata {
@@ -78,6 +81,15 @@ public:
     // Inserts one row, replacing the row with the same primary key; answers the row's key
     // (null when the engine cannot tell). An empty record inserts nothing and answers null.
     virtual QVariant insertRecord(const QString& table, const Row& record) = 0;
+    // Whether `failure`, raised by insertRecord, is the clash of the row with another on a
+    // unique column (or key).
+    virtual bool isUniqueViolation(const std::exception& failure) const = 0;
+    // The sums of number columns over every row of a table, in the order asked; values that
+    // are not numbers count as 0.
+    virtual QList<double> sumColumns(const QString& table, const QStringList& columns) = 0;
+    // A store over the same database for the application's own reads (DatabaseHelper), valid
+    // while the engine stays connected. It only reads.
+    virtual std::shared_ptr<Store> readStore() = 0;
 
     // Runs `action` in one transaction of this engine: committed when it returns, rolled back
     // when it (or the commit) throws; the failure is rethrown.

@@ -132,8 +132,13 @@ struct MigrationProgress {
     MigrationLog logs;
     bool isRunning = false;
     std::optional<QString> error;
+    // Set by the last snapshot of a run that reached its end (tables, settings, read-back and
+    // validation): how many source rows did not become rows of the target.
+    bool completed = false;
+    qint64 rowsNotMigrated = 0;
 
-    // A new snapshot with `logs` and each given value; totalTables and error stay.
+    // A new snapshot with `logs` and each given value; totalTables, error, completed and
+    // rowsNotMigrated stay.
     MigrationProgress copyWith(const MigrationLog& logs,
                                std::optional<int> completedTables = std::nullopt,
                                std::optional<QString> currentTable = std::nullopt,

@@ -3,11 +3,16 @@
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "migration_values.h"
+#include "models/models.h"
+#include "models/record_fields.h"
 #include "platform/password_hash.h"
 #include "services/database_helper.h"
 #include "services/schema.h"
+#include "store/store.h"
+#include "target_values.h"
 
 using namespace migration_values;
 
@@ -23,6 +28,19 @@ bool typeHasAny(const QString& upperType, std::initializer_list<const char*> par
 bool isPin(const QString& pin) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{4,6}$"));
     return digits.match(pin).hasMatch();
+}
+
+// An infinite or NaN number, or, for a column of whole numbers, a text that reads as one.
+bool notFinite(const QVariant& v, bool integerColumn) {
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        return !std::isfinite(v.toDouble());
+    }
+    if (integerColumn && v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        const double d = text.toDouble();
+        return !text.isEmpty() && !std::isfinite(d);
+    }
+    return false;
 }
 
 }  // namespace
@@ -73,6 +91,11 @@ struct MigrationService::TableRun {
         bool identity = false;
         bool decimal = false;
         bool date = false;
+        bool integer = false;  // a type of whole numbers (INT in its name)
+        bool key = false;
+        bool reference = false;
+        // A column of this system's own schema: its readers decide what it takes.
+        std::optional<target_values::OwnColumn> own;
     };
     QList<Column> columns;       // the target's columns, slots 0 to n - 1
     QStringList slotNames;       // every slot's column name
@@ -96,6 +119,10 @@ struct MigrationService::TableRun {
         deliveryAccount{QStringLiteral("DeliveryAccountID")}, productId{QStringLiteral("PID")};
     // The last date text converted and its result: a sale's two dates share one text.
     QString lastDateText, lastDateResult;
+    // The same for the date columns of this system's tables.
+    QString lastOwnDateText;
+    QVariant lastOwnDate;
+    QList<SourceColumn> sumSources;  // the source columns of the money columns summed
 
     int slot(const QString& name) {
         const QString lower = name.toLower();
@@ -157,6 +184,35 @@ void MigrationService::log(LogLevel level, const QString& message) {
     MigrationLogEntry entry{level, message, DateTime::now()};
     qInfo().noquote() << entry.toString();
     _log.append(std::move(entry));
+    if (level == LogLevel::warning) ++_warningsRaised;
+}
+
+void MigrationService::warn(const QString& kind, const QString& message) {
+    if (!kind.isEmpty()) {
+        const auto seen = _repeatOf.constFind(kind);
+        if (seen != _repeatOf.cend()) {
+            ++_repeats[seen.value()].more;
+            ++_warningsRaised;
+            return;
+        }
+        _repeatOf.insert(kind, _repeats.size());
+        _repeats << Repeat{message};
+    }
+    log(LogLevel::warning, message);
+}
+
+void MigrationService::endRepeats(const QString& table) {
+    for (const Repeat& r : std::as_const(_repeats)) {
+        if (r.more == 0) continue;
+        // Told once, with the first of them; the repeats were counted as they came.
+        const qint64 raised = _warningsRaised;
+        log(LogLevel::warning, QStringLiteral("Repeated warning: ") + QString::number(r.more) +
+                                   QStringLiteral(" more like this in ") + table +
+                                   QStringLiteral(": ") + r.first);
+        _warningsRaised = raised;
+    }
+    _repeatOf.clear();
+    _repeats.clear();
 }
 
 void MigrationService::publish(const MigrationProgress& snapshot) {
@@ -264,7 +320,7 @@ QList<MigrationService::Reference> MigrationService::referencesOf(const QString&
     return out;
 }
 
-QList<TableMapping> MigrationService::_sortMappingsTopologically() {
+QList<int> MigrationService::_runOrder() {
     QStringList names;
     for (const TableMapping& m : _mappings) names << m.targetTable;
     QStringList distinct;
@@ -292,23 +348,30 @@ QList<TableMapping> MigrationService::_sortMappingsTopologically() {
     while (!queue.isEmpty()) {
         const QString taken = queue.takeFirst();
         result << taken;
-        for (const QString& n : names) {
+        // Each table once: two mappings into one table must not free its dependents twice.
+        for (const QString& n : distinct) {
             if (!prerequisites[n].contains(taken)) continue;
             if (--pending[n] == 0) queue << n;
         }
     }
-    for (const QString& n : names) {
+    for (const QString& n : distinct) {
         if (!result.contains(n)) result << n;
     }
-    QList<TableMapping> ordered;
+    QList<int> ordered;
     for (const QString& n : result) {
-        for (const TableMapping& m : _mappings) {
-            if (m.targetTable == n) {
-                ordered << m;
+        for (int i = 0; i < _mappings.size(); ++i) {
+            if (_mappings[i].targetTable == n) {
+                ordered << i;
                 break;
             }
         }
     }
+    return ordered;
+}
+
+QList<TableMapping> MigrationService::_sortMappingsTopologically() {
+    QList<TableMapping> ordered;
+    for (int i : _runOrder()) ordered << _mappings[i];
     return ordered;
 }
 
@@ -380,6 +443,11 @@ void MigrationService::execute() {
     _pinOwners.clear();
     _usersWritten = 0;
     _superAdminWritten = false;
+    _stats = QList<MappingStats>(_mappings.size());
+    _repeatOf.clear();
+    _repeats.clear();
+    _warningsRaised = 0;
+    _rowsNotMigrated = 0;
 
     log(LogLevel::info, QStringLiteral("Starting database migration process..."));
     try {
@@ -391,25 +459,29 @@ void MigrationService::execute() {
 
     try {
         log(LogLevel::info, QStringLiteral("Analyzing foreign key dependencies..."));
-        const QList<TableMapping> ordered = _sortMappingsTopologically();
+        const QList<int> ordered = _runOrder();
         QStringList order;
-        for (const TableMapping& m : ordered) order << m.targetTable;
+        for (int i : ordered) order << _mappings[i].targetTable;
         log(LogLevel::info, QStringLiteral("Topological sorting completed. Migration order: ") +
                                 order.join(QStringLiteral(" -> ")));
         // Only the first mapping into a target table runs; the others are said so.
         for (qsizetype i = 0; i < _mappings.size(); ++i) {
             for (qsizetype j = 0; j < i; ++j) {
                 if (_mappings[j].targetTable != _mappings[i].targetTable) continue;
+                _stats[i].filledFrom = _mappings[j].sourceTable;
                 log(LogLevel::warning,
-                    QStringLiteral("Mapping %1 -> %2 is not run: the table is filled from %3.")
-                        .arg(_mappings[i].sourceTable, _mappings[i].targetTable,
-                             _mappings[j].sourceTable));
+                    QStringLiteral("Mapping ") + _mappings[i].sourceTable + QStringLiteral(" -> ") +
+                        _mappings[i].targetTable +
+                        QStringLiteral(" is not run: the table is filled from ") +
+                        _mappings[j].sourceTable + u'.');
                 break;
             }
         }
         // Keys are remembered only for the columns some reference of the run names.
-        for (const TableMapping& m : ordered) {
-            for (const Reference& r : referencesOf(m.targetTable, true)) _referenced << r.refKey;
+        for (int i : ordered) {
+            for (const Reference& r : referencesOf(_mappings[i].targetTable, true)) {
+                _referenced << r.refKey;
+            }
         }
 
         publish(MigrationProgress{static_cast<int>(ordered.size()), 0, QString(), 0, 0, _log, true,
@@ -423,11 +495,17 @@ void MigrationService::execute() {
             }
             migrateTable(i, ordered[i]);
         }
+        // The keys of the copy are not needed by what follows.
+        _keySets.clear();
+        _keyMaps.clear();
         transferSettings();
-        log(LogLevel::info, QStringLiteral("Database migration completed successfully!"));
+        proveTarget();
         validationSummary();
-        publish(
-            _current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
+        MigrationProgress last =
+            _current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        last.completed = true;
+        last.rowsNotMigrated = _rowsNotMigrated;
+        publish(last);
     } catch (const std::exception& e) {
         std::optional<QString> error;
         if (_cancelled.load()) {
@@ -441,21 +519,24 @@ void MigrationService::execute() {
     }
 }
 
-void MigrationService::migrateTable(int index, const TableMapping& mapping) {
+void MigrationService::migrateTable(int index, int mappingIndex) {
+    const TableMapping& mapping = _mappings[mappingIndex];
+    MappingStats& stats = _stats[mappingIndex];
+    stats.run = true;
     const QString& s = mapping.sourceTable;
     const QString& t = mapping.targetTable;
     const QString filter = mapping.sourceFilter.value_or(QString());
-    log(LogLevel::info, QStringLiteral("Migrating table: %1 -> %2").arg(s, t));
+    log(LogLevel::info, QStringLiteral("Migrating table: ") + s + QStringLiteral(" -> ") + t);
     publish(_current.copyWith(_log, std::nullopt, t, 0, 0));
 
     qint64 count = 0;
     try {
         count = _source->getRecordCount(s, filter);
-        log(LogLevel::info,
-            QStringLiteral("Found %1 records in source table %2.").arg(count).arg(s));
+        log(LogLevel::info, QStringLiteral("Found ") + QString::number(count) +
+                                QStringLiteral(" records in source table ") + s + u'.');
     } catch (const std::exception& e) {
-        log(LogLevel::warning,
-            QStringLiteral("Failed to fetch source record count for %1: %2").arg(s, errorText(e)));
+        log(LogLevel::warning, QStringLiteral("Failed to fetch source record count for ") + s +
+                                   QStringLiteral(": ") + errorText(e));
         count = 0;
     }
     publish(_current.copyWith(_log, std::nullopt, std::nullopt, count));
@@ -469,6 +550,9 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
         TableRun::Column col{c.name, c.type.toUpper(), c.isNullable, c.isIdentity, false, false};
         col.decimal = isDecimalType(col.type);
         col.date = typeHasAny(col.type, {"DATE", "TIME"});
+        col.integer = col.type.contains(u"INT");
+        col.key = c.isPrimaryKey;
+        col.own = target_values::ownColumn(t, c.name);
         const int slot = run.slot(c.name);
         if (slot == run.columns.size()) run.columns << col;
         if (c.isPrimaryKey) {
@@ -486,6 +570,9 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
         }
         run.references << r;
         run.referenceSlots << run.slot(r.column);
+        if (run.referenceSlots.back() < run.columns.size()) {
+            run.columns[run.referenceSlots.back()].reference = true;
+        }
     }
     const QList<ColumnMetadata> sourceColumns = _source->getColumns(s);
     run.sourceKey = sourceColumns.isEmpty() ? QStringLiteral("id") : sourceColumns.front().name;
@@ -499,8 +586,17 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
         const int slot = run.slot(target);
         const TableRun::Column* c = run.column(slot);
         if ((c && c->identity) || source.isEmpty()) continue;
-        run.fields << TableRun::Field{slot, SourceColumn(source),
-                                      mapping.typeTransformations.value(target)};
+        QString conversion = mapping.typeTransformations.value(target);
+        // A column of this system's tables is converted for its readers afterwards, with
+        // the column's own default; these two conversions would only do it first.
+        if (c && c->own &&
+            ((conversion == u"StringToIsoDateTime" &&
+              c->own->kind == target_values::Kind::DateTime) ||
+             (conversion == u"StringToNum" && (c->own->kind == target_values::Kind::Integer ||
+                                               c->own->kind == target_values::Kind::Real)))) {
+            conversion.clear();
+        }
+        run.fields << TableRun::Field{slot, SourceColumn(source), conversion};
     }
     for (const auto& [column, value] : mapping.defaultValues) {
         run.defaults << std::make_pair(run.slot(column), value);
@@ -519,6 +615,14 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
     } else if (run.targetLower == u"users") {
         for (const char* n : {"pin", "username", "role"}) run.slot(QString::fromLatin1(n));
     }
+    // The money columns the validation sums: their source values are added up as they are
+    // copied, so the source is read once.
+    for (const auto& [column, source] : summedColumns(mapping, targetColumns(t))) {
+        stats.sumColumns << column;
+        stats.sumSources << source;
+        run.sumSources << SourceColumn(source);
+    }
+    stats.sourceSums = QList<double>(stats.sumColumns.size(), 0.0);
 
     const QString firstKey = keyColumns.isEmpty() ? QStringLiteral("id") : keyColumns[0];
     const QString mapName = run.targetLower + u'.' + firstKey.toLower();
@@ -532,27 +636,52 @@ void MigrationService::migrateTable(int index, const TableMapping& mapping) {
     }
 
     qint64 processed = 0;
-    _target->executeInTransaction([&] {
-        PageCursor cursor;
-        for (;;) {
-            if (count != 0 && processed >= count) break;
-            checkCancelled();
-            const Rows batch = _source->fetchPage(s, filter, kBatchSize, cursor);
-            if (batch.isEmpty()) break;
-            for (const Row& row : batch) rowStep(run, row);
-            processed += batch.size();
-            publish(_current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, processed));
-        }
-    });
-    log(LogLevel::info,
-        QStringLiteral("Successfully migrated %1 records into %2.").arg(processed).arg(t));
+    const MappingStats before = stats;
+    try {
+        _target->executeInTransaction([&] {
+            PageCursor cursor;
+            for (;;) {
+                if (count != 0 && processed >= count) break;
+                checkCancelled();
+                const Rows batch = _source->fetchPage(s, filter, kBatchSize, cursor);
+                if (batch.isEmpty()) break;
+                for (const Row& row : batch) rowStep(run, stats, row);
+                processed += batch.size();
+                publish(
+                    _current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, processed));
+            }
+        });
+    } catch (...) {
+        stats = before;  // rolled back: nothing of the table was written
+        throw;
+    }
+    endRepeats(t);
+    log(LogLevel::info, QStringLiteral("Successfully migrated ") + QString::number(processed) +
+                            QStringLiteral(" records into ") + t + u'.');
     publish(_current.copyWith(_log, index + 1));
 }
 
-void MigrationService::rowStep(TableRun& run, const Row& source) {
+void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& source) {
     const QVariant sourceKey = source.value(run.sourceKey);
+    ++stats.read;
+    for (int i = 0; i < run.sumSources.size(); ++i) {
+        const QVariant v = run.sumSources[i].value(source);
+        if (!v.isNull()) stats.sourceSums[i] += decimalOf(v).value_or(0);
+    }
+    // How a warning names this row: by the source's key.
+    const auto rowName = [&] {
+        return QStringLiteral("row [") + run.sourceKey + QStringLiteral(" = ") +
+               target_values::shortValue(sourceKey) + u']';
+    };
     TargetRow target(run.slotNames.size());
-    const LogFn logFn = [this](LogLevel l, const QString& msg) { log(l, msg); };
+    const LogFn logFn = [this, &run](LogLevel l, const QString& msg) {
+        // A conversion's warning repeats per row with the same wording for the same value.
+        if (l == LogLevel::warning) {
+            warn(QStringLiteral("transform|") + run.targetLower + u'|' + msg, msg);
+        } else {
+            log(l, msg);
+        }
+    };
     for (TableRun::Field& f : run.fields) {
         // An exact name only: a field names its source column as the source reports it.
         const int pos = f.source.find(source);
@@ -566,9 +695,9 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
                 v = run.lastDateResult;
             } else {
                 const QString text = v.toString();
-                const qsizetype logged = _log.size();
+                const qint64 warned = _warningsRaised;
                 v = _transformValue(v, f.conversion, run.slotNames[f.slot], logFn);
-                if (date && _log.size() == logged) {
+                if (date && _warningsRaised == warned) {
                     run.lastDateText = text;
                     run.lastDateResult = v.toString();
                 }
@@ -582,15 +711,24 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
     for (int i = 0; i < run.columns.size(); ++i) {
         const TableRun::Column& c = run.columns[i];
         const QVariant v = target.get(i);
+        if (c.own) {
+            // Values of this system's columns are made readable after the references.
+            if (v.isNull() && !c.nullable && !c.identity) {
+                target.set(i, run.columnDefaults[i] ? *run.columnDefaults[i]
+                                                    : target_values::fallback(*c.own));
+            }
+            continue;
+        }
         if (c.decimal && !v.isNull()) {
-            if (v.typeId() == QMetaType::Double) continue;
+            if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble())) continue;
             if (const std::optional<double> d = decimalOf(v)) {
                 target.set(i, *d);
             } else {
-                log(LogLevel::warning,
-                    QStringLiteral("Sanitize warning: Failed to convert \"%1\" to double for "
-                                   "column \"%2\". Defaulting to 0.0.")
-                        .arg(textOf(v), c.name));
+                warn(QStringLiteral("sanitize|") + run.targetLower + u'|' + c.name + u'|' +
+                         textOf(v),
+                     QStringLiteral("Sanitize warning: Failed to convert \"") + textOf(v) +
+                         QStringLiteral("\" to double for column \"") + c.name +
+                         QStringLiteral("\". Defaulting to 0.0."));
                 target.set(i, 0.0);
             }
         } else if (c.date && !v.isNull()) {
@@ -598,6 +736,16 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
         } else if (v.isNull() && !c.nullable && !c.identity) {
             target.set(i, run.columnDefaults[i] ? *run.columnDefaults[i]
                                                 : _deduceSanitizedDefaultValue(c.type));
+        } else if (!v.isNull() && notFinite(v, c.integer)) {
+            // Infinite and NaN numbers are written nowhere (SQLite reads "1e309" into an
+            // INTEGER column as infinity).
+            const QVariant d = c.nullable ? QVariant() : _deduceSanitizedDefaultValue(c.type);
+            warn(QStringLiteral("finite|") + run.targetLower + u'|' + c.name,
+                 QStringLiteral("Sanitize warning: \"") + textOf(v) +
+                     QStringLiteral("\" is not a finite number for column \"") + c.name +
+                     QStringLiteral("\". Defaulting to ") +
+                     (d.isNull() ? QStringLiteral("null") : textOf(d)) + u'.');
+            target.set(i, d);
         }
     }
 
@@ -625,8 +773,8 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
         }
         const QVariant delivery = run.deliveryAccount.value(source);
         if (!delivery.isNull() && !isNumber(delivery)) {
-            throw AppError(
-                QStringLiteral("DeliveryAccountID \"%1\" is not a number").arg(textOf(delivery)));
+            throw AppError(QStringLiteral("DeliveryAccountID \"") + textOf(delivery) +
+                           QStringLiteral("\" is not a number"));
         }
         target.set(slot("order_type"), !delivery.isNull() && delivery.toDouble() > 0
                                            ? QStringLiteral("Delivery")
@@ -648,14 +796,14 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
             const QString user = textOf(target.get(slot("username")));
             if (!isPin(pin)) {
                 log(LogLevel::warning,
-                    QStringLiteral("PIN warning: user \"%1\" has a PIN that is not 4 to 6 digits "
-                                   "and cannot be typed at sign-in.")
-                        .arg(user));
+                    QStringLiteral("PIN warning: user \"") + user +
+                        QStringLiteral("\" has a PIN that is not 4 to 6 digits and cannot be "
+                                       "typed at sign-in."));
             } else if (const auto owner = _pinOwners.constFind(pin); owner != _pinOwners.cend()) {
-                log(LogLevel::warning,
-                    QStringLiteral("PIN warning: users \"%1\" and \"%2\" share a PIN; sign-in "
-                                   "finds only one of them.")
-                        .arg(owner.value(), user));
+                log(LogLevel::warning, QStringLiteral("PIN warning: users \"") + owner.value() +
+                                           QStringLiteral("\" and \"") + user +
+                                           QStringLiteral("\" share a PIN; sign-in finds only "
+                                                          "one of them."));
             } else {
                 _pinOwners.insert(pin, user);
             }
@@ -682,13 +830,14 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
         if (!r.declared) {
             // Nothing enforces this reference; the row stays, without a parent.
             const bool nullable = run.nullable(s);
-            target.set(s, nullable ? QVariant() : QVariant(0));
+            target.set(s, nullable ? QVariant() : QVariant(qint64{0}));
             kept[i] = true;
-            log(LogLevel::warning,
-                QStringLiteral("Orphan Keep: Table %1 row kept. Reference [%2 = %3] points to "
-                               "non-existent parent in %4; stored as %5.")
-                    .arg(run.target, r.column, textOf(v), r.refTable,
-                         nullable ? QStringLiteral("null") : QStringLiteral("0")));
+            warn(QStringLiteral("orphan keep|") + run.targetLower + u'|' + r.column,
+                 QStringLiteral("Orphan Keep: Table ") + run.target +
+                     QStringLiteral(" row kept. Reference [") + r.column + QStringLiteral(" = ") +
+                     textOf(v) + QStringLiteral("] points to non-existent parent in ") +
+                     r.refTable + QStringLiteral("; stored as ") +
+                     (nullable ? QStringLiteral("null") : QStringLiteral("0")) + u'.');
             continue;
         }
         if (r.refTable.toLower() == u"categories") {
@@ -696,21 +845,78 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
                 target.set(s, *fallback);
                 continue;
             }
-            log(LogLevel::warning,
-                QStringLiteral("Orphan Skip: Row skipped because category reference (%1) is "
-                               "invalid.")
-                    .arg(textOf(v)));
+            warn(QStringLiteral("orphan category|") + run.targetLower,
+                 QStringLiteral("Orphan Skip: Row skipped because category reference (") +
+                     textOf(v) + QStringLiteral(") is invalid."));
+            ++stats.leftOut;
             return;
         }
         if (run.nullable(s)) {
             target.set(s, QVariant());
             continue;
         }
-        log(LogLevel::warning,
-            QStringLiteral("Orphan Skip: Table %1 row skipped. Non-nullable foreign key [%2 = %3] "
-                           "points to non-existent parent in %4.")
-                .arg(run.target, r.column, textOf(v), r.refTable));
+        warn(QStringLiteral("orphan skip|") + run.targetLower + u'|' + r.column,
+             QStringLiteral("Orphan Skip: Table ") + run.target +
+                 QStringLiteral(" row skipped. Non-nullable foreign key [") + r.column +
+                 QStringLiteral(" = ") + textOf(v) +
+                 QStringLiteral("] points to non-existent parent in ") + r.refTable + u'.');
+        ++stats.leftOut;
         return;
+    }
+
+    // This system's columns get only what their readers take: a value that cannot be made
+    // one becomes the column's default, unless it is a key or a required reference, whose
+    // row is then left out.
+    bool defaulted = false;
+    for (int i = 0; i < run.columns.size(); ++i) {
+        const TableRun::Column& c = run.columns[i];
+        if (!c.own || c.identity) continue;
+        const QVariant v = target.get(i);
+        if (v.isNull()) {
+            if (!c.nullable) target.set(i, target_values::fallback(*c.own));
+            continue;
+        }
+        std::optional<QVariant> ok;
+        if (c.own->kind == target_values::Kind::DateTime && v.typeId() == QMetaType::QString &&
+            !run.lastOwnDateText.isNull() && v.toString() == run.lastOwnDateText) {
+            ok = run.lastOwnDate;
+        } else {
+            ok = target_values::readable(v, c.own->kind);
+            if (c.own->kind == target_values::Kind::DateTime && ok &&
+                v.typeId() == QMetaType::QString) {
+                run.lastOwnDateText = v.toString();
+                run.lastOwnDate = *ok;
+            }
+        }
+        if (ok) {
+            if (c.own->kind == target_values::Kind::DateTime || ok->typeId() != v.typeId()) {
+                target.set(i, *ok);
+            }
+            continue;
+        }
+        const QString what = QStringLiteral("Column [") + c.name + QStringLiteral(" = ") +
+                             target_values::shortValue(v) + QStringLiteral("] is not ") +
+                             target_values::kindText(c.own->kind);
+        if (c.key || (c.reference && !c.nullable)) {
+            warn(QStringLiteral("value skip|") + run.targetLower + u'|' + c.name,
+                 QStringLiteral("Value Skip: Table ") + run.target + u' ' + rowName() +
+                     QStringLiteral(" skipped. ") + what + QStringLiteral(" and the ") +
+                     (c.key ? QStringLiteral("key") : QStringLiteral("required reference")) +
+                     QStringLiteral(" takes no default."));
+            ++stats.leftOut;
+            return;
+        }
+        QVariant d;
+        if (run.columnDefaults[i]) {
+            d = target_values::readable(*run.columnDefaults[i], c.own->kind).value_or(QVariant());
+        }
+        if (d.isNull()) d = target_values::fallback(*c.own);
+        warn(QStringLiteral("value default|") + run.targetLower + u'|' + c.name,
+             QStringLiteral("Value Default: Table ") + run.target + u' ' + rowName() +
+                 QStringLiteral(" kept. ") + what + QStringLiteral("; stored as ") +
+                 (d.isNull() ? QStringLiteral("null") : target_values::shortValue(d)) + u'.');
+        target.set(i, d);
+        defaulted = true;
     }
 
     // Orphan check: a reference to a key this run did not write is reported, the row kept.
@@ -726,13 +932,29 @@ void MigrationService::rowStep(TableRun& run, const Row& source) {
             pk << run.slotNames[k] + QStringLiteral(": ") +
                       (kv.isNull() ? QStringLiteral("null") : textOf(kv));
         }
-        log(LogLevel::warning,
-            QStringLiteral("Orphaned Record Warning: Table %1 row with PK (%2) has foreign key "
-                           "[%3 = %4] pointing to non-existent primary key in [%5].")
-                .arg(run.target, pk.join(QStringLiteral(", ")), r.column, textOf(v), r.refTable));
+        warn(QStringLiteral("orphaned|") + run.targetLower + u'|' + r.column + u'|' + textOf(v),
+             QStringLiteral("Orphaned Record Warning: Table ") + run.target +
+                 QStringLiteral(" row with PK (") + pk.join(QStringLiteral(", ")) +
+                 QStringLiteral(") has foreign key [") + r.column + QStringLiteral(" = ") +
+                 textOf(v) + QStringLiteral("] pointing to non-existent primary key in [") +
+                 r.refTable + QStringLiteral("]."));
     }
 
-    const QVariant answer = _target->insertRecord(run.target, target.toRow(run.slotNames));
+    QVariant answer;
+    try {
+        answer = _target->insertRecord(run.target, target.toRow(run.slotNames));
+    } catch (const std::exception& e) {
+        if (!_target->isUniqueViolation(e)) throw;
+        // One row that clashes with another on a unique column stays out; the table goes on.
+        warn(QStringLiteral("unique skip|") + run.targetLower,
+             QStringLiteral("Unique Skip: Table ") + run.target + u' ' + rowName() +
+                 QStringLiteral(" skipped. It clashes with a row already in ") + run.target +
+                 QStringLiteral(": ") + errorText(e) + u'.');
+        ++stats.leftOut;
+        return;
+    }
+    ++stats.written;
+    if (defaulted) ++stats.defaulted;
     if (run.targetLower == u"users") {
         ++_usersWritten;
         if (textOf(target.get(slot("role"))) == u"Super Admin") _superAdminWritten = true;

@@ -11,6 +11,9 @@
 #include "migration_key.h"
 #include "migration_records.h"
 
+class DatabaseHelper;
+class Store;
+
 // The failure a cancelled run raises at its next check.
 class MigrationCancelled : public AppError {
 public:
@@ -58,6 +61,24 @@ signals:
     void progressStream(const MigrationProgress& progress);
 
 private:
+    // What the copy of one mapping did, for the validation summary.
+    struct MappingStats {
+        bool run = false;
+        QString filledFrom;  // the source table of the mapping that fills the table instead
+        qint64 read = 0;
+        qint64 written = 0;
+        qint64 defaulted = 0;  // rows written with at least one value defaulted
+        qint64 leftOut = 0;
+        // The mapped money columns and the sums of their source values, as copied.
+        QStringList sumColumns;
+        QStringList sumSources;
+        QList<double> sourceSums;
+    };
+    // The first of a run of like warnings in one table, and how many more followed.
+    struct Repeat {
+        QString first;
+        qint64 more = 0;
+    };
     struct Reference {
         QString column;
         QString refTable;
@@ -67,11 +88,30 @@ private:
     struct TableRun;
 
     void log(LogLevel level, const QString& message);
+    // A warning that may come once a row: the first of each `kind` in a table is written, the
+    // rest are counted and told in one line when the table ends (endRepeats). An empty kind
+    // is never collapsed.
+    void warn(const QString& kind, const QString& message);
+    void endRepeats(const QString& table);
     void publish(const MigrationProgress& snapshot);
     void checkCancelled() const;
     void lookups();
-    void migrateTable(int index, const TableMapping& mapping);
-    void rowStep(TableRun& run, const Row& source);
+    // The money columns of the mapping's target that the validation sums, each with its
+    // source column: a number type, a name of money, a source column mapped.
+    static QList<std::pair<QString, QString>> summedColumns(const TableMapping& mapping,
+                                                            const QList<ColumnMetadata>& columns);
+    // The indices of the mappings in run order: referenced tables first, the first mapping
+    // of each target table only.
+    QList<int> _runOrder();
+    void migrateTable(int index, int mappingIndex);
+    void rowStep(TableRun& run, MappingStats& stats, const Row& source);
+    // Reads every table the run wrote back through the application's own reads; fails
+    // naming the first table and row that they refuse.
+    void proveTarget();
+    void proveOrders(DatabaseHelper& helper, Store& db, QStringList& proven);
+    // The text of a read that failed, naming the first row of `tables` that its record
+    // refuses.
+    QString unreadable(Store& db, const QStringList& tables, const std::exception& failure);
     std::optional<qint64> getOrCreateFallbackCategory();
     void transferSettings();
     void validationSummary();
@@ -101,6 +141,11 @@ private:
     QHash<QString, QList<ColumnMetadata>> _targetColumns;  // lower-cased table name
     QHash<QString, QList<ForeignKeyMetadata>> _targetForeignKeys;
     QHash<QString, QString> _pinOwners;  // plain PIN -> username, to warn of shared PINs
+    QList<MappingStats> _stats;          // one per mapping, in the order received
+    QHash<QString, qsizetype> _repeatOf;
+    QList<Repeat> _repeats;
+    qint64 _warningsRaised = 0;
+    qint64 _rowsNotMigrated = 0;
     int _usersWritten = 0;
     bool _superAdminWritten = false;
 };

@@ -61,6 +61,22 @@ Row configurationRow(const std::optional<QString>& name, const std::optional<QSt
 
 }  // namespace
 
+QList<std::pair<QString, QString>> MigrationService::summedColumns(
+    const TableMapping& mapping, const QList<ColumnMetadata>& columns) {
+    QList<std::pair<QString, QString>> out;
+    for (const ColumnMetadata& c : columns) {
+        const QString name = c.name.toLower();
+        const bool money = name.contains(u"total") || name.contains(u"amount") ||
+                           name.contains(u"price") || name.contains(u"cost") ||
+                           name.contains(u"revenue");
+        const QString source = mapping.fieldMappings.value(c.name);
+        if (isDecimalType(c.type.toUpper()) && money && !source.isEmpty()) {
+            out << std::make_pair(c.name, source);
+        }
+    }
+    return out;
+}
+
 void MigrationService::transferSettings() {
     try {
         const QStringList sourceTables = _source->getTables();
@@ -125,67 +141,108 @@ void MigrationService::transferSettings() {
 }
 
 void MigrationService::validationSummary() {
-    log(LogLevel::info, QStringLiteral("--- Post-Migration Validation Summary ---"));
-    qint64 warnings = 0;
-    for (const MigrationLogEntry& e : _log) warnings += e.level == LogLevel::warning ? 1 : 0;
-    qint64 written = 0;
+    // The counts decide the outcome, which is written before the summary.
+    QList<std::pair<qint64, qint64>> counts;  // source, target
+    QHash<QString, qint64> targetCounts;      // lower-cased table
     for (const TableMapping& m : _mappings) {
-        const QString filter = m.sourceFilter.value_or(QString());
-        const qint64 sourceCount = _source->getRecordCount(m.sourceTable, filter);
-        const qint64 targetCount = _target->getRecordCount(m.targetTable);
-        log(LogLevel::info,
-            QStringLiteral("Validation - Table [%1]: Source count = %2, Target count = %3 (Diff: "
-                           "%4)")
-                .arg(m.targetTable)
-                .arg(sourceCount)
-                .arg(targetCount)
-                .arg(targetCount - sourceCount));
+        checkCancelled();
+        const qint64 sourceCount =
+            _source->getRecordCount(m.sourceTable, m.sourceFilter.value_or(QString()));
+        const QString lower = m.targetTable.toLower();
+        if (!targetCounts.contains(lower)) {
+            targetCounts.insert(lower, _target->getRecordCount(m.targetTable));
+        }
+        counts << std::make_pair(sourceCount, targetCounts.value(lower));
+    }
+    // Source rows that did not become rows of each target table: those the copy left out or
+    // never read, or the table's shortfall against its sources, whichever is more.
+    QHash<QString, std::pair<qint64, qint64>> perTable;  // missed by the copy, source rows
+    for (int i = 0; i < _mappings.size(); ++i) {
+        auto& t = perTable[_mappings[i].targetTable.toLower()];
+        t.first += _stats[i].run ? _stats[i].leftOut : counts[i].first;
+        t.second += counts[i].first;
+    }
+    _rowsNotMigrated = 0;
+    for (auto it = perTable.cbegin(); it != perTable.cend(); ++it) {
+        _rowsNotMigrated +=
+            std::max(it.value().first, it.value().second - targetCounts.value(it.key()));
+    }
+    const qint64 warnings = _warningsRaised;
+    if (_rowsNotMigrated == 0) {
+        log(LogLevel::info, QStringLiteral("Database migration completed successfully!"));
+    } else {
+        log(LogLevel::warning,
+            QStringLiteral("Database migration completed with warnings: ") +
+                QString::number(_rowsNotMigrated) +
+                (_rowsNotMigrated == 1 ? QStringLiteral(" source row was not migrated.")
+                                       : QStringLiteral(" source rows were not migrated.")));
+    }
+
+    log(LogLevel::info, QStringLiteral("--- Post-Migration Validation Summary ---"));
+    qint64 written = 0;
+    for (int i = 0; i < _mappings.size(); ++i) {
+        const TableMapping& m = _mappings[i];
+        const MappingStats& st = _stats[i];
+        const auto [sourceCount, targetCount] = counts[i];
+        log(LogLevel::info, QStringLiteral("Validation - Table [") + m.targetTable +
+                                QStringLiteral("]: Source count = ") +
+                                QString::number(sourceCount) + QStringLiteral(", Target count = ") +
+                                QString::number(targetCount) + QStringLiteral(" (Diff: ") +
+                                QString::number(targetCount - sourceCount) + u')');
         written += targetCount;
+        const QString rows = QStringLiteral("Validation - Rows of [") + m.sourceTable +
+                             QStringLiteral(" -> ") + m.targetTable + QStringLiteral("]: ");
+        if (st.run) {
+            log(LogLevel::info, rows + QString::number(st.read) + QStringLiteral(" read, ") +
+                                    QString::number(st.written) + QStringLiteral(" migrated (") +
+                                    QString::number(st.defaulted) +
+                                    QStringLiteral(" with defaulted values), ") +
+                                    QString::number(st.leftOut) + QStringLiteral(" left out"));
+        } else {
+            log(LogLevel::info, rows + QStringLiteral("not run, the table is filled from ") +
+                                    st.filledFrom + QStringLiteral("; ") +
+                                    QString::number(sourceCount) +
+                                    QStringLiteral(" source rows not migrated"));
+        }
         try {
-            struct Sum {
-                QString column;
-                QString source;
-                double sourceSum = 0;
-                double targetSum = 0;
-            };
-            QList<Sum> sums;
-            for (const ColumnMetadata& c : _target->getColumns(m.targetTable)) {
-                const QString type = c.type.toUpper();
-                const QString name = c.name.toLower();
-                const bool numeric = isDecimalType(type);
-                const bool money = name.contains(u"total") || name.contains(u"amount") ||
-                                   name.contains(u"price") || name.contains(u"cost") ||
-                                   name.contains(u"revenue");
-                const QString source = m.fieldMappings.value(c.name);
-                if (numeric && money && !source.isEmpty()) sums << Sum{c.name, source};
+            QStringList columns = st.sumColumns;
+            QList<double> sourceSums = st.sourceSums;
+            if (!st.run) {
+                // Not copied: its source is read here, once.
+                QStringList sources;
+                for (const auto& [column, source] :
+                     summedColumns(m, _target->getColumns(m.targetTable))) {
+                    columns << column;
+                    sources << source;
+                }
+                sourceSums = QList<double>(columns.size(), 0.0);
+                if (!columns.isEmpty()) {
+                    forEachRow(*_source, m.sourceTable, m.sourceFilter.value_or(QString()),
+                               [&](const Row& r) {
+                                   for (int k = 0; k < sources.size(); ++k) {
+                                       const QVariant v = r.value(sources[k]);
+                                       if (!v.isNull()) sourceSums[k] += decimalOf(v).value_or(0);
+                                   }
+                               });
+                }
             }
-            if (sums.isEmpty()) continue;
-            // One pass over each side sums every checked column.
-            forEachRow(*_source, m.sourceTable, filter, [&](const Row& r) {
-                for (Sum& s : sums) {
-                    const QVariant v = r.value(s.source);
-                    if (!v.isNull()) s.sourceSum += decimalOf(v).value_or(0);
-                }
-            });
-            forEachRow(*_target, m.targetTable, {}, [&](const Row& r) {
-                for (Sum& s : sums) {
-                    const QVariant v = r.value(s.column);
-                    if (!v.isNull()) s.targetSum += decimalOf(v).value_or(0);
-                }
-            });
-            for (const Sum& s : sums) {
-                log(LogLevel::info,
-                    QStringLiteral("Validation - Column [%1.%2] Mapped Sum: Source = %3, Target = "
-                                   "%4 (Diff: %5)")
-                        .arg(m.targetTable, s.column, twoDecimals(s.sourceSum),
-                             twoDecimals(s.targetSum), twoDecimals(s.targetSum - s.sourceSum)));
+            if (columns.isEmpty()) continue;
+            checkCancelled();
+            const QList<double> targetSums = _target->sumColumns(m.targetTable, columns);
+            checkCancelled();
+            for (int k = 0; k < columns.size(); ++k) {
+                const double target = targetSums.value(k);
+                log(LogLevel::info, QStringLiteral("Validation - Column [") + m.targetTable + u'.' +
+                                        columns[k] + QStringLiteral("] Mapped Sum: Source = ") +
+                                        twoDecimals(sourceSums[k]) + QStringLiteral(", Target = ") +
+                                        twoDecimals(target) + QStringLiteral(" (Diff: ") +
+                                        twoDecimals(target - sourceSums[k]) + u')');
             }
         } catch (const MigrationCancelled&) {
             throw;
         } catch (const std::exception& e) {
-            log(LogLevel::warning,
-                QStringLiteral("Failed to perform sum validation for table %1: %2")
-                    .arg(m.targetTable, errorText(e)));
+            log(LogLevel::warning, QStringLiteral("Failed to perform sum validation for table ") +
+                                       m.targetTable + QStringLiteral(": ") + errorText(e));
         }
     }
     if (_usersWritten > 0 && !_superAdminWritten) {
@@ -194,8 +251,7 @@ void MigrationService::validationSummary() {
                            "Super Admin can manage users."));
     }
     log(LogLevel::info, QStringLiteral("-----------------------------------------"));
-    log(LogLevel::info,
-        QStringLiteral("Migration Summary: Total records written: %1, Total warnings raised: %2")
-            .arg(written)
-            .arg(warnings));
+    log(LogLevel::info, QStringLiteral("Migration Summary: Total records written: ") +
+                            QString::number(written) + QStringLiteral(", Total warnings raised: ") +
+                            QString::number(warnings));
 }

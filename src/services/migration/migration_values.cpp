@@ -2,13 +2,39 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <ctime>
 
 #include "models/app_error.h"
 
 namespace migration_values {
 
+namespace {
+
+// The instant of a local wall-clock time. One that the clocks skip when they go forward is
+// moved forward as the platform's rules move it (mktime, daylight saving left to it), rather
+// than read as if it were UTC.
+QDateTime utcOf(const DateTime& moment) {
+    const QDateTime local = moment.toQDateTime();
+    if (local.isValid() || moment.isNull()) return local.toUTC();
+    const QDate d = moment.date();
+    const QTime t = QTime::fromString(moment.toIso().mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
+    std::tm tm{};
+    tm.tm_year = d.year() - 1900;
+    tm.tm_mon = d.month() - 1;
+    tm.tm_mday = d.day();
+    tm.tm_hour = t.hour();
+    tm.tm_min = t.minute();
+    tm.tm_sec = t.second();
+    tm.tm_isdst = -1;
+    const std::time_t secs = std::mktime(&tm);
+    if (secs == static_cast<std::time_t>(-1)) return {};
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).addMSecs(t.msec());
+}
+
+}  // namespace
+
 QString utcIso(const DateTime& moment) {
-    const QDateTime utc = moment.toQDateTime().toUTC();
+    const QDateTime utc = utcOf(moment);
     QString s = utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     const int extra = moment.microsecond() % 1000;
     if (extra != 0) s += QString::number(extra).rightJustified(3, u'0');

@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "store/sqlserver_executor.h"
+
 namespace {
 
 const QString kNotConnected = QStringLiteral("SQL Server is not connected. Call connect() first.");
@@ -364,4 +366,38 @@ void MssqlEngine::runInTransaction(const std::function<void()>& action) {
         }
         throw;
     }
+}
+
+bool MssqlEngine::isUniqueViolation(const std::exception& failure) const {
+    const auto* e = dynamic_cast<const tds::MssqlException*>(&failure);
+    return e && (e->number() == 2627 || e->number() == 2601);
+}
+
+QList<double> MssqlEngine::sumColumns(const QString& table, const QStringList& columns) {
+    if (columns.isEmpty()) return {};
+    QStringList sums;
+    for (int i = 0; i < columns.size(); ++i) {
+        sums << QStringLiteral("SUM(CAST(") + quoteName(columns[i]) +
+                    QStringLiteral(" AS FLOAT)) AS ") +
+                    quoteName(QStringLiteral("s") + QString::number(i));
+    }
+    const Rows rows = _executeQuery(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM ") + quoteName(table));
+    QList<double> out;
+    for (int i = 0; i < columns.size(); ++i) {
+        out << (rows.isEmpty() ? 0.0 : rows.front().valueAt(i).toDouble());
+    }
+    return out;
+}
+
+std::shared_ptr<Store> MssqlEngine::readStore() {
+    _checkConnection();
+    auto connection = tds::MssqlConnection::connect(_host.toStdString(), portNumber(), u16(_user),
+                                                    u16(_password), u16(_database), _options);
+    if (!connection || !connection->isOpen()) {
+        throw AppError(QStringLiteral("Failed to connect to SQL Server database at ") + _host +
+                       u':' + _port);
+    }
+    return std::make_shared<SqlServerExecutorWrapper>(
+        std::make_shared<SqlServerSession>(std::move(connection)));
 }

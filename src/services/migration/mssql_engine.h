@@ -36,6 +36,11 @@ public:
     // One batch: the row with the same key values is deleted first, an identity value that
     // the record brings is written under IDENTITY_INSERT, a new identity is read back.
     QVariant insertRecord(const QString& table, const Row& record) override;
+    // Server errors 2627 (a key or UNIQUE constraint) and 2601 (a unique index).
+    bool isUniqueViolation(const std::exception& failure) const override;
+    QList<double> sumColumns(const QString& table, const QStringList& columns) override;
+    // The store of SQL Server mode on a second connection to the same database.
+    std::shared_ptr<Store> readStore() override;
 
     // "[name]" with "]" doubled.
     static QString quoteName(const QString& name);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "models/result_row.h"
 #include "store/sqlite_values.h"
 #include "store/store.h"
 
@@ -342,4 +343,151 @@ void SqliteEngine::runInTransaction(const std::function<void()>& action) {
         }
         throw;
     }
+}
+
+bool SqliteEngine::isUniqueViolation(const std::exception& failure) const {
+    const auto* e = dynamic_cast<const StoreError*>(&failure);
+    return e &&
+           (e->code() == SQLITE_CONSTRAINT_UNIQUE || e->code() == SQLITE_CONSTRAINT_PRIMARYKEY);
+}
+
+QList<double> SqliteEngine::sumColumns(const QString& table, const QStringList& columns) {
+    if (columns.isEmpty()) return {};
+    QStringList sums;
+    for (const QString& c : columns) {
+        // A text that reads as a number is stored as one in a number column; what stays
+        // text (or a blob) is no number.
+        const QString q = quoteIdentifier(c);
+        sums << QStringLiteral("SUM(CASE WHEN typeof(") + q +
+                    QStringLiteral(") IN ('integer', 'real') THEN ") + q + QStringLiteral(" END)");
+    }
+    const Rows rows = run(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM ") + quoteIdentifier(table),
+                          {});
+    QList<double> out;
+    for (int i = 0; i < columns.size(); ++i) {
+        out << (rows.isEmpty() ? 0.0 : rows.front().valueAt(i).toDouble());
+    }
+    return out;
+}
+
+namespace {
+
+// A row of a statement read in place, with the same kinds as a Row.
+class StatementRow final : public ResultRow {
+public:
+    explicit StatementRow(sqlite3_stmt* stmt) : _stmt(stmt), _count(sqlite3_column_count(stmt)) {}
+    void next() { beginRow(); }
+
+    int columnCount() const override { return _count; }
+    QString columnName(int i) const override {
+        return QString::fromUtf8(sqlite3_column_name(_stmt, i));
+    }
+    Kind kind(int i) const override {
+        switch (sqlite3_column_type(_stmt, i)) {
+            case SQLITE_INTEGER:
+                return Kind::Integer;
+            case SQLITE_FLOAT:
+                return Kind::Real;
+            case SQLITE_TEXT:
+                return Kind::Text;
+            case SQLITE_BLOB:
+                return Kind::Blob;
+            default:
+                return Kind::Null;
+        }
+    }
+    qint64 integer(int i) const override { return sqlite3_column_int64(_stmt, i); }
+    double real(int i) const override { return sqlite3_column_double(_stmt, i); }
+    QString text(int i) const override { return utf8(i).toString(); }
+    QAnyStringView textView(int i) const override { return utf8(i); }
+    QVariant value(int i) const override { return sqlite_values::column(_stmt, i); }
+
+private:
+    QUtf8StringView utf8(int i) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
+        return QUtf8StringView(text, sqlite3_column_bytes(_stmt, i));
+    }
+
+    sqlite3_stmt* _stmt;
+    int _count;
+};
+
+}  // namespace
+
+// The application's reads over an engine's connection. Statements that write are refused.
+class SqliteEngineReadStore final : public Store {
+public:
+    explicit SqliteEngineReadStore(SqliteEngine& engine) : _engine(engine) {}
+
+    void execute(const QString&, const Args&) override { refuse(); }
+    Rows query(const QString& table, const QueryOptions& o) override {
+        QString sql = QStringLiteral("SELECT ");
+        if (o.columns.isEmpty()) {
+            sql += u'*';
+        } else {
+            QStringList cols;
+            for (const QString& c : o.columns) cols << quoteIdentifier(c);
+            sql += cols.join(QStringLiteral(", "));
+        }
+        sql += QStringLiteral(" FROM ") + quoteIdentifier(table);
+        if (!o.where.isEmpty()) sql += QStringLiteral(" WHERE ") + o.where;
+        if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + o.orderBy;
+        Args args = o.args;
+        if (o.limit || o.offset) {
+            sql += QStringLiteral(" LIMIT ? OFFSET ?");
+            args << o.limit.value_or(-1) << o.offset.value_or(0);
+        }
+        return rawQuery(sql, args);
+    }
+    Rows rawQuery(const QString& sql, const Args& args) override {
+        readOnly(sql);
+        return _engine.run(sql, args);
+    }
+    qint64 insert(const QString&, const Row&) override { refuse(); }
+    int update(const QString&, const Row&, const QString&, const Args&) override { refuse(); }
+    int remove(const QString&, const QString&, const Args&) override { refuse(); }
+    int rawUpdate(const QString&, const Args&) override { refuse(); }
+    void scan(const QString& sql, const Args& args,
+              const std::function<void(const ResultRow&)>& each) override {
+        readOnly(sql);
+        sqlite3_stmt* stmt = _engine.prepare(sql);
+        Reset reset{stmt};
+        for (int i = 0; i < args.size(); ++i) {
+            if (sqlite_values::bind(stmt, i + 1, args[i]) != SQLITE_OK) _engine.fail({});
+        }
+        StatementRow row(stmt);
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) return;
+            if (rc != SQLITE_ROW) _engine.fail({});
+            row.next();
+            each(row);
+        }
+    }
+    void close() override {}
+    bool isOpen() const override { return _engine.isConnected(); }
+    QString path() const override { return _engine.path(); }
+
+protected:
+    void runTransaction(const std::function<void(Store&)>& body) override { body(*this); }
+
+private:
+    [[noreturn]] static void refuse() {
+        throw StoreError(QStringLiteral("The migration reads its target back and writes nothing"));
+    }
+    static void readOnly(const QString& sql) {
+        const QString s = sql.trimmed();
+        if (!s.startsWith(u"SELECT", Qt::CaseInsensitive) &&
+            !s.startsWith(u"WITH", Qt::CaseInsensitive)) {
+            refuse();
+        }
+    }
+
+    SqliteEngine& _engine;
+};
+
+std::shared_ptr<Store> SqliteEngine::readStore() {
+    db();  // not connected: the engine's own error
+    return std::make_shared<SqliteEngineReadStore>(*this);
 }

@@ -41,11 +41,18 @@ public:
     // children keep it), a clash on any other unique column fails. Answers the record's key
     // value, else the new rowid.
     QVariant insertRecord(const QString& table, const Row& record) override;
+    // A UNIQUE or PRIMARY KEY constraint that failed.
+    bool isUniqueViolation(const std::exception& failure) const override;
+    QList<double> sumColumns(const QString& table, const QStringList& columns) override;
+    // Over this engine's own connection, so it sees what the engine wrote; the application's
+    // reads run on it as they run on the local store (writes are refused).
+    std::shared_ptr<Store> readStore() override;
 
 protected:
     void runInTransaction(const std::function<void()>& action) override;
 
 private:
+    friend class SqliteEngineReadStore;
     // How a table is paged and written, read once per connection.
     struct TableInfo {
         QStringList keyColumns;  // primary-key columns in key order

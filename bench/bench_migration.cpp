@@ -1,7 +1,8 @@
-// A migration of a generated source in the foreign schema (5,000 products, 50,000 sales,
-// 200,000 lines) into a fresh store with the preset mappings, beside two plain copies of the
-// same file in the same run: the sqlite3 shell's .dump piped into a new file, and ATTACH with
-// INSERT ... SELECT in one transaction.
+// A migration of a generated source in the foreign schema (5,000 products, 200,000 sales,
+// 200,000 lines that refer to them) into a fresh store with the preset mappings, read back
+// through the application at its end, beside two plain copies of the same file in the same
+// run: the sqlite3 shell's .dump piped into a new file, and ATTACH with INSERT ... SELECT in
+// one transaction.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     bench::useTemporaryDocuments();
     QTemporaryDir dir;
     const QString source = QDir(dir.path()).filePath("source.db");
-    bench::generateForeignSource(source);
+    bench::generateForeignSource(source, 1, 200000);
 
     // A fresh store of this system's schema, emptied (what a clean copy gives).
     DatabaseHelper::loadDbConfig();
@@ -74,29 +75,52 @@ int main(int argc, char** argv) {
     auto src = std::make_shared<SqliteEngine>(source, SqliteEngine::Access::ReadOnly);
     auto dst = std::make_shared<SqliteEngine>(target);
     src->connect();
-    dst->connect();
-    MigrationService service(src, dst, MappingService::automap(*src, *dst));
+    const QList<TableMapping> mappings = [&] {
+        dst->connect();
+        QList<TableMapping> m = MappingService::automap(*src, *dst);
+        dst->disconnect();
+        return m;
+    }();
+    const QString dumped = QDir(dir.path()).filePath("dump.db");
+    // Rounds of one migration beside one dump, so that a busy machine slows both alike; the
+    // figures are the rounds' medians.
+    constexpr int kRounds = 3;
+    std::vector<double> migrations, dumps, ratios;
+    long peakKb = 0;
     qint64 rows = 0;
     MigrationProgress last;
-    QObject::connect(&service, &MigrationService::progressStream,
-                     [&](const MigrationProgress& p) { last = p; });
-    resetPeak();
-    const long startKb = statusKb("VmRSS");
-    const double migrateS = secondsOf([&] { service.execute(); });
-    const long peakKb = statusKb("VmHWM");
-    for (const char* t :
-         {"categories", "items", "customers", "accounts", "orders", "order_items", "users"}) {
-        rows += dst->getRecordCount(t);
-    }
+    for (int round = 0; round < kRounds; ++round) {
+        MigrationTargetPreparation::emptyDatabase(target);
+        dst->connect();
+        MigrationService service(src, dst, mappings);
+        QObject::connect(&service, &MigrationService::progressStream,
+                         [&](const MigrationProgress& p) { last = p; });
+        resetPeak();
+        const long startKb = statusKb("VmRSS");
+        migrations.push_back(secondsOf([&] { service.execute(); }));
+        peakKb = std::max(peakKb, statusKb("VmHWM") - startKb);
+        rows = 0;
+        for (const char* t :
+             {"categories", "items", "customers", "accounts", "orders", "order_items", "users"}) {
+            rows += dst->getRecordCount(t);
+        }
+        dst->disconnect();
 
-    const QString dumped = QDir(dir.path()).filePath("dump.db");
-    const double dumpS = secondsOf([&] {
-        QProcess p;
-        p.start("bash",
+        QFile::remove(dumped);
+        dumps.push_back(secondsOf([&] {
+            QProcess p;
+            p.start(
+                "bash",
                 {"-c", QStringLiteral("sqlite3 '%1' .dump | sqlite3 '%2'").arg(source, dumped)});
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0) std::fprintf(stderr, "sqlite3 .dump failed\n");
-    });
+            p.waitForFinished(-1);
+            if (p.exitCode() != 0) std::fprintf(stderr, "sqlite3 .dump failed\n");
+        }));
+        ratios.push_back(migrations.back() / dumps.back());
+        std::printf("round %d: migration %.3f s, .dump %.3f s\n", round + 1, migrations.back(),
+                    dumps.back());
+    }
+    const double migrateS = bench::median(migrations);
+    const double dumpS = bench::median(dumps);
 
     const QString copied = QDir(dir.path()).filePath("copy.db");
     const double insertSelectS = secondsOf([&] {
@@ -117,27 +141,23 @@ int main(int argc, char** argv) {
     });
 
     if (last.error) std::fprintf(stderr, "migration failed: %s\n", qPrintable(*last.error));
-    // Where the time went, from the log's own stamps.
+    // Where the time went, from the log's own stamps: each step that took a while.
     const DateTime* previous = nullptr;
     for (const MigrationLogEntry& e : last.logs) {
-        if (previous && (e.message.startsWith("Successfully migrated") ||
-                         e.message.startsWith("Migration Summary"))) {
-            std::printf("  %-60s %.3f s\n", qPrintable(e.message.left(60)),
-                        static_cast<double>(e.timestamp.toMicrosSinceEpoch() -
-                                            previous->toMicrosSinceEpoch()) /
-                            1e6);
-        }
-        if (e.message.startsWith("Migrating table") || e.message.startsWith("---")) {
-            previous = &e.timestamp;
-        }
+        const double s = previous ? static_cast<double>(e.timestamp.toMicrosSinceEpoch() -
+                                                        previous->toMicrosSinceEpoch()) /
+                                        1e6
+                                  : 0.0;
+        if (s >= 0.02) std::printf("  %-60s %.3f s\n", qPrintable(e.message.left(60)), s);
+        previous = &e.timestamp;
     }
     std::printf("rows written: %lld\n", static_cast<long long>(rows));
-    std::printf("migration: %.3f s, .dump: %.3f s, INSERT...SELECT: %.3f s\n", migrateS, dumpS,
-                insertSelectS);
+    std::printf("migration: %.3f s, .dump: %.3f s (medians of %d), INSERT...SELECT: %.3f s\n",
+                migrateS, dumpS, kRounds, insertSelectS);
     bench::metric("migrate_rows_per_s", static_cast<double>(rows) / migrateS, "rows/s");
-    bench::metric("migrate_vs_dump_ratio", migrateS / dumpS, "x");
+    bench::metric("migrate_vs_dump_ratio", bench::median(ratios), "x");
     bench::metric("migrate_vs_insert_select_ratio", migrateS / insertSelectS, "x");
-    bench::metric("migrate_peak_rss_mb", static_cast<double>(peakKb - startKb) / 1024.0, "MB");
+    bench::metric("migrate_peak_rss_mb", static_cast<double>(peakKb) / 1024.0, "MB");
 
 #ifdef VELKA_BENCH_MSSQL
     // The same run, a tenth of the size, into the SQL Server schema behind the TDS test

@@ -25,7 +25,7 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
-void generateForeignSource(const QString& path, int scale) {
+void generateForeignSource(const QString& path, int scale, int sales) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     const QString sql = QStringLiteral(R"(
@@ -55,17 +55,18 @@ WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 502)
     'CUSTOMER' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < SALES)
   INSERT INTO TblTransactions SELECT i, CASE WHEN i % 5 = 0 THEN 3 + i % 500 END, NULL,
-    40.0, 0, 1.9, printf('2024-%02d-%02d %02d:%02d:00', 1 + i % 12, 1 + i % 28, i % 24,
-    i % 60), 'SALE', CASE WHEN i % 7 = 0 THEN 25 ELSE 0 END,
+    40.0, 0, 1.9, datetime('2024-01-01 08:00:00', '+' || (i * 31536000 / SALES) || ' seconds'),
+    'SALE', CASE WHEN i % 7 = 0 THEN 25 ELSE 0 END,
     CASE WHEN i % 7 = 0 THEN 15 ELSE 0 END, 1 + i % 2, 0 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < LINES)
-  INSERT INTO TblTransactionsDetails SELECT i, 1 + (i - 1) / 4, 1 + i % PRODUCTS, NULL, 10.0,
+  INSERT INTO TblTransactionsDetails SELECT i, 1 + (i - 1) / PER_SALE, 1 + i % PRODUCTS, NULL, 10.0,
     6.0, 1, 0, 'SALE' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)
   INSERT INTO TblUsers SELECT i, 'user' || i, printf('%04d', 1000 + i) FROM n;
 COMMIT;)")
                             .replace("PRODUCTS", QString::number(5000 / scale))
-                            .replace("SALES", QString::number(50000 / scale))
+                            .replace("SALES", QString::number(sales / scale))
+                            .replace("PER_SALE", QString::number(std::max(1, 200000 / sales)))
                             .replace("LINES", QString::number(200000 / scale));
     exec(db, sql.toUtf8().constData());
     sqlite3_close(db);

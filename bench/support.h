@@ -16,9 +16,9 @@ double medianMs(int runs, const std::function<void()>& fn);
 void metric(const char* name, double value, const char* unit);
 // A fresh temporary documents folder for the store of one benchmark.
 QString useTemporaryDocuments();
-// A SQLite source in the foreign schema: 5,000 products, 50,000 sales and 200,000 lines,
-// each count divided by `scale`.
-void generateForeignSource(const QString& path, int scale = 1);
+// A SQLite source in the foreign schema: 5,000 products, `sales` sales over one year in time
+// order and 200,000 lines spread evenly over them, each count divided by `scale`.
+void generateForeignSource(const QString& path, int scale = 1, int sales = 50000);
 // Runs `sql` on `db`; a failure ends the program.
 void exec(sqlite3* db, const char* sql);
 

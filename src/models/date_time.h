@@ -30,6 +30,8 @@ public:
     QDate date() const { return _date; }
     // Microseconds within the second (0..999999).
     int microsecond() const;
+    // Microseconds since the local midnight (0..86399999999).
+    qint64 toMicrosSinceMidnight() const { return _micros; }
     // Microseconds since the epoch.
     qint64 toMicrosSinceEpoch() const;
     static DateTime fromMicrosSinceEpoch(qint64 micros);

@@ -28,6 +28,9 @@ public:
     // Appends a column without looking for one of the same name: for callers that build a
     // row from names known to be distinct.
     void append(const QString& name, const QVariant& value) { _columns.emplace_back(name, value); }
+    void append(const QString& name, QVariant&& value) {
+        _columns.emplace_back(name, std::move(value));
+    }
 
     int size() const { return static_cast<int>(_columns.size()); }
     bool isEmpty() const { return _columns.empty(); }
@@ -41,6 +44,8 @@ public:
     bool operator!=(const Row& other) const { return !(*this == other); }
 
     void reserve(int n) { _columns.reserve(static_cast<size_t>(n)); }
+    // Drops every column, keeping the room they took.
+    void clear() { _columns.clear(); }
 
 private:
     int indexOf(QStringView name) const;

@@ -240,19 +240,33 @@ bool AppNotifier::sameDatabase(const DatabaseEngine& source, const DatabaseEngin
     return false;
 }
 
-QFuture<void> AppNotifier::startMigration() {
+std::optional<QString> AppNotifier::existingCleanCopy() const {
+    const auto* sqlite = dynamic_cast<const SqliteEngine*>(targetEngine.get());
+    if (!sqlite || !_useCleanCopy) return std::nullopt;
+    const QString copy = MigrationTargetPreparation::cleanCopyPath(sqlite->path());
+    if (!QFileInfo(copy).isFile()) return std::nullopt;
+    return copy;
+}
+
+QFuture<void> AppNotifier::startMigration(bool replaceCleanCopy) {
     if (_disposed || isMigrating || !sourceEngine || !targetEngine || mappings.isEmpty()) {
         return QFuture<void>();
     }
     const bool sqliteTarget = dynamic_cast<SqliteEngine*>(targetEngine.get()) != nullptr;
     const bool copy = sqliteTarget && _useCleanCopy;
     const bool wipe = sqliteTarget && !copy && _clearTargetDb;
-    if (sameDatabase(*sourceEngine, *targetEngine, copy)) {
+    const auto refuse = [](const QString& why) {
         QPromise<void> refused;
         refused.start();
-        refused.setException(std::make_exception_ptr(AppError(kSameDatabase)));
+        refused.setException(std::make_exception_ptr(AppError(why)));
         refused.finish();
         return refused.future();
+    };
+    if (sameDatabase(*sourceEngine, *targetEngine, copy)) return refuse(kSameDatabase);
+    if (const std::optional<QString> earlier = existingCleanCopy(); earlier && !replaceCleanCopy) {
+        return refuse(QFileInfo(*earlier).fileName() +
+                      QStringLiteral(" is already there from an earlier migration; it is "
+                                     "replaced only when you confirm it."));
     }
 
     QObject::disconnect(progressSubscription);

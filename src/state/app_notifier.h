@@ -88,9 +88,13 @@ public:
     // Prepares the target (clean copy or wipe of a SQLite target) and starts a run; finishes
     // once the run has been started, or with the preparation's failure shown as the error
     // entry of a final snapshot (no run then). Fails with an AppError, changing nothing, when
-    // the target the run would write is the source itself. Does nothing without both sides,
-    // without mappings or while a run is under way.
-    QFuture<void> startMigration();
+    // the target the run would write is the source itself, or when a clean copy would replace
+    // a file already there and `replaceCleanCopy` is not given (the screens ask first). Does
+    // nothing without both sides, without mappings or while a run is under way.
+    QFuture<void> startMigration(bool replaceCleanCopy = false);
+    // The clean copy a run would make when a file is already at its place (an earlier run's),
+    // which the run would replace; none otherwise.
+    std::optional<QString> existingCleanCopy() const;
     // Asks the run to stop at its next check.
     void cancelMigration();
     // Drops the subscription, cancels a run and disconnects both engines once the worker is

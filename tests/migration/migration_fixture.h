@@ -55,6 +55,8 @@ public:
         if (beforeInsert) beforeInsert(t);
         return _inner->insertRecord(t, record);
     }
+    void beginBulkLoad(const QString& t) override { _inner->beginBulkLoad(t); }
+    void finishBulkLoad(const QString& t) override { _inner->finishBulkLoad(t); }
     bool isUniqueViolation(const std::exception& e) const override {
         return _inner->isUniqueViolation(e);
     }

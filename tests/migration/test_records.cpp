@@ -178,4 +178,45 @@ TEST(MigrationKey, NumbersByValueTextsApart) {
     EXPECT_FALSE(MigrationKey::from(QVariant()).has_value());
 }
 
+// Key maps and sets answer alike whether their integer keys are dense, sparse, coming down
+// or mixed with other kinds of keys.
+TEST(MigrationKey, MapsAndSetsOfKeys) {
+    const struct {
+        const char* name;
+        QList<QVariant> keys;
+    } cases[] = {
+        {"dense", {qint64(1), qint64(2), qint64(3), qint64(5)}},
+        {"coming down", {qint64(9000), qint64(8000), qint64(10), qint64(3)}},
+        {"sparse", {qint64(1), qint64(1) << 40, qint64(-7), qint64(77)}},
+        {"mixed", {qint64(4), QString("A1"), 5.0, QByteArray("b"), qint64(6)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMap map;
+        KeySet set;
+        qint64 target = 100;
+        for (const QVariant& k : c.keys) {
+            map.insert(k, QVariant(++target));
+            set.insert(k);
+        }
+        target = 100;
+        for (const QVariant& k : c.keys) {
+            EXPECT_EQ(map.value(k), QVariant(++target)) << k.toString().toStdString();
+            EXPECT_TRUE(set.contains(k)) << k.toString().toStdString();
+        }
+        for (const QVariant& k : {QVariant(qint64(2000)), QVariant(QString("5")), QVariant(0)}) {
+            if (c.keys.contains(k)) continue;
+            EXPECT_TRUE(map.value(k).isNull()) << k.toString().toStdString();
+            EXPECT_FALSE(set.contains(k)) << k.toString().toStdString();
+        }
+    }
+    // The same key again is mapped anew; 5 and 5.0 are one key; a text target is kept too.
+    KeyMap map;
+    map.insert(qint64(5), QVariant(qint64(50)));
+    map.insert(5.0, QVariant(qint64(51)));
+    EXPECT_EQ(map.value(qint64(5)), QVariant(qint64(51)));
+    map.insert(qint64(5), QVariant(QString("t5")));
+    EXPECT_EQ(map.value(5.0), QVariant(QString("t5")));
+}
+
 }  // namespace

@@ -127,6 +127,7 @@ TEST(TargetValues, ColumnsOfThisSystemAreKnownByTheirReaders) {
     EXPECT_EQ(target_values::shortValue(QByteArray(3, 'x')), "a blob of 3 bytes");
     EXPECT_EQ(target_values::shortValue(QString(50, u'a')), QString(37, u'a') + "...");
     EXPECT_EQ(target_values::shortValue(QString("a\nb")), "a b");
+    EXPECT_EQ(target_values::shortValue(QString("")), "\"\"");
 }
 
 // A zone with summer time: at 02:00 on the last Sunday of March the clocks go to 03:00.
@@ -341,7 +342,7 @@ TEST_F(StoreRunTest, HostileValuesBecomeWhatTheApplicationReads) {
     // Each default, each row left out, with its table, row, column and value.
     for (const char* w : {
              "Value Default: Table categories row [id = 2] kept. Column [name = a blob of 2 "
-             "bytes] is not text; stored as .",
+             "bytes] is not text; stored as \"\".",
              "Value Default: Table items row [id = 3] kept. Column [price = 12abc] is not a "
              "finite number; stored as 0.",
              "Value Default: Table items row [id = 3] kept. Column [stock = 1e309] is not a "

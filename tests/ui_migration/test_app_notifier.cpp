@@ -189,8 +189,22 @@ TEST_F(NotifierTest, ACleanCopyIsWrittenBesideTheTargetWhichStaysAsItWas) {
     const QString copy = QDir(QFileInfo(store).path()).filePath("velka_pos-retail_migrated.db");
     execSql(copy, "CREATE TABLE stale (id INTEGER);");
     const QByteArray before = fileBytes(store);
+    const QByteArray earlier = fileBytes(copy);
     const auto target = n.targetEngine;
-    await(n.startMigration());
+    // An earlier copy is replaced only when that is asked for.
+    EXPECT_EQ(n.existingCleanCopy(), copy);
+    notifications = 0;
+    QFuture<void> refused = n.startMigration();
+    EXPECT_EQ(appErrorOf([&] { refused.waitForFinished(); }),
+              "velka_pos-retail_migrated.db is already there from an earlier migration; it is "
+              "replaced only when you confirm it.");
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(n.isMigrating);
+    EXPECT_EQ(fileBytes(copy), earlier);
+    n.setUseCleanCopy(false);
+    EXPECT_FALSE(n.existingCleanCopy());
+    n.setUseCleanCopy(true);
+    await(n.startMigration(true));
     waitForEnd();
     EXPECT_FALSE(n.progress->error) << n.progress->error->toStdString();
     EXPECT_EQ(fileBytes(store), before);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include "models/qt_printers.h"
@@ -332,6 +333,104 @@ TEST_F(MappingScreenTest, TheSourceAsItsOwnTargetIsRefused) {
     WAIT_UNTIL(tool->depth() == 3);
     waitForRunEnd();
     EXPECT_EQ(fileBytes(src), before);
+}
+
+// Two source tables mapped into one target table: each card and the list say so before the
+// run, and the run then says how many rows it did not migrate.
+TEST_F(MappingScreenTest, TwoSourcesIntoOneTargetArePlainToSee) {
+    src = path("s.db");
+    dst = path("t.db");
+    execSql(src,
+            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT);"
+            "INSERT INTO items VALUES (1, 'a'), (2, 'b');"
+            "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);"
+            "INSERT INTO item VALUES (1, 'c'), (2, 'd'), (3, 'e');"
+            "CREATE TABLE tags (id INTEGER PRIMARY KEY, name TEXT);");
+    execSql(dst,
+            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT);"
+            "CREATE TABLE tags (id INTEGER PRIMARY KEY, name TEXT);");
+    openMapping(src, dst);
+    ASSERT_EQ(notifier().mappings.size(), 3);
+    QStringList pairs;
+    for (const TableMapping& m : notifier().mappings) pairs << m.sourceTable + ">" + m.targetTable;
+    ASSERT_EQ(pairs, QStringList({"items>items", "item>items", "tags>tags"}));
+    const QList<TableMappingCard*>& cards = screen->cards();
+    EXPECT_EQ(cards[0]->sharedTargetNote(),
+              "Also mapped into items: item. Only this first mapping is run; the rows of the "
+              "others will not be migrated.");
+    EXPECT_EQ(cards[1]->sharedTargetNote(),
+              "Not run: items is filled from items, the first mapping into it. The rows of item "
+              "will not be migrated.");
+    EXPECT_EQ(cards[2]->sharedTargetNote(), "");
+    EXPECT_TRUE(cards[0]->findChild<QLabel*>("sharedTargetNote")->isVisible());
+    EXPECT_FALSE(cards[2]->findChild<QLabel*>("sharedTargetNote")->isVisible());
+    auto* banner = find<QLabel>("sharedTargetsBanner");
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(),
+              "2 source tables are mapped into items (items, item). Only the first mapping into "
+              "a table is run.");
+    saveScreenshot(tool, "migration_mapping_shared_target");
+
+    click("executeMigration");
+    WAIT_UNTIL(tool->depth() == 3);
+    waitForRunEnd();
+    EXPECT_EQ(find<QLabel>("overallFigure")->text(), "2 of 2 Tables Complete (100%)");
+    EXPECT_EQ(find<QLabel>("runOutcome")->text(),
+              "Completed with warnings: 3 source rows were not migrated. The validation summary "
+              "in the console names each table.");
+    saveScreenshot(tool, "migration_progress_with_warnings");
+}
+
+TEST_F(MappingScreenTest, TheWheelOverAClosedDropDownChangesNothing) {
+    openSmall();
+    TableMappingCard* products = card("products");
+    expand(products);
+    const TableMapping before = mapping("products");
+    for (QComboBox* combo : {products->row("note").source, products->row("qty").transformation}) {
+        const QString shown = combo->currentText();
+        EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+        for (const int delta : {-120, 120, -120}) {
+            const QPoint at = combo->rect().center();
+            QWheelEvent e(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &e);
+            EXPECT_FALSE(e.isAccepted());  // left to the list of cards
+        }
+        EXPECT_EQ(combo->currentText(), shown);
+    }
+    EXPECT_EQ(mapping("products"), before);
+}
+
+TEST_F(MappingScreenTest, AnEarlierCleanCopyIsReplacedOnlyWhenConfirmed) {
+    openSmall();
+    const QString copy = path("t_migrated.db");
+    execSql(copy, "CREATE TABLE earlier (id INTEGER); INSERT INTO earlier VALUES (1);");
+    const QByteArray earlier = fileBytes(copy);
+    click("executeMigration");
+    auto* confirm = tool->findChild<ConfirmDialog*>("replaceCopyConfirmation");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->titleLabel()->text(), "Create brand new database file");
+    EXPECT_EQ(confirm->findChild<QLabel*>("confirmText")->text(),
+              "t_migrated.db is already there from an earlier migration. It will be replaced by "
+              "a new copy of t.db, and what it holds now will be lost.");
+    saveScreenshot(tool, "migration_replace_copy");
+    confirm->reject();
+    WAIT_UNTIL(tool->findChild<ConfirmDialog*>() == nullptr);
+    EXPECT_FALSE(notifier().isMigrating);
+    EXPECT_EQ(tool->depth(), 2);
+    EXPECT_EQ(fileBytes(copy), earlier);
+
+    click("executeMigration");
+    confirm = tool->findChild<ConfirmDialog*>("replaceCopyConfirmation");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    WAIT_UNTIL(tool->depth() == 3);
+    waitForRunEnd();
+    EXPECT_FALSE(notifier().progress->error);
+    SqliteEngine written(copy, SqliteEngine::Access::ReadOnly);
+    written.connect();
+    EXPECT_FALSE(written.getTables().contains("earlier"));
+    EXPECT_EQ(written.getRecordCount("products"), 2);
 }
 
 }  // namespace

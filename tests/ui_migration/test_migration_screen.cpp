@@ -13,6 +13,8 @@
 #include "screens/migration/migration_screen.h"
 #include "support/screenshot.h"
 #include "tool_fixture.h"
+#include "widgets/busy_button.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -109,6 +111,44 @@ TEST_F(ProgressFiguresTest, FiguresFollowTheLatestSnapshot) {
     n.progress.reset();
     emit n.changed();
     EXPECT_EQ(text("overallFigure"), "9 of 9 Tables Complete (100%)");
+}
+
+// How a run ended is said under the figures: red whenever rows did not reach the target,
+// even with every table done.
+TEST_F(ProgressFiguresTest, TheOutcomeOfTheRunIsSaid) {
+    const struct {
+        std::optional<QString> error;
+        bool completed;
+        qint64 notMigrated;
+        QString text;
+        QString tone;
+    } cases[] = {
+        {std::nullopt, true, 0, "Migration completed successfully.", "positive"},
+        {std::nullopt, true, 3,
+         "Completed with warnings: 3 source rows were not migrated. The validation summary in "
+         "the console names each table.",
+         "negative"},
+        {std::nullopt, true, 1,
+         "Completed with warnings: 1 source row was not migrated. The validation summary in "
+         "the console names each table.",
+         "negative"},
+        {QString("The application cannot read table items, row id 9: bad"), false, 0,
+         "Migration failed: The application cannot read table items, row id 9: bad", "negative"},
+        {std::nullopt, false, 0, "Migration cancelled.", "warning"},
+    };
+    show(MigrationProgress{2, 1, "items", 10, 5, {}, true, std::nullopt});
+    EXPECT_FALSE(shown("runOutcome"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        MigrationProgress p{2, 2, "items", 10, 10, {}, false, c.error};
+        p.completed = c.completed;
+        p.rowsNotMigrated = c.notMigrated;
+        show(p);
+        EXPECT_EQ(text("overallFigure"), "2 of 2 Tables Complete (100%)");
+        EXPECT_TRUE(shown("runOutcome"));
+        EXPECT_EQ(text("runOutcome"), c.text);
+        EXPECT_EQ(child("runOutcome")->property("tone").toString(), c.tone);
+    }
 }
 
 TEST_F(ProgressFiguresTest, TheConsoleFiltersWhileTheExportWritesEveryEntry) {
@@ -312,6 +352,14 @@ TEST_F(LiveRunTest, RestartKeepsTheLastFiguresUntilTheNewRunReports) {
     ASSERT_EQ(overall(), "9 of 9 Tables Complete (100%)");
     RunPause pause(notifier(), "TblAccounts", 0);
     click("restartMigration");
+    // The copy the first run made is replaced only once that is confirmed.
+    auto* confirm = tool->findChild<ConfirmDialog*>("replaceCopyConfirmation");
+    ASSERT_NE(confirm, nullptr);
+    const QString asked = confirm->findChild<QLabel*>("confirmText")->text();
+    EXPECT_TRUE(asked.startsWith(
+        "velka_pos-retail_migrated.db is already there from an earlier migration."))
+        << asked.toStdString();
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(pause.waitUntilHeld());
     QCoreApplication::processEvents();
     EXPECT_EQ(tool->depth(), 3);

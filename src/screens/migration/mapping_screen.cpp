@@ -88,6 +88,12 @@ MappingScreen::MappingScreen(AppNotifier& notifier, QWidget* parent)
     _cardList = new QVBoxLayout(list);
     _cardList->setContentsMargins(24, 16, 24, 16);
     _cardList->setSpacing(12);
+    // Two source tables mapped into one target table, said before the run.
+    _sharedBanner = Kit::label({}, Kit::TextRole::Bold, QStringLiteral("sharedTargetsBanner"));
+    Kit::setTone(_sharedBanner, Kit::Tone::Warning);
+    _sharedBanner->setWordWrap(true);
+    _sharedBanner->hide();
+    _cardList->addWidget(_sharedBanner);
     _cardList->addStretch();
     scroll->setWidget(list);
     _body->addWidget(scroll);
@@ -162,11 +168,46 @@ void MappingScreen::_redraw() {
             auto* card = new TableMappingCard(
                 _notifier, mappings[i],
                 [this, i](const TableMapping& m) { _notifier.updateMapping(i, m); });
-            _cardList->insertWidget(i, card);
+            _cardList->insertWidget(i + 1, card);
             _cards << card;
         }
     }
     _body->setCurrentIndex(mappings.isEmpty() ? 0 : 1);
+
+    // A target table mapped from more than one source table: the run fills it from the first
+    // of them only.
+    QStringList shared;
+    for (int i = 0; i < mappings.size(); ++i) {
+        QStringList others;
+        int first = -1;
+        for (int j = 0; j < mappings.size(); ++j) {
+            if (mappings[j].targetTable != mappings[i].targetTable) continue;
+            if (first < 0) first = j;
+            if (j != i) others << mappings[j].sourceTable;
+        }
+        QString note;
+        if (!others.isEmpty() && first == i) {
+            note = QStringLiteral("Also mapped into ") + mappings[i].targetTable +
+                   QStringLiteral(": ") + others.join(QStringLiteral(", ")) +
+                   QStringLiteral(
+                       ". Only this first mapping is run; the rows of the others "
+                       "will not be migrated.");
+            shared << QString::number(others.size() + 1) +
+                          QStringLiteral(" source tables are mapped into ") +
+                          mappings[i].targetTable + QStringLiteral(" (") + mappings[i].sourceTable +
+                          QStringLiteral(", ") + others.join(QStringLiteral(", ")) +
+                          QStringLiteral(")");
+        } else if (!others.isEmpty()) {
+            note = QStringLiteral("Not run: ") + mappings[i].targetTable +
+                   QStringLiteral(" is filled from ") + mappings[first].sourceTable +
+                   QStringLiteral(", the first mapping into it. The rows of ") +
+                   mappings[i].sourceTable + QStringLiteral(" will not be migrated.");
+        }
+        _cards[i]->setSharedTargetNote(note);
+    }
+    _sharedBanner->setText(shared.join(QStringLiteral("; ")) +
+                           QStringLiteral(". Only the first mapping into a table is run."));
+    _sharedBanner->setVisible(!shared.isEmpty());
 
     const bool sqlite = sqliteTarget(_notifier) != nullptr;
     _switches->setVisible(sqlite);
@@ -185,8 +226,8 @@ void MappingScreen::_redraw() {
                                !_notifier.isAutoMapping);
 }
 
-QFuture<void> MappingScreen::_start(bool inDialog) {
-    QFuture<void> started = _notifier.startMigration();
+QFuture<void> MappingScreen::_start(bool inDialog, bool replaceCleanCopy) {
+    QFuture<void> started = _notifier.startMigration(replaceCleanCopy);
     onFinished(started, this, [this, inDialog](QFuture<void> done) {
         try {
             done.waitForFinished();
@@ -203,6 +244,13 @@ QFuture<void> MappingScreen::_start(bool inDialog) {
 
 void MappingScreen::_execute() {
     const SqliteEngine* target = sqliteTarget(_notifier);
+    if (const std::optional<QString> earlier = _notifier.existingCleanCopy(); target && earlier) {
+        // An earlier copy is replaced only when the user says so.
+        ConfirmDialog* dialog = migration_ui::askToReplaceCleanCopy(
+            this, *earlier, target->path(), [this] { return _start(true, true); });
+        dialog->setObjectName(QStringLiteral("replaceCopyConfirmation"));
+        return;
+    }
     if (!target || _notifier.useCleanCopy() || !_notifier.clearTargetDb()) {
         _start(false);
         return;

@@ -37,12 +37,13 @@ protected:
 private:
     void _redraw();
     void _execute();
-    QFuture<void> _start(bool inDialog);
+    QFuture<void> _start(bool inDialog, bool replaceCleanCopy = false);
 
     AppNotifier& _notifier;
     ProgressButton* _rerun;
     QStackedWidget* _body;
     QVBoxLayout* _cardList;
+    QLabel* _sharedBanner;
     QList<TableMappingCard*> _cards;
     QWidget* _switches;
     ToggleSwitch* _cleanCopy;

@@ -16,8 +16,10 @@
 #include "migration_log_export.h"
 #include "migration_ui.h"
 #include "platform/file_dialogs.h"
+#include "services/migration/sqlite_engine.h"
 #include "state/app_notifier.h"
 #include "state/future_utils.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
@@ -100,6 +102,11 @@ MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
     cardColumn->addLayout(overallRow);
     _overallBar = bar(QStringLiteral("overallBar"), 12);
     cardColumn->addWidget(_overallBar);
+    // How the run ended, once it has: red whenever rows did not reach the target.
+    _outcome = Kit::label({}, Kit::TextRole::Bold, QStringLiteral("runOutcome"));
+    _outcome->setWordWrap(true);
+    _outcome->hide();
+    cardColumn->addWidget(_outcome);
     _current = new QWidget;
     auto* currentColumn = new QVBoxLayout(_current);
     currentColumn->setContentsMargins(0, 6, 0, 0);
@@ -195,6 +202,26 @@ void MigrationScreen::_redraw() {
                           .arg(p.totalTables)
                           .arg(std::lround(fraction * 100)));
     setBar(_overallBar, steps(fraction));
+    _outcome->setVisible(!p.isRunning);
+    if (!p.isRunning) {
+        if (p.error) {
+            _outcome->setText(QStringLiteral("Migration failed: ") + *p.error);
+            Kit::setTone(_outcome, Kit::Tone::Negative);
+        } else if (p.completed && p.rowsNotMigrated > 0) {
+            _outcome->setText(
+                QStringLiteral("Completed with warnings: ") + QString::number(p.rowsNotMigrated) +
+                (p.rowsNotMigrated == 1 ? QStringLiteral(" source row was not migrated.")
+                                        : QStringLiteral(" source rows were not migrated.")) +
+                QStringLiteral(" The validation summary in the console names each table."));
+            Kit::setTone(_outcome, Kit::Tone::Negative);
+        } else if (p.completed) {
+            _outcome->setText(QStringLiteral("Migration completed successfully."));
+            Kit::setTone(_outcome, Kit::Tone::Positive);
+        } else {
+            _outcome->setText(QStringLiteral("Migration cancelled."));
+            Kit::setTone(_outcome, Kit::Tone::Warning);
+        }
+    }
     _current->setVisible(p.isRunning);
     if (p.isRunning) {
         _currentTable->setText(QStringLiteral("Current: Migrating Table [") + p.currentTable +
@@ -261,6 +288,14 @@ void MigrationScreen::_exportLog() {
 }
 
 void MigrationScreen::_restart() {
+    const auto* target = dynamic_cast<const SqliteEngine*>(_notifier.targetEngine.get());
+    if (const std::optional<QString> earlier = _notifier.existingCleanCopy(); target && earlier) {
+        // The copy the last run made is replaced only when the user says so.
+        ConfirmDialog* dialog = migration_ui::askToReplaceCleanCopy(
+            this, *earlier, target->path(), [this] { return _notifier.startMigration(true); });
+        dialog->setObjectName(QStringLiteral("replaceCopyConfirmation"));
+        return;
+    }
     onFinished(_notifier.startMigration(), this, [this](QFuture<void> started) {
         try {
             started.waitForFinished();

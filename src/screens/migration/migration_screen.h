@@ -49,6 +49,7 @@ private:
     QStackedWidget* _pages;
     QLabel* _overall;
     QProgressBar* _overallBar;
+    QLabel* _outcome;
     QWidget* _current;
     QLabel* _currentTable;
     QLabel* _currentRecords;

@@ -1,10 +1,14 @@
 #include "migration_ui.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 
+#include "widgets/confirm_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -59,6 +63,31 @@ QWidget* footer(QBoxLayout* content) {
     content->setContentsMargins(24, 14, 24, 14);
     bar->setLayout(content);
     return bar;
+}
+
+ConfirmDialog* askToReplaceCleanCopy(QWidget* screen, const QString& copy, const QString& target,
+                                     std::function<QFuture<void>()> start) {
+    ConfirmDialog* dialog = ConfirmDialog::ask(
+        screen, QStringLiteral("Create brand new database file"),
+        QFileInfo(copy).fileName() +
+            QStringLiteral(" is already there from an earlier migration. It will be replaced "
+                           "by a new copy of ") +
+            QFileInfo(target).fileName() + QStringLiteral(", and what it holds now will be lost."),
+        QStringLiteral("Replace and Migrate"), QStringLiteral("Cancel"), std::move(start));
+    dialog->setLayoutDirection(Qt::LeftToRight);
+    return dialog;
+}
+
+DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DropDown::wheelEvent(QWheelEvent* event) {
+    if (view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore();  // passed on to the scrolling list
 }
 
 }  // namespace migration_ui

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "migration_ui.h"
 #include "state/app_notifier.h"
 #include "state/future_utils.h"
 #include "widgets/icons.h"
@@ -84,6 +85,12 @@ TableMappingCard::TableMappingCard(AppNotifier& notifier, const TableMapping& ma
     row->addWidget(_expandIcon);
     connect(_header, &QPushButton::clicked, this, &TableMappingCard::_toggleExpanded);
     column->addWidget(_header);
+    _sharedNote = Kit::label({}, Kit::TextRole::Plain, QStringLiteral("sharedTargetNote"), this);
+    Kit::setTone(_sharedNote, Kit::Tone::Warning);
+    _sharedNote->setWordWrap(true);
+    _sharedNote->setContentsMargins(16, 0, 16, 10);
+    _sharedNote->hide();
+    column->addWidget(_sharedNote);
 
     _body = new QWidget(this);
     auto* bodyColumn = new QVBoxLayout(_body);
@@ -180,13 +187,13 @@ void TableMappingCard::_buildRows() {
             Kit::label(target.type, Kit::TextRole::Muted, QStringLiteral("columnType")));
         grid->addWidget(name, r, 0);
 
-        auto* source = new QComboBox(_table);
+        auto* source = new migration_ui::DropDown(_table);
         source->setObjectName(QStringLiteral("sourceColumn_") + target.name);
         source->addItem(kSkip, QString());
         for (const ColumnMetadata& c : _sourceColumns) source->addItem(c.name, c.name);
         grid->addWidget(source, r, 1);
 
-        auto* conversion = new QComboBox(_table);
+        auto* conversion = new migration_ui::DropDown(_table);
         conversion->setObjectName(QStringLiteral("transformation_") + target.name);
         for (const auto& [text, value] : transformations()) conversion->addItem(text, value);
         grid->addWidget(conversion, r, 2);
@@ -254,6 +261,15 @@ void TableMappingCard::_showValues() {
 void TableMappingCard::setMapping(const TableMapping& mapping) {
     _mapping = mapping;
     _showValues();
+}
+
+void TableMappingCard::setSharedTargetNote(const QString& note) {
+    _sharedNote->setText(note);
+    _sharedNote->setVisible(!note.isEmpty());
+}
+
+QString TableMappingCard::sharedTargetNote() const {
+    return _sharedNote->text();
 }
 
 void TableMappingCard::_change(const TableMapping& next) {

@@ -33,6 +33,10 @@ public:
     const TableMapping& mapping() const { return _mapping; }
     // Shows an edited mapping of the same tables, keeping what is being typed.
     void setMapping(const TableMapping& mapping);
+    // The line under the header that tells of other mappings into the same target table;
+    // an empty text hides it.
+    void setSharedTargetNote(const QString& note);
+    QString sharedTargetNote() const;
 
     bool isExpanded() const { return _isExpanded; }
     bool isLoading() const { return _isLoading; }
@@ -76,6 +80,7 @@ private:
     std::optional<QString> _loadError;
 
     QPushButton* _header;
+    QLabel* _sharedNote;
     QLabel* _expandIcon;
     QWidget* _body;
     QStackedWidget* _pages;

@@ -81,14 +81,21 @@ public:
     // Inserts one row, replacing the row with the same primary key; answers the row's key
     // (null when the engine cannot tell). An empty record inserts nothing and answers null.
     virtual QVariant insertRecord(const QString& table, const Row& record) = 0;
+    // Around the rows of one table inside a transaction: the engine may put off the upkeep
+    // of the table's plain (not unique) indexes until finishBulkLoad, called by the same
+    // transaction, so that they are built once rather than row by row; a rollback undoes
+    // both. By default nothing is put off.
+    virtual void beginBulkLoad(const QString& table) { static_cast<void>(table); }
+    virtual void finishBulkLoad(const QString& table) { static_cast<void>(table); }
     // Whether `failure`, raised by insertRecord, is the clash of the row with another on a
     // unique column (or key).
     virtual bool isUniqueViolation(const std::exception& failure) const = 0;
     // The sums of number columns over every row of a table, in the order asked; values that
     // are not numbers count as 0.
     virtual QList<double> sumColumns(const QString& table, const QStringList& columns) = 0;
-    // A store over the same database for the application's own reads (DatabaseHelper), valid
-    // while the engine stays connected. It only reads.
+    // A store over the same database for the application's own reads (DatabaseHelper), on a
+    // connection of its own: stores made by several calls may be read on several threads at
+    // once. It sees what the engine committed and only reads.
     virtual std::shared_ptr<Store> readStore() = 0;
 
     // Runs `action` in one transaction of this engine: committed when it returns, rolled back

@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <cmath>
+#include <vector>
 
 #include "migration_values.h"
 #include "models/models.h"
@@ -77,6 +79,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One target row under construction, in slots; columns keep the order they were set in.
+// One is kept per table and emptied for each row.
+class TargetRow {
+public:
+    explicit TargetRow(qsizetype n = 0) : _values(n), _present(n, false) { _order.reserve(n); }
+    const QVariant& get(int slot) const {
+        static const QVariant none;
+        return _present[slot] ? _values[slot] : none;
+    }
+    bool has(int slot) const { return _present[slot]; }
+    void set(int slot, const QVariant& v) {
+        mark(slot);
+        _values[slot] = v;
+    }
+    void set(int slot, QVariant&& v) {
+        mark(slot);
+        _values[slot] = std::move(v);
+    }
+    // The values stay until they are set again: only what is present counts.
+    void clear() {
+        for (int s : std::as_const(_order)) _present[s] = false;
+        _order.clear();
+    }
+    // The values move into `row`, whose room is kept from row to row; this row is empty
+    // afterwards.
+    void takeRow(const QStringList& names, Row& row) {
+        row.clear();
+        for (int s : std::as_const(_order)) row.append(names[s], std::move(_values[s]));
+        clear();
+    }
+
+private:
+    void mark(int slot) {
+        if (!_present[slot]) {
+            _present[slot] = true;
+            _order << slot;
+        }
+    }
+
+    QList<QVariant> _values;
+    QList<bool> _present;
+    QList<int> _order;
+};
+
+}  // namespace
+
 // What one table step needs about its target table, worked out once. Values of a target
 // row live in slots: one per target column, then one per other name the mapping or the sale
 // step writes, so the row step looks nothing up by name.
@@ -123,6 +173,16 @@ struct MigrationService::TableRun {
     QString lastOwnDateText;
     QVariant lastOwnDate;
     QList<SourceColumn> sumSources;  // the source columns of the money columns summed
+    // The key containers of each key slot (null when no reference names them), and those
+    // each reference reads; they do not move while the table is copied.
+    std::vector<KeySet*> keySetOf;
+    std::vector<KeyMap*> keyMapOf;
+    std::vector<const KeyMap*> referenceMapOf;
+    std::vector<const KeySet*> referenceSetOf;
+    SourceColumn sourceKeyColumn{QString()};
+    TargetRow row;
+    Row written;                      // the row handed to the target
+    QHash<QLatin1String, int> named;  // slots of the columns the sale and user steps write
 
     int slot(const QString& name) {
         const QString lower = name.toLower();
@@ -137,36 +197,6 @@ struct MigrationService::TableRun {
     // A column missing from the target's metadata counts as nullable.
     bool nullable(int slot) const { return !column(slot) || column(slot)->nullable; }
 };
-
-namespace {
-
-// One target row under construction, in slots; columns keep the order they were set in.
-class TargetRow {
-public:
-    explicit TargetRow(qsizetype n) : _values(n), _present(n, false) { _order.reserve(n); }
-    QVariant get(int slot) const { return _present[slot] ? _values[slot] : QVariant(); }
-    bool has(int slot) const { return _present[slot]; }
-    void set(int slot, const QVariant& v) {
-        if (!_present[slot]) {
-            _present[slot] = true;
-            _order << slot;
-        }
-        _values[slot] = v;
-    }
-    Row toRow(const QStringList& names) const {
-        Row row;
-        row.reserve(static_cast<int>(_order.size()));
-        for (int s : _order) row.append(names[s], _values[s]);
-        return row;
-    }
-
-private:
-    QList<QVariant> _values;
-    QList<bool> _present;
-    QList<int> _order;
-};
-
-}  // namespace
 
 MigrationService::MigrationService(std::shared_ptr<DatabaseEngine> sourceEngine,
                                    std::shared_ptr<DatabaseEngine> targetEngine,
@@ -245,8 +275,12 @@ void MigrationService::lookups() {
                 const std::optional<MigrationKey> key = MigrationKey::from(valueOf(r, "id"));
                 if (!key) return;
                 const QString type = textOf(valueOf(r, "AType")).toUpper();
-                if (type == u"CASH") _accountMethods.insert(*key, QStringLiteral("Cash"));
-                if (type == u"BANK") _accountMethods.insert(*key, QStringLiteral("Card"));
+                const QString method = type == u"CASH"   ? QStringLiteral("Cash")
+                                       : type == u"BANK" ? QStringLiteral("Card")
+                                                         : QString();
+                if (method.isEmpty()) return;
+                _accountMethods.insert(*key, method);
+                if (const auto id = key->integer()) _accountMethodsById.insert(*id, method);
             });
         } else if (lower == u"tblproducts") {
             forEachRow(*_source, t, {}, [&](const Row& r) {
@@ -254,6 +288,7 @@ void MigrationService::lookups() {
                 const QVariant name = valueOf(r, "Name");
                 if (key && !name.isNull() && !textOf(name).isEmpty()) {
                     _productNames.insert(*key, textOf(name));
+                    if (const auto id = key->integer()) _productNamesById.insert(*id, textOf(name));
                 }
             });
         }
@@ -437,7 +472,9 @@ void MigrationService::execute() {
     _referenced.clear();
     _fallbackCategory.reset();
     _accountMethods.clear();
+    _accountMethodsById.clear();
     _productNames.clear();
+    _productNamesById.clear();
     _targetColumns.clear();
     _targetForeignKeys.clear();
     _pinOwners.clear();
@@ -635,10 +672,26 @@ void MigrationService::migrateTable(int index, int mappingIndex) {
         if (!_keyMaps.contains(r.refKey)) _keyMaps.insert(r.refKey, {});
     }
 
+    for (int k = 0; k < run.keySlots.size(); ++k) {
+        const auto set = _keySets.find(run.keyNames[k]);
+        run.keySetOf.push_back(set == _keySets.end() ? nullptr : &set.value());
+        const auto map = _keyMaps.find(run.keyNames[k]);
+        run.keyMapOf.push_back(map == _keyMaps.end() ? nullptr : &map.value());
+    }
+    for (const Reference& r : run.references) {
+        const auto map = _keyMaps.constFind(r.refKey);
+        run.referenceMapOf.push_back(map == _keyMaps.cend() ? nullptr : &map.value());
+        const auto set = _keySets.constFind(r.refKey);
+        run.referenceSetOf.push_back(set == _keySets.cend() ? nullptr : &set.value());
+    }
+    run.sourceKeyColumn = SourceColumn(run.sourceKey);
+    run.row = TargetRow(run.slotNames.size());
+
     qint64 processed = 0;
     const MappingStats before = stats;
     try {
         _target->executeInTransaction([&] {
+            _target->beginBulkLoad(t);
             PageCursor cursor;
             for (;;) {
                 if (count != 0 && processed >= count) break;
@@ -650,6 +703,7 @@ void MigrationService::migrateTable(int index, int mappingIndex) {
                 publish(
                     _current.copyWith(_log, std::nullopt, std::nullopt, std::nullopt, processed));
             }
+            _target->finishBulkLoad(t);
         });
     } catch (...) {
         stats = before;  // rolled back: nothing of the table was written
@@ -662,7 +716,7 @@ void MigrationService::migrateTable(int index, int mappingIndex) {
 }
 
 void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& source) {
-    const QVariant sourceKey = source.value(run.sourceKey);
+    const QVariant sourceKey = run.sourceKeyColumn.value(source);
     ++stats.read;
     for (int i = 0; i < run.sumSources.size(); ++i) {
         const QVariant v = run.sumSources[i].value(source);
@@ -673,7 +727,8 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
         return QStringLiteral("row [") + run.sourceKey + QStringLiteral(" = ") +
                target_values::shortValue(sourceKey) + u']';
     };
-    TargetRow target(run.slotNames.size());
+    TargetRow& target = run.row;
+    target.clear();
     const LogFn logFn = [this, &run](LogLevel l, const QString& msg) {
         // A conversion's warning repeats per row with the same wording for the same value.
         if (l == LogLevel::warning) {
@@ -703,7 +758,7 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
                 }
             }
         }
-        target.set(f.slot, v);
+        target.set(f.slot, std::move(v));
     }
     for (const auto& [slot, value] : run.defaults) {
         if (target.get(slot).isNull()) target.set(slot, value);
@@ -749,7 +804,14 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
         }
     }
 
-    auto slot = [&](const char* name) { return run.byName.value(QString::fromLatin1(name)); };
+    // The slots the steps of this system's tables write, found once per table.
+    if (run.named.isEmpty()) {
+        for (const char* n : {"total", "payment_method", "cash_amount", "card_amount", "order_type",
+                              "status", "item_name", "pin", "username", "role"}) {
+            run.named.insert(QLatin1String(n), run.byName.value(QString::fromLatin1(n), -1));
+        }
+    }
+    auto slot = [&](const char* name) { return run.named.value(QLatin1String(name)); };
     if (run.targetLower == u"orders") {
         const double cash = decimalOf(run.cashSplit.value(source)).value_or(0);
         const double card = decimalOf(run.bankSplit.value(source)).value_or(0);
@@ -761,11 +823,13 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
             target.set(cashAmount, cash);
             target.set(cardAmount, card);
         } else {
-            const std::optional<MigrationKey> mode =
-                MigrationKey::from(run.modeAccount.value(source));
-            const auto known = mode ? _accountMethods.constFind(*mode) : _accountMethods.cend();
-            const QString name =
-                known == _accountMethods.cend() ? QStringLiteral("Cash") : known.value();
+            const QVariant modeValue = run.modeAccount.value(source);
+            QString name = QStringLiteral("Cash");
+            if (const std::optional<qint64> id = MigrationKey::integerOf(modeValue)) {
+                name = _accountMethodsById.value(*id, name);
+            } else if (const std::optional<MigrationKey> mode = MigrationKey::from(modeValue)) {
+                name = _accountMethods.value(*mode, name);
+            }
             const bool isCash = name == u"Cash";
             target.set(method, name);
             target.set(cashAmount, isCash ? total : QVariant(0.0));
@@ -780,13 +844,16 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
                                            ? QStringLiteral("Delivery")
                                            : QStringLiteral("Takeaway"));
         const int status = slot("status");
-        if (textOf(target.get(status)).toLower() == u"completed") {
+        if (textOf(target.get(status)).compare(u"completed", Qt::CaseInsensitive) == 0) {
             target.set(status, QStringLiteral("Completed"));
         }
     } else if (run.targetLower == u"order_items") {
-        if (const std::optional<MigrationKey> pid =
-                MigrationKey::from(run.productId.value(source))) {
-            const auto name = _productNames.constFind(*pid);
+        const QVariant pid = run.productId.value(source);
+        if (const std::optional<qint64> id = MigrationKey::integerOf(pid)) {
+            const auto name = _productNamesById.constFind(*id);
+            if (name != _productNamesById.cend()) target.set(slot("item_name"), name.value());
+        } else if (const std::optional<MigrationKey> key = MigrationKey::from(pid)) {
+            const auto name = _productNames.constFind(*key);
             if (name != _productNames.cend()) target.set(slot("item_name"), name.value());
         }
     } else if (run.targetLower == u"users" && !target.get(slot("pin")).isNull()) {
@@ -812,18 +879,18 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
     }
 
     // Reference step: rewrite each reference to the parent's new key, or repair or skip.
-    QList<bool> kept(run.references.size(), false);
+    // A reference rewritten to a key of this run needs no orphan check.
+    QVarLengthArray<bool, 8> kept(run.references.size(), false);
     for (int i = 0; i < run.references.size(); ++i) {
         const Reference& r = run.references[i];
         const int s = run.referenceSlots[i];
         const QVariant v = target.get(s);
-        const std::optional<MigrationKey> key = MigrationKey::from(v);
-        if (!key) continue;
-        const auto map = _keyMaps.constFind(r.refKey);
-        if (map != _keyMaps.cend()) {
-            const auto hit = map.value().constFind(*key);
-            if (hit != map.value().cend()) {
-                target.set(s, hit.value());
+        if (v.isNull()) continue;
+        if (const KeyMap* map = run.referenceMapOf[i]) {
+            const QVariant hit = map->value(v);
+            if (!hit.isNull()) {
+                target.set(s, hit);
+                kept[i] = true;
                 continue;
             }
         }
@@ -876,6 +943,14 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
             if (!c.nullable) target.set(i, target_values::fallback(*c.own));
             continue;
         }
+        // Most values are of their kind already.
+        const int type = v.typeId();
+        if ((c.own->kind == target_values::Kind::Integer && type == QMetaType::LongLong) ||
+            (c.own->kind == target_values::Kind::Text && type == QMetaType::QString) ||
+            (c.own->kind == target_values::Kind::Real && type == QMetaType::Double &&
+             std::isfinite(v.toDouble()))) {
+            continue;
+        }
         std::optional<QVariant> ok;
         if (c.own->kind == target_values::Kind::DateTime && v.typeId() == QMetaType::QString &&
             !run.lastOwnDateText.isNull() && v.toString() == run.lastOwnDateText) {
@@ -924,8 +999,8 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
         const Reference& r = run.references[i];
         const QVariant v = target.get(run.referenceSlots[i]);
         if (v.isNull() || kept[i]) continue;
-        const auto set = _keySets.constFind(r.refKey);
-        if (set == _keySets.cend() || set.value().contains(*MigrationKey::from(v))) continue;
+        const KeySet* set = run.referenceSetOf[i];
+        if (!set || set->contains(v)) continue;
         QStringList pk;
         for (int k : run.keySlots) {
             const QVariant kv = target.get(k);
@@ -940,9 +1015,15 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
                  r.refTable + QStringLiteral("]."));
     }
 
+    // What is read after the insert is taken first: the values move into the insert.
+    QVarLengthArray<QVariant, 2> keyValues;
+    for (const int k : std::as_const(run.keySlots)) keyValues << target.get(k);
+    const bool superAdmin =
+        run.targetLower == u"users" && textOf(target.get(slot("role"))) == u"Super Admin";
     QVariant answer;
     try {
-        answer = _target->insertRecord(run.target, target.toRow(run.slotNames));
+        target.takeRow(run.slotNames, run.written);
+        answer = _target->insertRecord(run.target, run.written);
     } catch (const std::exception& e) {
         if (!_target->isUniqueViolation(e)) throw;
         // One row that clashes with another on a unique column stays out; the table goes on.
@@ -957,20 +1038,15 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
     if (defaulted) ++stats.defaulted;
     if (run.targetLower == u"users") {
         ++_usersWritten;
-        if (textOf(target.get(slot("role"))) == u"Super Admin") _superAdminWritten = true;
+        if (superAdmin) _superAdminWritten = true;
     }
-    const std::optional<MigrationKey> from = MigrationKey::from(sourceKey);
     for (int i = 0; i < run.keySlots.size(); ++i) {
-        QVariant keyValue = target.get(run.keySlots[i]);
+        QVariant keyValue = keyValues[i];
         if (keyValue.isNull()) keyValue = answer;
-        const std::optional<MigrationKey> key = MigrationKey::from(keyValue);
-        if (!key) continue;
-        const QString& name = run.keyNames[i];
-        if (auto set = _keySets.find(name); set != _keySets.end()) set.value().insert(*key);
-        if (from) {
-            if (auto map = _keyMaps.find(name); map != _keyMaps.end()) {
-                map.value().insert(*from, keyValue);
-            }
+        if (keyValue.isNull()) continue;
+        if (KeySet* set = run.keySetOf[i]) set->insert(keyValue);
+        if (!sourceKey.isNull()) {
+            if (KeyMap* map = run.keyMapOf[i]) map->insert(sourceKey, keyValue);
         }
     }
 }

@@ -108,7 +108,9 @@ private:
     // Reads every table the run wrote back through the application's own reads; fails
     // naming the first table and row that they refuse.
     void proveTarget();
-    void proveOrders(DatabaseHelper& helper, Store& db, QStringList& proven);
+    // All time in periods of about 2,000 orders each (one period without orders).
+    static QList<DateTime> periodsOf(Store& db, bool withOrders);
+    void proveOrders(Store& db, const QList<DateTime>& periods, QStringList& proven);
     // The text of a read that failed, naming the first row of `tables` that its record
     // refuses.
     QString unreadable(Store& db, const QStringList& tables, const std::exception& failure);
@@ -132,12 +134,14 @@ private:
     // State of one run.
     MigrationLog _log;
     MigrationProgress _current;
-    QHash<QString, QSet<MigrationKey>> _keySets;
-    QHash<QString, QHash<MigrationKey, QVariant>> _keyMaps;
+    QHash<QString, KeySet> _keySets;
+    QHash<QString, KeyMap> _keyMaps;
     QSet<QString> _referenced;  // "table.column" pairs some reference of the run names
     std::optional<qint64> _fallbackCategory;
     QHash<MigrationKey, QString> _accountMethods;
+    QHash<qint64, QString> _accountMethodsById;  // the same, for whole-number keys
     QHash<MigrationKey, QString> _productNames;
+    QHash<qint64, QString> _productNamesById;              // the same, for whole-number keys
     QHash<QString, QList<ColumnMetadata>> _targetColumns;  // lower-cased table name
     QHash<QString, QList<ForeignKeyMetadata>> _targetForeignKeys;
     QHash<QString, QString> _pinOwners;  // plain PIN -> username, to warn of shared PINs

@@ -2,7 +2,12 @@
 // the application's own reads, so a store that the application cannot open is never called
 // a success.
 #include <QDate>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "migration_service.h"
 #include "migration_values.h"
@@ -15,8 +20,9 @@ using namespace migration_values;
 
 namespace {
 
-// Orders read at once by one period read of the proof.
+// Orders read at once by one period read of the proof, and the threads that read periods.
 constexpr qint64 kOrdersPerPeriod = 2000;
+constexpr qsizetype kProofThreads = 3;
 
 DateTime allTimeStart() {
     return DateTime::fromDate(QDate(1, 1, 1));
@@ -104,36 +110,78 @@ QString MigrationService::unreadable(Store& db, const QStringList& tables,
            QStringLiteral(": ") + errorText(failure);
 }
 
-void MigrationService::proveOrders(DatabaseHelper& helper, Store& db, QStringList& proven) {
-    const QStringList tables = {QStringLiteral("orders"), QStringLiteral("order_items"),
-                                QStringLiteral("order_item_addons")};
-    // Every period of all time, cut where the stored stamps pass each 2,000 orders, so that
-    // a read holds few orders at once.
+QList<DateTime> MigrationService::periodsOf(Store& db, bool withOrders) {
+    // All time, cut where the stored stamps of the orders pass each 2,000 orders, so that
+    // a period read holds few orders at once.
     QList<DateTime> bounds{allTimeStart()};
-    qint64 seenStamps = 0;
-    db.scan(QStringLiteral("SELECT created_at FROM orders ORDER BY created_at"), {},
+    if (withOrders) {
+        qint64 seenStamps = 0;
+        const QString end = allTimeEnd().toIso();
+        db.scan(
+            QStringLiteral("SELECT created_at FROM orders ORDER BY created_at"), {},
             [&](const ResultRow& r) {
                 if (++seenStamps % kOrdersPerPeriod != 0 || r.kind(0) != ResultRow::Kind::Text) {
                     return;
                 }
                 const std::optional<DateTime> b = boundAt(r.text(0));
-                if (b && bounds.back().toIso() < b->toIso() && b->toIso() < allTimeEnd().toIso()) {
-                    bounds << *b;
-                }
+                if (!b) return;
+                const QString at = b->toIso();
+                if (bounds.back().toIso() < at && at < end) bounds << *b;
             });
+    }
     bounds << allTimeEnd();
-    QSet<qint64> read;
-    for (int i = 0; i + 1 < bounds.size(); ++i) {
-        checkCancelled();
+    return bounds;
+}
+
+void MigrationService::proveOrders(Store& db, const QList<DateTime>& periods, QStringList& proven) {
+    const QStringList tables = {QStringLiteral("orders"), QStringLiteral("order_items"),
+                                QStringLiteral("order_item_addons")};
+    // The periods are read on a few threads at once, each over a connection of its own.
+    const int workers =
+        static_cast<int>(std::clamp<qsizetype>(periods.size() - 1, 1, kProofThreads));
+    struct Worker {
+        std::shared_ptr<Store> store;
+        QSet<qint64> read;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> work(static_cast<size_t>(workers));
+    for (Worker& w : work) w.store = _target->readStore();
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    const auto readPeriods = [&](Worker& w) {
         try {
-            for (const Order& o : helper.getOrders(bounds[i], bounds[i + 1])) {
-                if (o.id) read.insert(*o.id);
+            const std::unique_ptr<DatabaseHelper> helper = DatabaseHelper::over(w.store);
+            for (int i = next++; i + 1 < periods.size() && !failed; i = next++) {
+                checkCancelled();
+                for (const Order& o : helper->getOrders(periods[i], periods[i + 1])) {
+                    if (o.id) w.read.insert(*o.id);
+                }
             }
+        } catch (...) {
+            w.failure = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < workers; ++t) threads.emplace_back(readPeriods, std::ref(work[t]));
+    readPeriods(work[0]);
+    for (std::thread& t : threads) t.join();
+    QSet<qint64> read;
+    for (Worker& w : work) {
+        if (!w.failure) {
+            read.unite(w.read);
+            continue;
+        }
+        try {
+            std::rethrow_exception(w.failure);
+        } catch (const MigrationCancelled&) {
+            throw;
         } catch (const std::exception& e) {
             throw AppError(unreadable(db, tables, e));
         }
     }
     // Orders whose stamp no period holds are read one by one, as the invoice search does.
+    const std::unique_ptr<DatabaseHelper> helper = DatabaseHelper::over(work[0].store);
     QList<qint64> rest;
     db.scan(QStringLiteral("SELECT id FROM orders"), {}, [&](const ResultRow& r) {
         if (r.kind(0) == ResultRow::Kind::Integer && !read.contains(r.integer(0))) {
@@ -143,7 +191,7 @@ void MigrationService::proveOrders(DatabaseHelper& helper, Store& db, QStringLis
     for (const qint64 id : rest) {
         checkCancelled();
         try {
-            if (!helper.getOrderById(id)) throw AppError(QStringLiteral("Order not found"));
+            if (!helper->getOrderById(id)) throw AppError(QStringLiteral("Order not found"));
         } catch (const std::exception& e) {
             throw AppError(unreadable(db, tables, e));
         }
@@ -228,9 +276,11 @@ void MigrationService::proveTarget() {
     }
     const QStringList sales = {QStringLiteral("orders"), QStringLiteral("order_items"),
                                QStringLiteral("order_item_addons")};
-    if (has({"orders", "order_items", "order_item_addons"})) {
-        checkCancelled();
-        proveOrders(*helper, *db, proven);
+    const bool orders = has({"orders", "order_items", "order_item_addons"});
+    checkCancelled();
+    const QList<DateTime> periods = periodsOf(*db, orders);
+    if (orders) {
+        proveOrders(*db, periods, proven);
         prove(QStringLiteral("pending deliveries"), sales,
               [&] { return helper->getPendingDeliveryOrders().size(); });
     }
@@ -243,10 +293,12 @@ void MigrationService::proveTarget() {
               {QStringLiteral("purchases"), QStringLiteral("purchase_items")},
               [&] { return helper->getPurchases(first, last).size(); });
     }
-    if (has({"orders", "order_items", "expenses", "purchases"})) {
-        prove(QStringLiteral("VAT report rows"),
-              sales + QStringList{QStringLiteral("purchases"), QStringLiteral("expenses")},
-              [&] { return helper->getVatReport(first, last).rows.size(); });
+    if (orders) {
+        // One report over all time: the sales collections, summed by the store.
+        prove(QStringLiteral("sales collections report"), sales, [&] {
+            const reports::SalesCollections c = helper->getSalesCollections(first, last);
+            return static_cast<qsizetype>(c.invoiceCount);
+        });
     }
     log(LogLevel::info, QStringLiteral("Validation - Read back through the application: ") +
                             proven.join(QStringLiteral(", ")) + u'.');

@@ -13,7 +13,8 @@
 namespace migration_values {
 
 // UTC ISO-8601 with milliseconds (three more digits when the microseconds are not zero)
-// and "Z": "2024-03-05T06:00:00.000Z".
+// and "Z": "2024-03-05T06:00:00.000Z". A null text when the moment in UTC falls outside the
+// years 1 to 9999.
 QString utcIso(const DateTime& moment);
 // An ISO-8601 date or date-time (a text without a zone is local time) in the UTC form above;
 // none when the text is not one.

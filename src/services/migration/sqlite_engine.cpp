@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <utility>
 
 #include "models/result_row.h"
 #include "store/sqlite_values.h"
@@ -75,6 +77,9 @@ void SqliteEngine::connect() {
     _db = raw;
     try {
         exec("PRAGMA foreign_keys = ON;");
+        // A target takes many rows in one transaction and checks each reference: a larger
+        // page cache keeps the pages it returns to (16 MiB at most).
+        if (!readOnly) exec("PRAGMA cache_size = -16384;");
         // The first read of the file: a file that is not a database fails here.
         run(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {});
     } catch (...) {
@@ -273,58 +278,65 @@ Rows SqliteEngine::fetchPage(const QString& table, const QString& filter, int li
 QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
     if (record.isEmpty()) return {};
     TableInfo& info = tableInfo(table);
-    auto valueOf = [&](const QString& column) -> QVariant {
-        for (const auto& [name, value] : record) {
-            if (name.compare(column, Qt::CaseInsensitive) == 0) return value;
-        }
-        return {};
-    };
-    bool hasKey = !info.keyColumns.isEmpty();
-    for (const QString& k : info.keyColumns) hasKey = hasKey && !valueOf(k).isNull();
-    const QStringList names = record.names();
-    QVariantList args;
-    args.reserve(record.size());
-    for (const auto& [name, value] : record) args << value;
-    // Rows of one table mostly bring the same columns: their statement is built once.
-    if (info.lastInsertHasKey == hasKey && info.lastInsertColumns == names) {
-        run(info.lastInsertSql, args);
-        return insertAnswer(info, valueOf);
+    // Rows of one table mostly bring the same columns: where their key stands and their
+    // statements are worked out once for them.
+    bool same = info.lastInsertColumns.size() == record.size();
+    for (int i = 0; same && i < record.size(); ++i) {
+        same = info.lastInsertColumns[i] == record.nameAt(i);
     }
-
-    QString cols, marks, updates;
-    for (const QString& name : names) {
-        const QString q = quoteIdentifier(name);
-        if (!cols.isEmpty()) {
-            cols += QStringLiteral(", ");
-            marks += QStringLiteral(", ");
+    if (!same) {
+        info.lastInsertColumns = record.names();
+        info.keyPositions.clear();
+        for (const QString& k : info.keyColumns) {
+            info.keyPositions << static_cast<int>(info.lastInsertColumns.indexOf(
+                QRegularExpression(u'^' + QRegularExpression::escape(k) + u'$',
+                                   QRegularExpression::CaseInsensitiveOption)));
         }
-        cols += q;
-        marks += u'?';
-        if (hasKey && !info.keyColumns.contains(name, Qt::CaseInsensitive)) {
-            if (!updates.isEmpty()) updates += QStringLiteral(", ");
-            updates += q + QStringLiteral(" = excluded.") + q;
+        info.insertSql[0].clear();
+        info.insertSql[1].clear();
+    }
+    bool hasKey = !info.keyPositions.isEmpty();
+    for (const int p : std::as_const(info.keyPositions)) {
+        hasKey = hasKey && p >= 0 && !record.valueAt(p).isNull();
+    }
+    QString& sql = info.insertSql[hasKey ? 1 : 0];
+    if (sql.isEmpty()) {
+        QString cols, marks, updates;
+        for (const QString& name : std::as_const(info.lastInsertColumns)) {
+            const QString q = quoteIdentifier(name);
+            if (!cols.isEmpty()) {
+                cols += QStringLiteral(", ");
+                marks += QStringLiteral(", ");
+            }
+            cols += q;
+            marks += u'?';
+            if (hasKey && !info.keyColumns.contains(name, Qt::CaseInsensitive)) {
+                if (!updates.isEmpty()) updates += QStringLiteral(", ");
+                updates += q + QStringLiteral(" = excluded.") + q;
+            }
+        }
+        sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (") +
+              cols + QStringLiteral(") VALUES (") + marks + u')';
+        if (hasKey) {
+            QStringList keys;
+            for (const QString& k : info.keyColumns) keys << quoteIdentifier(k);
+            sql += QStringLiteral(" ON CONFLICT (") + keys.join(QStringLiteral(", ")) +
+                   (updates.isEmpty() ? QStringLiteral(") DO NOTHING")
+                                      : QStringLiteral(") DO UPDATE SET ") + updates);
         }
     }
-    QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (") +
-                  cols + QStringLiteral(") VALUES (") + marks + u')';
-    if (hasKey) {
-        QStringList keys;
-        for (const QString& k : info.keyColumns) keys << quoteIdentifier(k);
-        sql += QStringLiteral(" ON CONFLICT (") + keys.join(QStringLiteral(", ")) +
-               (updates.isEmpty() ? QStringLiteral(") DO NOTHING")
-                                  : QStringLiteral(") DO UPDATE SET ") + updates);
+    sqlite3_stmt* stmt = prepare(sql);
+    {
+        Reset reset{stmt};
+        for (int i = 0; i < record.size(); ++i) {
+            if (sqlite_values::bind(stmt, i + 1, record.valueAt(i)) != SQLITE_OK) fail({});
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail({});
     }
-    run(sql, args);
-    info.lastInsertColumns = names;
-    info.lastInsertHasKey = hasKey;
-    info.lastInsertSql = sql;
-    return insertAnswer(info, valueOf);
-}
-
-template <class ValueOf>
-QVariant SqliteEngine::insertAnswer(const TableInfo& info, const ValueOf& valueOf) const {
-    if (!info.keyColumns.isEmpty()) {
-        const QVariant key = valueOf(info.keyColumns.front());
+    // The record's own key, else the rowid the database gave it.
+    if (!info.keyPositions.isEmpty() && info.keyPositions.front() >= 0) {
+        const QVariant& key = record.valueAt(info.keyPositions.front());
         if (!key.isNull()) return key;
     }
     if (info.rowidName.isEmpty()) return {};
@@ -343,6 +355,26 @@ void SqliteEngine::runInTransaction(const std::function<void()>& action) {
         }
         throw;
     }
+}
+
+void SqliteEngine::beginBulkLoad(const QString& table) {
+    _deferredIndexes.clear();
+    const Rows indexes =
+        run(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                           "tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+            {table});
+    for (const Row& r : indexes) {
+        const QString sql = r.valueAt(1).toString();
+        // A unique index is a rule of the rows: it must refuse a clash when the row comes.
+        if (sql.simplified().startsWith(u"CREATE UNIQUE", Qt::CaseInsensitive)) continue;
+        _deferredIndexes << sql;
+        run(QStringLiteral("DROP INDEX ") + quoteIdentifier(r.valueAt(0).toString()), {});
+    }
+}
+
+void SqliteEngine::finishBulkLoad(const QString&) {
+    const QStringList indexes = std::exchange(_deferredIndexes, {});
+    for (const QString& sql : indexes) run(sql, {});
 }
 
 bool SqliteEngine::isUniqueViolation(const std::exception& failure) const {
@@ -415,10 +447,12 @@ private:
 
 }  // namespace
 
-// The application's reads over an engine's connection. Statements that write are refused.
+// The application's reads over a read-only engine of its own. Statements that write are
+// refused.
 class SqliteEngineReadStore final : public Store {
 public:
-    explicit SqliteEngineReadStore(SqliteEngine& engine) : _engine(engine) {}
+    explicit SqliteEngineReadStore(std::shared_ptr<SqliteEngine> engine)
+        : _owner(std::move(engine)), _engine(*_owner) {}
 
     void execute(const QString&, const Args&) override { refuse(); }
     Rows query(const QString& table, const QueryOptions& o) override {
@@ -484,10 +518,15 @@ private:
         }
     }
 
+    std::shared_ptr<SqliteEngine> _owner;
     SqliteEngine& _engine;
 };
 
 std::shared_ptr<Store> SqliteEngine::readStore() {
     db();  // not connected: the engine's own error
-    return std::make_shared<SqliteEngineReadStore>(*this);
+    // A connection of its own, so that reads may run on other threads beside this engine;
+    // it sees what this engine committed.
+    auto reader = std::make_shared<SqliteEngine>(_path, Access::ReadOnly);
+    reader->connect();
+    return std::make_shared<SqliteEngineReadStore>(std::move(reader));
 }

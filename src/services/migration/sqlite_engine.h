@@ -41,11 +41,15 @@ public:
     // children keep it), a clash on any other unique column fails. Answers the record's key
     // value, else the new rowid.
     QVariant insertRecord(const QString& table, const Row& record) override;
+    // The table's indexes that no constraint needs are dropped and made again at the end,
+    // in one pass each.
+    void beginBulkLoad(const QString& table) override;
+    void finishBulkLoad(const QString& table) override;
     // A UNIQUE or PRIMARY KEY constraint that failed.
     bool isUniqueViolation(const std::exception& failure) const override;
     QList<double> sumColumns(const QString& table, const QStringList& columns) override;
-    // Over this engine's own connection, so it sees what the engine wrote; the application's
-    // reads run on it as they run on the local store (writes are refused).
+    // Over a read-only connection of its own to the same file, which sees what this engine
+    // committed; the application's reads run on it as on the local store (writes are refused).
     std::shared_ptr<Store> readStore() override;
 
 protected:
@@ -58,14 +62,13 @@ private:
         QStringList keyColumns;  // primary-key columns in key order
         QString rowidName;       // alias that names the rowid, empty for WITHOUT ROWID
         QString orderBy;         // stable order for OFFSET paging
-        // The statement of the last insert, kept for rows with the same columns.
+        // The columns of the last insert, where the key stands among them (-1: not there),
+        // and its statements without and with the key, kept for rows with the same columns.
         QStringList lastInsertColumns;
-        bool lastInsertHasKey = false;
-        QString lastInsertSql;
+        QList<int> keyPositions;
+        QString insertSql[2];
     };
     TableInfo& tableInfo(const QString& table);
-    template <class ValueOf>
-    QVariant insertAnswer(const TableInfo& info, const ValueOf& valueOf) const;
     sqlite3_stmt* prepare(const QString& sql);
     Rows run(const QString& sql, const QVariantList& args, int hiddenTrailingColumns = 0,
              QVariant* lastHidden = nullptr);
@@ -77,4 +80,5 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, sqlite3_stmt*> _statements;
     QHash<QString, TableInfo> _tables;
+    QStringList _deferredIndexes;  // CREATE INDEX statements put off by beginBulkLoad
 };

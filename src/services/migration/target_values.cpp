@@ -111,8 +111,7 @@ std::optional<QVariant> dateTimeOf(const QVariant& value) {
             iso = d->toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000Z");
         }
     }
-    // What is written must read back (a date moved out of the years 1 to 9999 does not).
-    if (!iso || !DateTime::parse(*iso)) return std::nullopt;
+    if (!iso) return std::nullopt;
     return QVariant(*iso);
 }
 
@@ -223,6 +222,7 @@ QString shortValue(const QVariant& value) {
                QStringLiteral(" bytes");
     }
     QString text = migration_values::textOf(value);
+    if (text.isEmpty()) return QStringLiteral("\"\"");  // the empty text, seen
     if (value.typeId() == QMetaType::Double) {
         text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     }

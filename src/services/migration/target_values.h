@@ -44,7 +44,8 @@ QVariant fallback(const OwnColumn& column);
 // "a whole number", "a finite number", "text", "a date-time".
 QString kindText(Kind kind);
 
-// A value as a warning names it: at most 40 characters on one line, a blob by its size.
+// A value as a warning names it: at most 40 characters on one line, a blob by its size, the
+// empty text as "".
 QString shortValue(const QVariant& value);
 
 }  // namespace target_values

@@ -46,6 +46,10 @@ public:
     void reserve(int n) { _columns.reserve(static_cast<size_t>(n)); }
     // Drops every column, keeping the room they took.
     void clear() { _columns.clear(); }
+    // Replaces the value of column `i` (0 <= i < size()).
+    void setValueAt(int i, QVariant&& value) {
+        _columns[static_cast<size_t>(i)].second = std::move(value);
+    }
 
 private:
     int indexOf(QStringView name) const;

@@ -104,11 +104,18 @@ public:
         for (int s : std::as_const(_order)) _present[s] = false;
         _order.clear();
     }
-    // The values move into `row`, whose room is kept from row to row; this row is empty
-    // afterwards.
-    void takeRow(const QStringList& names, Row& row) {
-        row.clear();
-        for (int s : std::as_const(_order)) row.append(names[s], std::move(_values[s]));
+    // The values move into `row`, whose room is kept from row to row; rows of one table set
+    // their columns in the same order, so `row` keeps its names and takes the values in place.
+    // This row is empty afterwards.
+    void takeRow(const QStringList& names, Row& row, QList<int>& rowOrder) {
+        if (rowOrder == _order) {
+            for (int i = 0; i < _order.size(); ++i)
+                row.setValueAt(i, std::move(_values[_order[i]]));
+        } else {
+            row.clear();
+            for (int s : std::as_const(_order)) row.append(names[s], std::move(_values[s]));
+            rowOrder = _order;
+        }
         clear();
     }
 
@@ -182,6 +189,7 @@ struct MigrationService::TableRun {
     SourceColumn sourceKeyColumn{QString()};
     TargetRow row;
     Row written;                      // the row handed to the target
+    QList<int> writtenOrder;          // the slots of its columns
     QHash<QLatin1String, int> named;  // slots of the columns the sale and user steps write
 
     int slot(const QString& name) {
@@ -636,7 +644,16 @@ void MigrationService::migrateTable(int index, int mappingIndex) {
         run.fields << TableRun::Field{slot, SourceColumn(source), conversion};
     }
     for (const auto& [column, value] : mapping.defaultValues) {
-        run.defaults << std::make_pair(run.slot(column), value);
+        const int slot = run.slot(column);
+        const TableRun::Column* c = run.column(slot);
+        // A default of this system's column is taken in its readers' kind once, not per row.
+        QVariant given = value;
+        if (c && c->own) {
+            if (const std::optional<QVariant> kind = target_values::readable(value, c->own->kind)) {
+                if (c->own->kind != target_values::Kind::DateTime) given = *kind;
+            }
+        }
+        run.defaults << std::make_pair(slot, given);
     }
     for (const TableRun::Column& c : run.columns) {
         const QVariant* d = mapping.defaultValues.find(c.name);
@@ -1022,7 +1039,7 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
         run.targetLower == u"users" && textOf(target.get(slot("role"))) == u"Super Admin";
     QVariant answer;
     try {
-        target.takeRow(run.slotNames, run.written);
+        target.takeRow(run.slotNames, run.written, run.writtenOrder);
         answer = _target->insertRecord(run.target, run.written);
     } catch (const std::exception& e) {
         if (!_target->isUniqueViolation(e)) throw;

@@ -23,8 +23,8 @@ std::shared_ptr<SqlServerSession> connectSqlServer();
 
 // Refuses, with a StoreError, a database that is not a store of this system: tables without
 // `app_config`, a `user_version` other than 0 or 1, or a table of this system's name that
-// lacks columns the repair would not add. A file without tables (new or empty) passes. Reads
-// only, so a refused file is left byte for byte as it was.
+// lacks a column it has had since the system's first edition. A file without tables (new or
+// empty) passes. Reads only, so a refused file is left byte for byte as it was.
 void refuseForeignDatabase(Store& db);
 
 // Opens the local store file at `path` with the live store's settings and schema callbacks.

@@ -54,8 +54,7 @@ void createIfMissing(Store& db, const QString& table) {
     db.execute(schema::createStatement(schema::table(table), true));
 }
 
-// The columns _repairDB adds to the tables of a file of an earlier edition (keep in step
-// with it): every other column of a table of this system was there from its first edition.
+// Columns that _repairDB adds in one step to the tables of a file of an earlier edition.
 const QHash<QString, QStringList>& columnsAddedByRepair() {
     static const QHash<QString, QStringList> added = {
         {"app_config",
@@ -67,14 +66,71 @@ const QHash<QString, QStringList>& columnsAddedByRepair() {
          {"image", "price_small", "price_medium", "price_large", "cost_small", "cost_medium",
           "cost_large", "barcode", "stock", "unit", "sku", "low_stock_alert", "supplier_id",
           "is_weighted"}},
-        {"customers", {"address", "credit_limit", "loyalty_points", "customer_group"}},
-        {"order_items", {"discount", "discount_type", "pcs_in_packing", "item_packing_id"}},
         {"orders", {"customer_address", "voucher_code", "voucher_discount", "promo_discount"}},
         {"product_packings", {"cost"}},
-        {"purchase_items", {"pcs_in_packing", "item_packing_id", "previous_qty", "new_qty"}},
         {"daily_closings", {"main_cash_balance", "petty_cash_balance", "bank_balance"}},
     };
     return added;
+}
+
+// The columns each table of this system has had since its first edition: a file whose
+// table of one of these names lacks any of them is another program's. Columns added later
+// (by the repair or otherwise) are not asked for, so this list never grows.
+const QList<std::pair<QString, QStringList>>& firstEditionColumns() {
+    static const QList<std::pair<QString, QStringList>> columns = {
+        {"app_config",
+         {"id", "super_admin_pin", "restaurant_name", "restaurant_address", "restaurant_phone",
+          "trn", "vat_percentage", "is_vat_inclusive", "kot_printer_address",
+          "receipt_printer_address", "language"}},
+        {"users", {"id", "username", "pin", "role"}},
+        {"categories", {"id", "name", "icon", "color"}},
+        {"items", {"id", "category_id", "name", "price", "cost", "is_available"}},
+        {"product_packings", {"id", "item_id", "name", "barcode", "pcs_in_packing", "price"}},
+        {"addons", {"id", "name", "price", "is_available"}},
+        {"customers", {"id", "name", "phone", "trn", "created_at"}},
+        {"orders",
+         {"id",           "customer_id", "customer_name", "customer_phone", "customer_trn",
+          "table_number", "order_type",  "status",        "payment_method", "cash_amount",
+          "card_amount",  "bank_ref",    "subtotal",      "discount",       "tax",
+          "total",        "vat_rate",    "vat_type",      "created_at",     "updated_at"}},
+        {"order_items",
+         {"id", "order_id", "item_id", "item_name", "price", "cost", "quantity", "notes"}},
+        {"order_item_addons", {"id", "order_item_id", "addon_id", "addon_name", "price"}},
+        {"suppliers", {"id", "name", "phone", "email", "address", "balance"}},
+        {"purchases",
+         {"id", "supplier_id", "supplier_name", "total_amount", "amount_paid", "due_amount",
+          "payment_method", "account_id", "notes", "created_at"}},
+        {"expense_categories", {"id", "name"}},
+        {"expenses",
+         {"id", "category_id", "supplier_id", "title", "amount", "amount_paid", "due_amount",
+          "payment_method", "account_id", "notes", "created_at"}},
+        {"accounts", {"id", "name", "balance", "is_default"}},
+        {"account_transactions",
+         {"id", "account_id", "type", "amount", "reference_id", "reference_type", "notes",
+          "created_at"}},
+        {"daily_closings",
+         {"id", "closed_at", "total_sales", "total_purchases", "total_expenses", "expected_cash",
+          "actual_cash", "difference", "notes"}},
+        {"supplier_payments",
+         {"id", "supplier_id", "amount", "payment_method", "account_id", "notes", "created_at"}},
+        {"shifts",
+         {"id", "user_id", "username", "start_time", "end_time", "starting_cash", "ending_cash",
+          "status"}},
+        {"purchase_items", {"id", "purchase_id", "item_id", "quantity", "unit_cost"}},
+        {"customer_ledger",
+         {"id", "customer_id", "type", "amount", "order_id", "notes", "created_at"}},
+        {"vouchers", {"id", "code", "amount", "is_used", "created_at"}},
+        {"tiered_pricing", {"id", "item_id", "min_qty", "price", "type"}},
+        {"customer_group_pricing",
+         {"id", "customer_group", "rule_type", "markup_percent", "discount_percent",
+          "category_id"}},
+        {"promotions",
+         {"id", "name", "promo_type", "item_id_buy", "qty_buy", "item_id_get", "qty_get",
+          "discount_percent_get", "category_id", "category_qty", "category_price", "start_date",
+          "end_date", "start_time", "end_time", "priority", "is_exclusive"}},
+        {"wastage_logs", {"id", "item_id", "quantity", "reason", "created_at"}},
+    };
+    return columns;
 }
 
 }  // namespace
@@ -102,21 +158,20 @@ void refuseForeignDatabase(Store& db) {
     if (!tables.contains(QStringLiteral("app_config"))) {
         refuse(QStringLiteral("it has no app_config table"));
     }
-    for (const schema::Table& t : schema::tables()) {
-        if (!tables.contains(t.name)) continue;
-        const QSet<QString> have = columnsOf(db, t.name);
+    for (const auto& [table, required] : firstEditionColumns()) {
+        if (!tables.contains(table)) continue;
+        const QSet<QString> have = columnsOf(db, table);
         // The ingredient-based tables of an early edition are dropped and made anew.
-        if ((t.name == u"wastage_logs" || t.name == u"purchase_items") &&
+        if ((table == u"wastage_logs" || table == u"purchase_items") &&
             have.contains(QStringLiteral("ingredient_id"))) {
             continue;
         }
-        const QStringList added = columnsAddedByRepair().value(t.name);
         QStringList missing;
-        for (const schema::Column& c : t.columns) {
-            if (!have.contains(c.name) && !added.contains(c.name)) missing << c.name;
+        for (const QString& c : required) {
+            if (!have.contains(c)) missing << c;
         }
         if (!missing.isEmpty()) {
-            refuse(QStringLiteral("its table ") + t.name + QStringLiteral(" has no column ") +
+            refuse(QStringLiteral("its table ") + table + QStringLiteral(" has no column ") +
                    missing.join(QStringLiteral(", ")));
         }
     }

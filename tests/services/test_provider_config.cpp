@@ -229,4 +229,23 @@ TEST(DatabaseAccess, ANewOrEmptyFileBecomesTheSeededStore) {
     }
 }
 
+// A store of this system whose tables lack columns added after its first edition is still
+// this system's: it opens and the repair adds them.
+TEST(DatabaseAccess, AStoreWithoutLaterColumnsIsStillOurs) {
+    TempEnv env;
+    DatabaseHelper::loadDbConfig();
+    DatabaseHelper::instance().database();
+    DatabaseHelper::closeAndReset();
+    {
+        auto raw = SqliteStore::open(paths::databaseFile());
+        raw->execute("DROP INDEX IF EXISTS idx_items_sku");
+        raw->execute("ALTER TABLE items DROP COLUMN sku");
+        raw->execute("ALTER TABLE customers DROP COLUMN customer_group");
+        raw->close();
+    }
+    auto db = DatabaseHelper::instance().database();
+    EXPECT_FALSE(db->query("items").isEmpty());
+    EXPECT_TRUE(db->query("items").front().contains(u"sku"));
+}
+
 }  // namespace

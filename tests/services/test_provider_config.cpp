@@ -241,6 +241,7 @@ TEST(DatabaseAccess, AStoreWithoutLaterColumnsIsStillOurs) {
         raw->execute("DROP INDEX IF EXISTS idx_items_sku");
         raw->execute("ALTER TABLE items DROP COLUMN sku");
         raw->execute("ALTER TABLE customers DROP COLUMN customer_group");
+        raw->execute("ALTER TABLE shifts DROP COLUMN notes");
         raw->close();
     }
     auto db = DatabaseHelper::instance().database();

@@ -577,6 +577,7 @@ void MigrationService::migrateTable(int index, int mappingIndex) {
     qint64 count = 0;
     try {
         count = _source->getRecordCount(s, filter);
+        stats.sourceCount = count;
         log(LogLevel::info, QStringLiteral("Found ") + QString::number(count) +
                                 QStringLiteral(" records in source table ") + s + u'.');
     } catch (const std::exception& e) {
@@ -782,7 +783,7 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
     }
     for (int i = 0; i < run.columns.size(); ++i) {
         const TableRun::Column& c = run.columns[i];
-        const QVariant v = target.get(i);
+        const QVariant& v = target.get(i);  // read before the slot is set again
         if (c.own) {
             // Values of this system's columns are made readable after the references.
             if (v.isNull() && !c.nullable && !c.identity) {
@@ -955,7 +956,7 @@ void MigrationService::rowStep(TableRun& run, MappingStats& stats, const Row& so
     for (int i = 0; i < run.columns.size(); ++i) {
         const TableRun::Column& c = run.columns[i];
         if (!c.own || c.identity) continue;
-        const QVariant v = target.get(i);
+        const QVariant& v = target.get(i);  // read before the slot is set again
         if (v.isNull()) {
             if (!c.nullable) target.set(i, target_values::fallback(*c.own));
             continue;

@@ -65,6 +65,7 @@ private:
     struct MappingStats {
         bool run = false;
         QString filledFrom;  // the source table of the mapping that fills the table instead
+        std::optional<qint64> sourceCount;  // the source's count before the copy, when read
         qint64 read = 0;
         qint64 written = 0;
         qint64 defaulted = 0;  // rows written with at least one value defaulted

@@ -144,10 +144,14 @@ void MigrationService::validationSummary() {
     // The counts decide the outcome, which is written before the summary.
     QList<std::pair<qint64, qint64>> counts;  // source, target
     QHash<QString, qint64> targetCounts;      // lower-cased table
-    for (const TableMapping& m : _mappings) {
+    for (int i = 0; i < _mappings.size(); ++i) {
+        const TableMapping& m = _mappings[i];
         checkCancelled();
+        // The source is only read: the count taken before the copy still holds.
         const qint64 sourceCount =
-            _source->getRecordCount(m.sourceTable, m.sourceFilter.value_or(QString()));
+            _stats[i].sourceCount
+                ? *_stats[i].sourceCount
+                : _source->getRecordCount(m.sourceTable, m.sourceFilter.value_or(QString()));
         const QString lower = m.targetTable.toLower();
         if (!targetCounts.contains(lower)) {
             targetCounts.insert(lower, _target->getRecordCount(m.targetTable));

@@ -111,6 +111,7 @@ sqlite3_stmt* SqliteEngine::prepare(const QString& sql) {
     if (_statements.size() >= kMaxCachedStatements) {
         for (sqlite3_stmt* s : std::as_const(_statements)) sqlite3_finalize(s);
         _statements.clear();
+        for (TableInfo& info : _tables) info.insertStatement[0] = info.insertStatement[1] = nullptr;
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -282,7 +283,10 @@ QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
     // statements are worked out once for them.
     bool same = info.lastInsertColumns.size() == record.size();
     for (int i = 0; same && i < record.size(); ++i) {
-        same = info.lastInsertColumns[i] == record.nameAt(i);
+        // The names are mostly the very same strings as last time.
+        const QString& a = info.lastInsertColumns[i];
+        const QString& b = record.nameAt(i);
+        same = (a.constData() == b.constData() && a.size() == b.size()) || a == b;
     }
     if (!same) {
         info.lastInsertColumns = record.names();
@@ -294,6 +298,7 @@ QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
         }
         info.insertSql[0].clear();
         info.insertSql[1].clear();
+        info.insertStatement[0] = info.insertStatement[1] = nullptr;
     }
     bool hasKey = !info.keyPositions.isEmpty();
     for (const int p : std::as_const(info.keyPositions)) {
@@ -325,7 +330,9 @@ QVariant SqliteEngine::insertRecord(const QString& table, const Row& record) {
                                       : QStringLiteral(") DO UPDATE SET ") + updates);
         }
     }
-    sqlite3_stmt* stmt = prepare(sql);
+    sqlite3_stmt*& kept = info.insertStatement[hasKey ? 1 : 0];
+    if (!kept) kept = prepare(sql);
+    sqlite3_stmt* stmt = kept;
     {
         Reset reset{stmt};
         for (int i = 0; i < record.size(); ++i) {

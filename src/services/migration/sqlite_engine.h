@@ -67,6 +67,8 @@ private:
         QStringList lastInsertColumns;
         QList<int> keyPositions;
         QString insertSql[2];
+        // Their prepared statements, from the statement cache (cleared with it).
+        sqlite3_stmt* insertStatement[2] = {nullptr, nullptr};
     };
     TableInfo& tableInfo(const QString& table);
     sqlite3_stmt* prepare(const QString& sql);

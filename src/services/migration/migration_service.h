@@ -106,6 +106,21 @@ private:
     QList<int> _runOrder();
     void migrateTable(int index, int mappingIndex);
     void rowStep(TableRun& run, MappingStats& stats, const Row& source);
+    // The steps of one row, in this order; one that returns false has left the row out.
+    // The mapped fields, the mapping's defaults and the target's types:
+    void mapStep(TableRun& run, const Row& source);
+    // The foreign sales' payment and order type, their lines' item names, the users' PINs:
+    void saleStep(TableRun& run, const Row& source);
+    // Each reference rewritten to the parent's new key, repaired, or the row left out:
+    bool referenceStep(TableRun& run, MappingStats& stats);
+    // Values of this system's columns made readable, defaulted, or the row left out:
+    bool valueStep(TableRun& run, MappingStats& stats, bool& defaulted);
+    // References to keys the run did not write, reported:
+    void orphanCheck(TableRun& run);
+    // The write, and the keys the referring tables look up:
+    void insertStep(TableRun& run, MappingStats& stats, bool defaulted);
+    // How a warning names the row being copied.
+    static QString rowName(const TableRun& run);
     // Reads every table the run wrote back through the application's own reads; fails
     // naming the first table and row that they refuse.
     void proveTarget();

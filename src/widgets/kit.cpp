@@ -67,6 +67,10 @@ const char* roleName(TextRole role) {
             return "status";
         case TextRole::Failure:
             return "failure";
+        case TextRole::Tag:
+            return "tag";
+        case TextRole::Fine:
+            return "fine";
     }
     return "plain";
 }
@@ -105,6 +109,8 @@ const char* sizeName(ButtonSize size) {
             return "wide";
         case ButtonSize::Block:
             return "block";
+        case ButtonSize::Compact:
+            return "compact";
     }
     return "";
 }
@@ -125,6 +131,10 @@ const char* surfaceName(Surface surface) {
             return "dialogCard";
         case Surface::MessageBar:
             return "messageBar";
+        case Surface::ActionBar:
+            return "actionBar";
+        case Surface::Console:
+            return "console";
     }
     return "";
 }
@@ -161,6 +171,10 @@ const char* cardName(CardKind kind) {
             return "banner";
         case CardKind::Choice:
             return "choice";
+        case CardKind::Section:
+            return "section";
+        case CardKind::Header:
+            return "header";
     }
     return "tile";
 }
@@ -352,6 +366,11 @@ QFrame* card(CardKind kind, Tone tone, const QString& objectName, QWidget* paren
 void setCardKind(QWidget* widget, CardKind kind) {
     drawsStyledBackground(widget);
     restyle(widget, "card", QString::fromLatin1(cardName(kind)));
+}
+
+void setMeterKind(QWidget* bar, MeterKind kind) {
+    restyle(bar, "meter",
+            kind == MeterKind::Overall ? QStringLiteral("overall") : QStringLiteral("step"));
 }
 
 QLabel* amountLabel(const QString& text, AmountSize size, Tone tone, const QString& objectName,

@@ -44,6 +44,8 @@ enum class TextRole {
     Hint,          // the caption over an amount (11 pt, dimmed)
     Status,        // what the window is doing while it shows nothing else (14 pt, dimmed)
     Failure,       // why the system could not start (12 pt, light red)
+    Tag,           // a short solid tag beside a name, a key column's "PK" (8.5 pt, bold)
+    Fine,          // the smallest print: a column's type under its name (8.5 pt, dimmed)
 };
 
 // How a button reads; the theme styles each by the button's "variant" property.
@@ -61,10 +63,11 @@ enum class ButtonVariant {
 // How big a button is; the theme sizes each by the button's "buttonSize" property.
 enum class ButtonSize {
     Normal,
-    Large,  // the actions of a screen's control panel (12 pt)
-    Roomy,  // the action of a record's card: as Large, wider
-    Wide,   // the one action of a till dialog
-    Block,  // a full-width button of a side bar
+    Large,    // the actions of a screen's control panel (12 pt)
+    Roomy,    // the action of a record's card: as Large, wider
+    Wide,     // the one action of a till dialog
+    Block,    // a full-width button of a side bar
+    Compact,  // a small frameless button over a list (scroll to its end)
 };
 void setButtonSize(QAbstractButton* button, ButtonSize size);
 
@@ -102,6 +105,8 @@ enum class Surface {
     WindowStrip,  // the window controls' strip over the top of the window
     DialogCard,   // the card of a CardDialog
     MessageBar,   // the message bar
+    ActionBar,    // a bar of a page's actions along its bottom, with a line above it
+    Console,      // the dark framed box of a log; a scroll area inside it draws no box
 };
 void setSurface(QWidget* widget, Surface surface);
 
@@ -126,19 +131,28 @@ QLabel* badge(const QString& text, Tone tone = Tone::None, const QString& object
 
 // Framed boxes. The theme styles each by the frame's "card" property and its tone.
 enum class CardKind {
-    Tile,    // a light translucent box (a linked customer)
-    Well,    // a dark inset box (the items of a delivery)
-    Record,  // a record's card on a list: the panel colour with a border in the tone
-    Total,   // a box around a total: a tint of the tone with a border of it
-    Amount,  // the till's amount to pay: a tint of the tone with a stronger border
-    Notice,  // a notice with a solid border in the tone (a credit check)
-    Banner,  // a strip across a panel with a solid border in the tone (editing an invoice)
-    Choice,  // a list entry one chooses (a button): light, blue while chosen
+    Tile,     // a light translucent box (a linked customer)
+    Well,     // a dark inset box (the items of a delivery)
+    Record,   // a record's card on a list: the panel colour with a border in the tone
+    Total,    // a box around a total: a tint of the tone with a border of it
+    Amount,   // the till's amount to pay: a tint of the tone with a stronger border
+    Notice,   // a notice with a solid border in the tone (a credit check)
+    Banner,   // a strip across a panel with a solid border in the tone (editing an invoice)
+    Choice,   // a list entry one chooses (a button): light, blue while chosen
+    Section,  // a framed section of a tool's page: light, with a faint border
+    Header,   // a card's own header that opens it (a button): no box of its own, lit on hover
 };
 QFrame* card(CardKind kind, Tone tone = Tone::None, const QString& objectName = {},
              QWidget* parent = nullptr);
 // Gives any widget (a QFrame, or a button for Choice) the look of a card kind.
 void setCardKind(QWidget* widget, CardKind kind);
+
+// A progress bar's look; the theme styles each by the bar's "meter" property.
+enum class MeterKind {
+    Overall,  // the whole of a long task: blue, round
+    Step,     // the step under way: green, thin
+};
+void setMeterKind(QWidget* bar, MeterKind kind);
 
 // An amount in large type; its colour is a tone (None: white).
 enum class AmountSize {

@@ -54,6 +54,19 @@ QColor paper() {
 QColor paperInk() {
     return QColor(0x11, 0x18, 0x27);
 }
+QColor logInk(LogInk kind) {
+    switch (kind) {
+        case LogInk::Time:
+            return QColor(0x94, 0xA3, 0xB8);
+        case LogInk::Info:
+            return QColor(0xE2, 0xE8, 0xF0);
+        case LogInk::Warning:
+            return QColor(0xFB, 0xBF, 0x24);
+        case LogInk::Error:
+            return QColor(0xF8, 0x71, 0x71);
+    }
+    return ink();
+}
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -119,6 +132,11 @@ QLabel[textRole="headline"] { font-size: 22pt; font-weight: bold; color: rgba(25
 QLabel[textRole="hint"] { font-size: 11pt; color: rgba(255, 255, 255, 150); }
 QLabel[textRole="status"] { font-size: 14pt; color: rgba(255, 255, 255, 150); }
 QLabel[textRole="failure"] { font-size: 12pt; color: #FCA5A5; }
+QLabel[textRole="tag"] {
+    background-color: %5; color: %10; border-radius: 4px; padding: 0 5px; font-size: 8.5pt;
+    font-weight: bold;
+}
+QLabel[textRole="fine"] { font-size: 8.5pt; color: rgba(255, 255, 255, 150); }
 QLabel[tone="green"] { color: %4; }
 QLabel[tone="red"] { color: %2; }
 QLabel[tone="mint"] { color: #34D399; }
@@ -149,6 +167,7 @@ QPushButton[buttonSize="large"] {
 QPushButton[buttonSize="roomy"] { font-size: 12pt; padding: 12px 20px; border-radius: 10px; }
 QPushButton[buttonSize="wide"] { padding: 10px 24px; }
 QPushButton[buttonSize="block"] { padding: 10px; }
+QPushButton[buttonSize="compact"] { border: none; padding: 4px 10px; font-size: 10pt; }
 
 [surface="screen"] { background-color: %10; }
 [surface="panel"] { background-color: %11; }
@@ -161,6 +180,11 @@ QPushButton[buttonSize="block"] { padding: 10px; }
     border: 1px solid rgba(255, 255, 255, 20);
 }
 [surface="messageBar"] { background-color: #334155; border-radius: 8px; }
+[surface="actionBar"] { background-color: %11; border-top: 1px solid rgba(255, 255, 255, 20); }
+[surface="console"] {
+    background-color: #020617; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px;
+}
+[surface="console"] QAbstractScrollArea { background: transparent; border: none; }
 
 QPushButton[chip="pill"] { background-color: rgba(255, 255, 255, 14); border-radius: 16px; padding: 6px 14px; }
 QPushButton[chip="pill"][chosen="true"] { background-color: %1; font-weight: bold; }
@@ -193,6 +217,20 @@ QLabel[badge="true"][tone="orange"] {
 }
 
 [card="tile"] { background-color: rgba(255, 255, 255, 10); border-radius: 10px; }
+QFrame[card="section"] {
+    background-color: rgba(255, 255, 255, 10);
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+}
+QPushButton[card="header"] { background-color: transparent; border-radius: 12px; padding: 0; }
+QPushButton[card="header"]:hover { background-color: rgba(255, 255, 255, 12); }
+QProgressBar[meter="overall"], QProgressBar[meter="step"] {
+    background-color: rgba(255, 255, 255, 25); border: none;
+}
+QProgressBar[meter="overall"], QProgressBar[meter="overall"]::chunk { border-radius: 6px; }
+QProgressBar[meter="overall"]::chunk { background-color: %1; }
+QProgressBar[meter="step"], QProgressBar[meter="step"]::chunk { border-radius: 3px; }
+QProgressBar[meter="step"]::chunk { background-color: %4; }
 [card="well"] { background-color: rgba(0, 0, 0, 60); border-radius: 10px; }
 [card="record"] { background-color: %11; border-radius: 14px; }
 [card="record"][tone="orange"] { border: 1px solid rgba(249, 115, 22, 90); }
@@ -435,15 +473,6 @@ QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
 }
 #listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
 
-#migrationTool { background-color: %1; }
-#migrationHeader, #migrationFooter { background-color: %2; }
-#migrationHeader { border-bottom: 1px solid rgba(255, 255, 255, 20); }
-#migrationFooter { border-top: 1px solid rgba(255, 255, 255, 20); }
-QFrame[migrationCard="true"] {
-    background-color: rgba(255, 255, 255, 10);
-    border: 1px solid rgba(255, 255, 255, 25);
-    border-radius: 12px;
-}
 QPushButton[chip="true"] {
     background-color: transparent;
     border: 1px solid rgba(255, 255, 255, 60);
@@ -452,33 +481,6 @@ QPushButton[chip="true"] {
     font-size: 10pt;
 }
 QPushButton[chip="true"]:checked { background-color: %3; border: 1px solid %3; font-weight: bold; }
-QPushButton#mappingCardHeader { background-color: transparent; border-radius: 12px; padding: 0; }
-QPushButton#mappingCardHeader:hover { background-color: rgba(255, 255, 255, 12); }
-QLabel#pkBadge {
-    background-color: %8;
-    color: %1;
-    border-radius: 4px;
-    padding: 0 5px;
-    font-size: 8.5pt;
-    font-weight: bold;
-}
-QLabel#requiredMark { color: %4; font-weight: bold; }
-QLabel#columnType { font-size: 8.5pt; }
-#migrationConsoleBox {
-    background-color: #020617;
-    border: 1px solid rgba(255, 255, 255, 25);
-    border-radius: 12px;
-}
-#migrationConsole { background: transparent; border: none; }
-QProgressBar#overallBar, QProgressBar#tableBar {
-    background-color: rgba(255, 255, 255, 25);
-    border: none;
-    border-radius: 6px;
-}
-QProgressBar#overallBar::chunk { background-color: %3; border-radius: 6px; }
-QProgressBar#tableBar, QProgressBar#tableBar::chunk { border-radius: 3px; }
-QProgressBar#tableBar::chunk { background-color: %7; }
-QPushButton#scrollToBottom { border: none; padding: 4px 10px; font-size: 10pt; }
 #adminCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
 #dangerDivider { background-color: %4; border: none; }
 QLabel#logoPreview {
@@ -490,7 +492,7 @@ QLabel#shiftCardSales { color: #60A5FA; }
 QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgba(255, 255, 255, 15); }
 )")
                .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
-                    css(error().lighter(115)), css(secondary()), css(amber())) +
+                    css(error().lighter(115)), css(secondary())) +
            kitSheet();
 }
 

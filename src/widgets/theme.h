@@ -28,6 +28,10 @@ QColor shade(int alpha);
 // The printed documents' paper and ink.
 QColor paper();
 QColor paperInk();
+// The inks of a log drawn on the console's dark box: the time of a line, and the colour of
+// each level (errors light red, warnings yellow, the rest near white).
+enum class LogInk { Time, Info, Warning, Error };
+QColor logInk(LogInk kind);
 
 // Fusion style (drawing item texts through Bidi::Style), dark palette, style sheet, en-US
 // locale, and the "Outfit" family when its font files are found in `fontDir` (else the

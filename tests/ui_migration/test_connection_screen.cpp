@@ -10,7 +10,7 @@
 #include "support/screenshot.h"
 #include "tds_fixture.h"
 #include "tool_fixture.h"
-#include "widgets/progress_button.h"
+#include "widgets/busy_button.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class ConnectionScreenTest : public ToolTest {
 protected:
     ConnectionScreenTest() { openTool(); }
     QString statusLine() { return find<QLabel>("migrationStatusLine")->text(); }
-    ProgressButton* analyze() { return find<ProgressButton>("analyzeButton"); }
+    BusyButton* analyze() { return find<BusyButton>("analyzeButton"); }
 };
 
 const QString kWaiting =

@@ -19,7 +19,6 @@
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
-#include "widgets/progress_button.h"
 #include "widgets/toggle_switch.h"
 
 namespace {
@@ -196,7 +195,7 @@ TEST_F(MappingScreenTest, AFailedColumnLoadShowsInItsCardAndIsTriedAgain) {
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), "Error loading column metadata: " + *products->loadError());
     EXPECT_FALSE(card("tags")->findChild<QLabel*>("mappingLoadError")->isVisible());
-    EXPECT_TRUE(find<ProgressButton>("executeMigration")->isEnabled());
+    EXPECT_TRUE(find<BusyButton>("executeMigration")->isEnabled());
 
     notifier().sourceEngine->connect();
     expand(products);  // collapse
@@ -263,7 +262,7 @@ TEST_F(MappingScreenTest, ASqlServerTargetShowsTheCountOfMappings) {
 
 TEST_F(MappingScreenTest, ExecuteOpensTheProgressScreenOnceTheCopyIsPrepared) {
     openSmall();
-    auto* execute = find<ProgressButton>("executeMigration");
+    auto* execute = find<BusyButton>("executeMigration");
     QTest::mouseClick(execute, Qt::LeftButton);
     EXPECT_TRUE(execute->isBusy());
     QTest::mouseClick(execute, Qt::LeftButton);  // a second press starts nothing

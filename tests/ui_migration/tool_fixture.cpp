@@ -8,7 +8,7 @@
 
 #include "platform/paths.h"
 #include "services/database_helper.h"
-#include "widgets/progress_button.h"
+#include "widgets/busy_button.h"
 #include "widgets/theme.h"
 
 RunPause::RunPause(AppNotifier& notifier, const QString& table, int page)

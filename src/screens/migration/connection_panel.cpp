@@ -14,16 +14,16 @@
 #include "migration_ui.h"
 #include "platform/file_dialogs.h"
 #include "state/app_notifier.h"
+#include "widgets/busy_button.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
-#include "widgets/progress_button.h"
 #include "widgets/theme.h"
 
 ConnectionPanel::ConnectionPanel(AppNotifier& notifier, Side side, QWidget* parent)
     : QFrame(parent), _notifier(notifier), _side(side) {
     setObjectName(_name("Panel"));
-    setProperty("migrationCard", true);
+    Kit::setCardKind(this, Kit::CardKind::Section);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -109,8 +109,9 @@ ConnectionPanel::ConnectionPanel(AppNotifier& notifier, Side side, QWidget* pare
     statusRow->addWidget(_statusText, 1);
     column->addWidget(_status);
 
-    _connect = new ProgressButton(QStringLiteral("Test & Connect"), Kit::ButtonVariant::Primary,
-                                  _name("Connect"), this);
+    _connect = new BusyButton(QStringLiteral("Test & Connect"), Kit::ButtonVariant::Primary,
+                              _name("Connect"), this);
+    _connect->setShowsSpinner(true);
     _connect->setMinimumHeight(44);
     connect(_connect, &QPushButton::clicked, this, &ConnectionPanel::_testAndConnect);
     column->addWidget(_connect);

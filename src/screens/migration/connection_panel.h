@@ -4,7 +4,7 @@
 
 class AppNotifier;
 class ElidedLabel;
-class ProgressButton;
+class BusyButton;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -32,7 +32,7 @@ public:
     QLineEdit* databaseField() const { return _database; }
     QLineEdit* userField() const { return _user; }
     QLineEdit* passwordField() const { return _password; }
-    ProgressButton* connectButton() const { return _connect; }
+    BusyButton* connectButton() const { return _connect; }
     // The "Connected: ..." or error line; empty when neither shows.
     QString statusText() const;
 
@@ -58,5 +58,5 @@ private:
     QWidget* _status;
     QLabel* _statusIcon;
     ElidedLabel* _statusText;
-    ProgressButton* _connect;
+    BusyButton* _connect;
 };

@@ -10,8 +10,8 @@
 #include "migration_ui.h"
 #include "state/app_notifier.h"
 #include "state/future_utils.h"
+#include "widgets/busy_button.h"
 #include "widgets/icons.h"
-#include "widgets/progress_button.h"
 #include "widgets/theme.h"
 
 ConnectionScreen::ConnectionScreen(AppNotifier& notifier, QWidget* parent)
@@ -47,10 +47,10 @@ ConnectionScreen::ConnectionScreen(AppNotifier& notifier, QWidget* parent)
     _statusText = Kit::label({}, Kit::TextRole::Plain, QStringLiteral("migrationStatusLine"));
     _statusText->setWordWrap(true);
     foot->addWidget(_statusText, 1);
-    _analyzeButton =
-        new ProgressButton(QStringLiteral("Analyze & Auto-Map"), Kit::ButtonVariant::Primary,
-                           QStringLiteral("analyzeButton"));
-    _analyzeButton->setButtonIcon(Icons::icon(Icon::ArrowForward, Qt::white));
+    _analyzeButton = new BusyButton(QStringLiteral("Analyze & Auto-Map"),
+                                    Kit::ButtonVariant::Primary, QStringLiteral("analyzeButton"));
+    _analyzeButton->setShowsSpinner(true);
+    _analyzeButton->setButtonIcon(Icons::icon(Icon::ArrowForward, Theme::ink()));
     _analyzeButton->setLayoutDirection(Qt::RightToLeft);  // the arrow after the label
     _analyzeButton->setMinimumHeight(44);
     connect(_analyzeButton, &QPushButton::clicked, this, &ConnectionScreen::_analyze);

@@ -4,7 +4,7 @@
 
 class AppNotifier;
 class ConnectionPanel;
-class ProgressButton;
+class BusyButton;
 class QLabel;
 class QToolButton;
 
@@ -39,6 +39,6 @@ private:
     ConnectionPanel* _target;
     QLabel* _statusIcon;
     QLabel* _statusText;
-    ProgressButton* _analyzeButton;
+    BusyButton* _analyzeButton;
     bool _stale = false;
 };

@@ -14,10 +14,10 @@
 #include "state/app_notifier.h"
 #include "state/future_utils.h"
 #include "table_mapping_card.h"
+#include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_bar.h"
-#include "widgets/progress_button.h"
 #include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
 
@@ -55,9 +55,10 @@ MappingScreen::MappingScreen(AppNotifier& notifier, QWidget* parent)
     QToolButton* back =
         Kit::iconButton(Icon::ArrowBack, QStringLiteral("Back"), QStringLiteral("mappingBack"));
     connect(back, &QToolButton::clicked, this, &MappingScreen::backRequested);
-    _rerun = new ProgressButton(QStringLiteral("Re-run Auto-Map"), Kit::ButtonVariant::Secondary,
-                                QStringLiteral("rerunAutoMap"));
-    _rerun->setButtonIcon(Icons::icon(Icon::Refresh, Qt::white));
+    _rerun = new BusyButton(QStringLiteral("Re-run Auto-Map"), Kit::ButtonVariant::Secondary,
+                            QStringLiteral("rerunAutoMap"));
+    _rerun->setShowsSpinner(true);
+    _rerun->setButtonIcon(Icons::icon(Icon::Refresh, Theme::ink()));
     connect(_rerun, &QPushButton::clicked, this, [this] { _notifier.runAutoMapping(); });
     column->addWidget(migration_ui::header(
         Icon::Table, QStringLiteral("Schema Field Mapping"),
@@ -124,9 +125,10 @@ MappingScreen::MappingScreen(AppNotifier& notifier, QWidget* parent)
     foot->addWidget(_count);
     foot->addStretch();
     _executeButton =
-        new ProgressButton(QStringLiteral("Execute Migration"), Kit::ButtonVariant::Primary,
-                           QStringLiteral("executeMigration"));
-    _executeButton->setButtonIcon(Icons::icon(Icon::Bolt, Qt::white));
+        new BusyButton(QStringLiteral("Execute Migration"), Kit::ButtonVariant::Primary,
+                       QStringLiteral("executeMigration"));
+    _executeButton->setShowsSpinner(true);
+    _executeButton->setButtonIcon(Icons::icon(Icon::Bolt, Theme::ink()));
     _executeButton->setMinimumHeight(44);
     connect(_executeButton, &QPushButton::clicked, this, &MappingScreen::_execute);
     foot->addWidget(_executeButton);

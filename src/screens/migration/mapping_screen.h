@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AppNotifier;
-class ProgressButton;
+class BusyButton;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -40,7 +40,7 @@ private:
     QFuture<void> _start(bool inDialog, bool replaceCleanCopy = false);
 
     AppNotifier& _notifier;
-    ProgressButton* _rerun;
+    BusyButton* _rerun;
     QStackedWidget* _body;
     QVBoxLayout* _cardList;
     QLabel* _sharedBanner;
@@ -49,6 +49,6 @@ private:
     ToggleSwitch* _cleanCopy;
     ToggleSwitch* _wipe;
     QLabel* _count;
-    ProgressButton* _executeButton;
+    BusyButton* _executeButton;
     bool _stale = false;
 };

@@ -8,9 +8,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "widgets/theme.h"
+
 namespace {
 
-const QColor kTimeColor(0x94, 0xA3, 0xB8);
 constexpr int kSlideMs = 200;
 constexpr int kEndSlack = 20;  // pixels from the end that still count as at the end
 
@@ -54,13 +55,13 @@ MigrationConsole::MigrationConsole(QWidget* parent)
 QColor MigrationConsole::levelColor(LogLevel level) {
     switch (level) {
         case LogLevel::error:
-            return QColor(0xF8, 0x71, 0x71);
+            return Theme::logInk(Theme::LogInk::Error);
         case LogLevel::warning:
-            return QColor(0xFB, 0xBF, 0x24);
+            return Theme::logInk(Theme::LogInk::Warning);
         case LogLevel::info:
-            return QColor(0xE2, 0xE8, 0xF0);
+            return Theme::logInk(Theme::LogInk::Info);
     }
-    return Qt::white;
+    return Theme::ink();
 }
 
 bool MigrationConsole::passes(const MigrationLogEntry& entry, const QString& filter) {
@@ -137,7 +138,8 @@ QList<MigrationConsole::Run> MigrationConsole::lineRuns(int row) const {
     const MigrationLogEntry& e = _log.at(_rows[static_cast<std::size_t>(row)]);
     const QColor color = levelColor(e.level);
     // The time of day: characters 12 to 19 of the ISO-8601 text.
-    return {{u'[' + e.timestamp.toIso().mid(11, 8) + QStringLiteral("] "), kTimeColor, false},
+    return {{u'[' + e.timestamp.toIso().mid(11, 8) + QStringLiteral("] "),
+             Theme::logInk(Theme::LogInk::Time), false},
             {u'[' + levelName(e.level) + QStringLiteral("] "), color, true},
             {e.message, color, false}};
 }

@@ -32,14 +32,15 @@ constexpr int kBarSteps = 1000;
 QPushButton* footButton(const QString& text, Icon icon, Kit::ButtonVariant variant,
                         const QString& name) {
     QPushButton* b = Kit::button(text, variant, name);
-    b->setIcon(Icons::icon(icon, Qt::white));
+    b->setIcon(Icons::icon(icon, Theme::ink()));
     b->setMinimumHeight(44);
     return b;
 }
 
-QProgressBar* bar(const QString& name, int height) {
+QProgressBar* bar(const QString& name, int height, Kit::MeterKind kind) {
     auto* b = new QProgressBar;
     b->setObjectName(name);
+    Kit::setMeterKind(b, kind);
     b->setRange(0, kBarSteps);
     b->setTextVisible(false);
     b->setFixedHeight(height);
@@ -90,7 +91,7 @@ MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
     body->setSpacing(16);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("migrationProgressCard"));
-    card->setProperty("migrationCard", true);
+    Kit::setCardKind(card, Kit::CardKind::Section);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 16, 20, 16);
     cardColumn->setSpacing(10);
@@ -100,7 +101,7 @@ MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
     _overall = Kit::label({}, Kit::TextRole::Bold, QStringLiteral("overallFigure"));
     overallRow->addWidget(_overall);
     cardColumn->addLayout(overallRow);
-    _overallBar = bar(QStringLiteral("overallBar"), 12);
+    _overallBar = bar(QStringLiteral("overallBar"), 12, Kit::MeterKind::Overall);
     cardColumn->addWidget(_overallBar);
     // How the run ended, once it has: red whenever rows did not reach the target.
     _outcome = Kit::label({}, Kit::TextRole::Bold, QStringLiteral("runOutcome"));
@@ -117,13 +118,14 @@ MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
     currentRow->addWidget(_currentTable, 1);
     currentRow->addWidget(_currentRecords);
     currentColumn->addLayout(currentRow);
-    _tableBar = bar(QStringLiteral("tableBar"), 6);
+    _tableBar = bar(QStringLiteral("tableBar"), 6, Kit::MeterKind::Step);
     currentColumn->addWidget(_tableBar);
     cardColumn->addWidget(_current);
     body->addWidget(card);
 
     auto* consoleBox = new QFrame;
     consoleBox->setObjectName(QStringLiteral("migrationConsoleBox"));
+    Kit::setSurface(consoleBox, Kit::Surface::Console);
     auto* consoleColumn = new QVBoxLayout(consoleBox);
     consoleColumn->setContentsMargins(16, 12, 16, 12);
     auto* titleRow = new QHBoxLayout;
@@ -146,7 +148,8 @@ MigrationScreen::MigrationScreen(AppNotifier& notifier, QWidget* parent)
     consoleColumn->addWidget(_console, 1);
     _scrollToBottom = Kit::button(QStringLiteral("Scroll to bottom"), Kit::ButtonVariant::Secondary,
                                   QStringLiteral("scrollToBottom"));
-    _scrollToBottom->setIcon(Icons::icon(Icon::ArrowDownward, Qt::white));
+    Kit::setButtonSize(_scrollToBottom, Kit::ButtonSize::Compact);
+    _scrollToBottom->setIcon(Icons::icon(Icon::ArrowDownward, Theme::ink()));
     _scrollToBottom->hide();
     connect(_scrollToBottom, &QPushButton::clicked, _console, &MigrationConsole::scrollToBottom);
     connect(_console, &MigrationConsole::autoScrollChanged, _scrollToBottom,

@@ -9,6 +9,7 @@
 #include "migration_screen.h"
 #include "screens/shell/desktop_hover_window_controls.h"
 #include "state/app_notifier.h"
+#include "widgets/kit.h"
 
 MigrationTool* MigrationTool::open(QWidget* anyWidgetInWindow) {
     QWidget* window = anyWidgetInWindow->window();
@@ -24,7 +25,7 @@ MigrationTool* MigrationTool::open(QWidget* anyWidgetInWindow) {
 MigrationTool::MigrationTool(QWidget* parent)
     : QWidget(parent), _notifier(new AppNotifier(this)), _stack(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("migrationTool"));
-    setAttribute(Qt::WA_StyledBackground);
+    Kit::setSurface(this, Kit::Surface::Screen);
     // The tool is in English only, left to right also when the application runs in Arabic.
     setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QVBoxLayout(this);

@@ -29,6 +29,7 @@ QWidget* header(Icon icon, const QString& title, const QString& subtitle, QWidge
                 QWidget* trailing) {
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("migrationHeader"));
+    Kit::setSurface(bar, Kit::Surface::TitleBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 18, 24, 18);
     row->setSpacing(14);
@@ -60,6 +61,7 @@ QPushButton* chip(const QString& text, const QString& objectName) {
 QWidget* footer(QBoxLayout* content) {
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("migrationFooter"));
+    Kit::setSurface(bar, Kit::Surface::ActionBar);
     content->setContentsMargins(24, 14, 24, 14);
     bar->setLayout(content);
     return bar;

@@ -57,13 +57,14 @@ TableMappingCard::TableMappingCard(AppNotifier& notifier, const TableMapping& ma
       _mapping(mapping),
       _onMappingChanged(std::move(onMappingChanged)) {
     setObjectName(QStringLiteral("tableMappingCard"));
-    setProperty("migrationCard", true);
+    Kit::setCardKind(this, Kit::CardKind::Section);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     _header = new QPushButton(this);
     _header->setObjectName(QStringLiteral("mappingCardHeader"));
+    Kit::setCardKind(_header, Kit::CardKind::Header);
     _header->setCursor(Qt::PointingHandCursor);
     _header->setMinimumHeight(52);
     auto* row = new QHBoxLayout(_header);
@@ -81,7 +82,7 @@ TableMappingCard::TableMappingCard(AppNotifier& notifier, const TableMapping& ma
     row->addWidget(
         Kit::label(mapping.targetTable, Kit::TextRole::Bold, QStringLiteral("mappingTargetTable")));
     row->addStretch();
-    _expandIcon = icon(Icon::ExpandMore, Qt::white);
+    _expandIcon = icon(Icon::ExpandMore, Theme::ink());
     row->addWidget(_expandIcon);
     connect(_header, &QPushButton::clicked, this, &TableMappingCard::_toggleExpanded);
     column->addWidget(_header);
@@ -120,7 +121,7 @@ TableMappingCard::TableMappingCard(AppNotifier& notifier, const TableMapping& ma
 void TableMappingCard::_toggleExpanded() {
     _isExpanded = !_isExpanded;
     _expandIcon->setPixmap(
-        Icons::pixmap(_isExpanded ? Icon::ExpandLess : Icon::ExpandMore, Qt::white, 20));
+        Icons::pixmap(_isExpanded ? Icon::ExpandLess : Icon::ExpandMore, Theme::ink(), 20));
     _body->setVisible(_isExpanded);
     if (_isExpanded && _sourceColumns.isEmpty()) _loadColumns();
 }
@@ -175,16 +176,18 @@ void TableMappingCard::_buildRows() {
         nameRow->addWidget(Kit::label(target.name, Kit::TextRole::Bold));
         if (target.isPrimaryKey) {
             nameRow->addWidget(
-                Kit::label(QStringLiteral("PK"), Kit::TextRole::Plain, QStringLiteral("pkBadge")));
+                Kit::label(QStringLiteral("PK"), Kit::TextRole::Tag, QStringLiteral("pkBadge")));
         }
         if (!target.isNullable) {
-            nameRow->addWidget(Kit::label(QStringLiteral("*"), Kit::TextRole::Plain,
-                                          QStringLiteral("requiredMark")));
+            QLabel* required = Kit::label(QStringLiteral("*"), Kit::TextRole::Bold,
+                                          QStringLiteral("requiredMark"));
+            Kit::setTone(required, Kit::Tone::Red);
+            nameRow->addWidget(required);
         }
         nameRow->addStretch();
         nameColumn->addLayout(nameRow);
         nameColumn->addWidget(
-            Kit::label(target.type, Kit::TextRole::Muted, QStringLiteral("columnType")));
+            Kit::label(target.type, Kit::TextRole::Fine, QStringLiteral("columnType")));
         grid->addWidget(name, r, 0);
 
         auto* source = new migration_ui::DropDown(_table);

@@ -1,9 +1,11 @@
 #include "mssql_engine.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QTimeZone>
 #include <cmath>
 
+#include "migration_values.h"
 #include "store/sqlserver_executor.h"
 
 namespace {
@@ -361,7 +363,10 @@ void MssqlEngine::runInTransaction(const std::function<void()>& action) {
         if (_connected && _connection && _connection->isOpen()) {
             try {
                 _connection->execute(u"ROLLBACK TRANSACTION;");
-            } catch (...) {
+            } catch (const std::exception& rollback) {
+                // The failure that ended the transaction is the one to report; the server
+                // drops an open transaction with the connection anyway.
+                qWarning().noquote() << "Rollback failed:" << migration_values::errorText(rollback);
             }
         }
         throw;

@@ -368,6 +368,14 @@ void setCardKind(QWidget* widget, CardKind kind) {
     restyle(widget, "card", QString::fromLatin1(cardName(kind)));
 }
 
+QFrame* divider(const QString& objectName, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    if (!objectName.isEmpty()) line->setObjectName(objectName);
+    line->setProperty("divider", true);
+    line->setFixedHeight(1);
+    return line;
+}
+
 void setMeterKind(QWidget* bar, MeterKind kind) {
     restyle(bar, "meter",
             kind == MeterKind::Overall ? QStringLiteral("overall") : QStringLiteral("step"));

@@ -147,6 +147,9 @@ QFrame* card(CardKind kind, Tone tone = Tone::None, const QString& objectName = 
 // Gives any widget (a QFrame, or a button for Choice) the look of a card kind.
 void setCardKind(QWidget* widget, CardKind kind);
 
+// A thin line between the parts of a card or a form.
+QFrame* divider(const QString& objectName = {}, QWidget* parent = nullptr);
+
 // A progress bar's look; the theme styles each by the bar's "meter" property.
 enum class MeterKind {
     Overall,  // the whole of a long task: blue, round

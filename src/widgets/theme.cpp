@@ -222,6 +222,7 @@ QFrame[card="section"] {
     border: 1px solid rgba(255, 255, 255, 25);
     border-radius: 12px;
 }
+QFrame[divider="true"] { background-color: rgba(255, 255, 255, 30); border: none; }
 QPushButton[card="header"] { background-color: transparent; border-radius: 12px; padding: 0; }
 QPushButton[card="header"]:hover { background-color: rgba(255, 255, 255, 12); }
 QProgressBar[meter="overall"], QProgressBar[meter="step"] {

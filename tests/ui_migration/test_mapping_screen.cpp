@@ -19,6 +19,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
+#include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
 
 namespace {
@@ -131,6 +132,31 @@ TEST_F(MappingScreenTest, ACardShowsTheTargetColumnsAndEditsItsMapping) {
     // The other card was neither touched nor loaded.
     EXPECT_FALSE(card("tags")->isExpanded());
     EXPECT_TRUE(card("tags")->targetColumns().isEmpty());
+}
+
+// The tool's looks come from kit properties: renaming every object of the screen (as a test
+// may) changes nothing that is drawn.
+TEST_F(MappingScreenTest, TheLooksDoNotHangOnObjectNames) {
+    openSmall();
+    TableMappingCard* products = card("products");
+    expand(products);
+    QLabel* key = products->findChild<QLabel*>("pkBadge");
+    QLabel* required = products->findChild<QLabel*>("requiredMark");
+    QLabel* type = products->findChild<QLabel*>("columnType");
+    ASSERT_TRUE(key && required && type);
+    const QImage before = tool->grab().toImage();
+
+    renameEveryObject(tool);
+    const QImage after = tool->grab().toImage();
+    EXPECT_EQ(after, before);
+    // A key column's tag, a required column's mark and a column's type, as the theme has them.
+    EXPECT_EQ(key->font().pointSizeF(), 8.5);
+    EXPECT_TRUE(key->font().bold());
+    EXPECT_EQ(key->palette().color(QPalette::WindowText).rgb(), Theme::background().rgb());
+    EXPECT_EQ(required->palette().color(QPalette::WindowText).rgb(), Theme::error().rgb());
+    EXPECT_TRUE(required->font().bold());
+    EXPECT_EQ(type->font().pointSizeF(), 8.5);
+    EXPECT_EQ(type->palette().color(QPalette::WindowText).rgba(), Theme::ink(150).rgba());
 }
 
 TEST_F(MappingScreenTest, ADefaultIsStoredByTheColumnsType) {

@@ -151,6 +151,37 @@ TEST_F(ProgressFiguresTest, TheOutcomeOfTheRunIsSaid) {
     }
 }
 
+// The bars, the console's box and the buttons take their looks from kit properties: renaming
+// every object changes nothing that is drawn.
+TEST_F(ProgressFiguresTest, TheLooksDoNotHangOnObjectNames) {
+    MigrationLog log;
+    for (int i = 0; i < 300; ++i) {
+        log.append(entry(i % 3 == 0 ? LogLevel::warning : LogLevel::info,
+                         QStringLiteral("Line %1").arg(i), "2024-03-05T10:00:01"));
+    }
+    show(MigrationProgress{4, 1, "items", 10, 4, log, true, std::nullopt});
+    WAIT_UNTIL(atEnd());
+    // Scrolled away from the end, the console offers to go back.
+    wheel(120);
+    ASSERT_TRUE(shown("scrollToBottom"));
+    auto* overall = child<QProgressBar>("overallBar");
+    auto* table = child<QProgressBar>("tableBar");
+    QWidget* box = child("migrationConsoleBox");
+    const QImage before = screen->grab().toImage();
+    renameEveryObject(screen);
+    EXPECT_EQ(screen->grab().toImage(), before);
+    // The overall bar is blue, the table's green; the console's box is the dark one.
+    const QImage shot = screen->grab().toImage();
+    auto filled = [&](QWidget* w) {
+        return shot.pixelColor(w->mapTo(screen, QPoint(4, w->height() / 2)));
+    };
+    EXPECT_EQ(filled(overall).rgb(), Theme::primary().rgb());
+    EXPECT_EQ(filled(table).rgb(), Theme::secondary().rgb());
+    EXPECT_EQ(
+        shot.pixelColor(box->mapTo(screen, QPoint(box->width() / 2, box->height() - 4))).rgb(),
+        QColor(0x02, 0x06, 0x17).rgb());
+}
+
 TEST_F(ProgressFiguresTest, TheConsoleFiltersWhileTheExportWritesEveryEntry) {
     MigrationLog log{
         entry(LogLevel::info, "Starting database migration process...", "2024-03-05T10:00:01"),

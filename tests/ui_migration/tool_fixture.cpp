@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QThreadPool>
 #include <QtTest/QTest>
 
@@ -48,6 +49,19 @@ QString ToolTest::foreignSource(const QString& name) {
     const QString file = path(name);
     execSql(file, fixtureText(QStringLiteral("quillmark_source.sql")));
     return file;
+}
+
+void renameEveryObject(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets << root;
+    for (QWidget* w : std::as_const(widgets)) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_")) continue;
+        w->setObjectName(QStringLiteral("renamed"));
+    }
+    for (QWidget* w : std::as_const(widgets)) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
 }
 
 QString ToolTest::appStore() {

@@ -38,6 +38,10 @@ private:
     bool _released = false;
 };
 
+// Gives every named object under `root` (and `root`) another name and styles them again, as
+// a test that renames objects would; what the theme draws must not change.
+void renameEveryObject(QWidget* root);
+
 // The migration tool over real files in a temporary documents folder, with file dialogs that
 // answer fixed paths.
 class ToolTest : public ::testing::Test {

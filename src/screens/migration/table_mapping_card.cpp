@@ -96,10 +96,7 @@ TableMappingCard::TableMappingCard(AppNotifier& notifier, const TableMapping& ma
     _body = new QWidget(this);
     auto* bodyColumn = new QVBoxLayout(_body);
     bodyColumn->setContentsMargins(16, 0, 16, 16);
-    auto* divider = new QFrame(_body);
-    divider->setObjectName(QStringLiteral("sectionDivider"));
-    divider->setFixedHeight(1);
-    bodyColumn->addWidget(divider);
+    bodyColumn->addWidget(Kit::divider(QStringLiteral("sectionDivider"), _body));
     _pages = new QStackedWidget(_body);
     auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);

@@ -21,6 +21,11 @@ double fromCents(qint64 cents) {
 }
 
 double roundedToCents(double amount) {
+    // Beyond the cents a qint64 holds the amount stays as large as it is (a double that big is
+    // whole cents already), rather than the saturated end.
+    const double scaled = amount * 100.0;
+    if (std::isfinite(scaled) && std::fabs(scaled) >= 9223372036854775808.0)
+        return std::round(scaled) / 100.0;
     return fromCents(toCents(amount));
 }
 

@@ -15,7 +15,8 @@ namespace Money {
 // the range of qint64 is its nearest end.
 qint64 toCents(double amount);
 double fromCents(qint64 cents);
-// The amount at whole cents (toCents, then back).
+// The amount at whole cents (toCents, then back; beyond the range of qint64 cents, the amount
+// itself, which is whole cents already). Never -0.
 double roundedToCents(double amount);
 
 // Two decimals of the exact value, an exact half going away from zero (0.125 -> "0.13",

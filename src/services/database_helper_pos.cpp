@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "database_helper.h"
+#include "models/money.h"
 #include "models/record_fields.h"
 
 namespace {
@@ -11,10 +12,6 @@ namespace {
 const QString kItems = QStringLiteral("items");
 const QString kOrders = QStringLiteral("orders");
 const QString kCompleted = QStringLiteral("Completed");
-
-qint64 toCents(double amount) {
-    return qRound64(amount * 100.0);
-}
 
 // A credit sale may take the customer's outstanding balance up to the credit limit, to the
 // cent, and no further. The balance is the customer's ledger as stored, less the rows of the
@@ -37,7 +34,7 @@ void requireCreditRoom(Store& tx, const Order& order, std::optional<qint64> edit
     const Rows rows = tx.rawQuery(sql, args);
     const double balance = rows.isEmpty() ? 0.0 : rows.front().value(u"balance").toDouble();
     const double limit = customer->value(u"credit_limit").toDouble();
-    if (toCents(balance) + toCents(order.total) > toCents(limit)) {
+    if (Money::toCents(balance) + Money::toCents(order.total) > Money::toCents(limit)) {
         throw AppError(QStringLiteral("Credit limit exceeded! Checkout blocked."));
     }
 }
@@ -110,9 +107,9 @@ qint64 DatabaseHelper::storeCheckout(Order& order, std::optional<qint64> editedO
             // Points follow what each customer bought on this invoice: an edit moves them by
             // the change of its total (in cents), and a customer's balance never goes below 0.
             QHash<qint64, qint64> cents;
-            if (order.customer_id) cents[*order.customer_id] += toCents(order.total);
+            if (order.customer_id) cents[*order.customer_id] += Money::toCents(order.total);
             if (stored && stored->customer_id)
-                cents[*stored->customer_id] -= toCents(stored->total);
+                cents[*stored->customer_id] -= Money::toCents(stored->total);
             for (auto it = cents.cbegin(); it != cents.cend(); ++it) {
                 if (it.value() == 0) continue;
                 const double points = *pointsPerAed * static_cast<double>(it.value()) / 100.0;

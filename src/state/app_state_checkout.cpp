@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app_state.h"
+#include "models/money.h"
 
 namespace {
 
@@ -12,10 +13,6 @@ const QString kCompleted = QStringLiteral("Completed");
 const QString kPendingDelivery = QStringLiteral("Pending Delivery");
 const QString kSplit = QStringLiteral("Split");
 const QString kCredit = QStringLiteral("Credit");
-
-qint64 toCents(double amount) {
-    return qRound64(amount * 100.0);
-}
 
 template <class T>
 QFuture<T> failed(const QString& message) {
@@ -87,7 +84,7 @@ QFuture<CheckoutOutcome> AppState::checkoutCart(const std::optional<QString>& ba
     // The parts of a split are posted as given: they must make up the total, to the cent.
     if (paymentMethod == kSplit &&
         (cashAmount < 0 || cardAmount < 0 ||
-         toCents(cashAmount) + toCents(cardAmount) != toCents(order.total))) {
+         Money::toCents(cashAmount) + Money::toCents(cardAmount) != Money::toCents(order.total))) {
         return failed<CheckoutOutcome>(
             QStringLiteral("Cannot checkout: amounts must sum to exact total."));
     }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app_state.h"
+#include "models/money.h"
 #include "services/printing/day_reports.h"
 
 namespace {
@@ -15,12 +16,6 @@ double balanceOfFirst(const QList<Account>& accounts, const QString& word) {
 
 // From 2^53 cents on, a double no longer holds every cent of an amount.
 constexpr double kLargestCount = 9007199254740992.0 / 100.0;
-
-// In a double, so that no count overflows an integer on its way; never -0.
-double cents(double amount) {
-    const double c = std::round(amount * 100.0) / 100.0;
-    return c == 0.0 ? 0.0 : c;
-}
 
 // Today's latest closing, when `closing` is one of today.
 bool closedToday(const std::optional<DailyClosing>& closing, const QDate& today) {
@@ -107,7 +102,7 @@ QFuture<void> AppState::performCloseDay(const QString& notes, double expectedCas
                       if (counted(e.created_at)) spent += e.amount_paid;
                   }
                   DailyClosing closing(now, sales, bought, spent, expectedCash, countedCash,
-                                       cents(countedCash - expectedCash));
+                                       Money::roundedToCents(countedCash - expectedCash));
                   closing.notes = notes;
                   closing.main_cash_balance = balanceOfFirst(accounts, QStringLiteral("Main Cash"));
                   closing.petty_cash_balance =

@@ -46,6 +46,9 @@ TEST(Money, CentsRoundTheProductHalfAwayFromZero) {
     EXPECT_DOUBLE_EQ(Money::roundedToCents(2.675), 2.68);
     EXPECT_DOUBLE_EQ(Money::roundedToCents(-10.005), -10.01);
     EXPECT_DOUBLE_EQ(Money::roundedToCents(1e-9), 0.0);
+    // Past the cents a qint64 holds, an amount keeps its size (an absurd count shows as typed).
+    EXPECT_DOUBLE_EQ(Money::roundedToCents(1e17), 1e17);
+    EXPECT_DOUBLE_EQ(Money::roundedToCents(-3e18), -3e18);
 }
 
 TEST(Money, CentsAreWhatTheQtRoundingOfTheProductGave) {

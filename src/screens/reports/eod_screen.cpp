@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "models/money.h"
 #include "report_ui.h"
 #include "services/localization.h"
 #include "services/printing/day_reports.h"
@@ -39,12 +40,6 @@ QFrame* divider(QWidget* parent) {
 QLabel* wrapped(QLabel* label) {
     label->setWordWrap(true);
     return label;
-}
-
-// In a double, so that no count overflows an integer on its way; never -0.
-double cents(double amount) {
-    const double c = std::round(amount * 100.0) / 100.0;
-    return c == 0.0 ? 0.0 : c;
 }
 
 }  // namespace
@@ -247,7 +242,7 @@ double EodScreen::actualCash() const {
 }
 
 double EodScreen::difference() const {
-    return cents(actualCash() - _expected);
+    return Money::roundedToCents(actualCash() - _expected);
 }
 
 QString EodScreen::statusText() const {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "models/date_time.h"
+#include "models/money.h"
 
 // Line helpers and number forms of the fixed-width printed documents (receipt, kitchen
 // ticket, delivery receipt, voucher: 38 columns). Lengths are UTF-16 code units, so an Arabic
@@ -43,13 +44,13 @@ public:
     // Rounded to `digits` decimals, an exact half going away from zero (0.125 -> "0.13"); what
     // rounds to zero has no sign ("0.00", never "-0.00").
     static QString fixed(double value, int digits);
-    static QString twoDecimals(double value) { return fixed(value, 2); }
+    static QString twoDecimals(double value) { return Money::twoDecimals(value); }
     // Shortest text that reads back as the same double, ".0" after whole numbers.
     static QString plainNumber(double value);
     // Whole numbers without decimals, others with at most three, trailing zeros removed.
     static QString quantity(double value);
     // Two decimals and " AED".
-    static QString money(double value) { return twoDecimals(value) + QStringLiteral(" AED"); }
+    static QString money(double value) { return Money::aed(value); }
     // "yyyy-MM-dd HH:mm:ss.zzz", three more digits when the microseconds are not 0.
     static QString dateTimeWithFraction(const DateTime& t);
     // "yyyy-MM-dd HH:mm" and "yyyy-MM-dd", the forms screens and reports show.

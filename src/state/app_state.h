@@ -367,6 +367,12 @@ public:
     QFuture<QString> redeemLoyaltyPoints(const Customer& customer, double points, double amount);
     // "VCH-" and six digits, 100000 to 999999, drawn afresh each call.
     static QString generateVoucherCode();
+    // The till's records made on the spot. addCustomer stores a new customer and reloads; the
+    // future gives it with its id. quickAddItem adds an item as addMenuItem does, then gives it
+    // as stored, read back by its barcode (after the reload only the catalogue's first page is
+    // loaded, so the new item is rarely among the loaded ones).
+    QFuture<Customer> addCustomer(const Customer& customer);
+    QFuture<std::optional<Item>> quickAddItem(const Item& item);
 
     // ---- Printing ----------------------------------------------------------------------------
     // Each builds its document and hands it to the configured printer off the UI thread. The

@@ -1,10 +1,11 @@
-// Checkout and the actions on stored orders and vouchers.
+// Checkout, the actions on stored orders and vouchers, and the records the till makes on the spot.
 #include <QDebug>
 #include <QSet>
 #include <algorithm>
 #include <exception>
 
 #include "app_state.h"
+#include "app_state_detail.h"
 #include "models/money.h"
 
 namespace {
@@ -303,4 +304,25 @@ QFuture<std::optional<Row>> AppState::checkVoucher(const QString& code) {
 QFuture<void> AppState::createVoucher(const QString& code, double amount) {
     return onStoreWorker(
         [code, amount] { DatabaseHelper::instance().insertVoucher(code, amount); });
+}
+
+// ---- The till's records made on the spot --------------------------------------------------
+
+QFuture<Customer> AppState::addCustomer(const Customer& customer) {
+    return app_state_detail::writeThenReload(this, [customer] {
+        Customer saved = customer;
+        saved.id = DatabaseHelper::instance().insertCustomer(customer);
+        return saved;
+    });
+}
+
+QFuture<std::optional<Item>> AppState::quickAddItem(const Item& item) {
+    const QString code = item.barcode.value_or(QString());
+    return addMenuItem(item)
+        .then(this,
+              [this, code] {
+                  return onStoreWorker(
+                      [code] { return DatabaseHelper::instance().findItemByBarcode(code); });
+              })
+        .unwrap();
 }

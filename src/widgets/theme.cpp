@@ -42,6 +42,12 @@ QColor orange() {
 QColor dimmedText() {
     return QColor(255, 255, 255, 153);
 }
+QColor mint() {
+    return QColor(0x34, 0xD3, 0x99);
+}
+QColor amberLight() {
+    return QColor(0xFB, 0xBF, 0x24);
+}
 QColor ink(int alpha) {
     return QColor(255, 255, 255, alpha);
 }
@@ -291,6 +297,50 @@ QLabel[pinKey="error"] { color: %2; font-size: 12pt; }
         .arg(css(primary().lighter(115)));
 }
 
+// The till's own pieces (screens/pos), by the "till" property they set; after the kit's rules,
+// so that a till button keeps its own padding over its variant's.
+QString tillSheet() {
+    return QStringLiteral(R"(
+QLabel[till="dim"] { color: rgba(255, 255, 255, 170); }
+QLabel[till="field"] { font-size: 13pt; color: rgba(255, 255, 255, 170); }
+QLabel[till="code"] { color: rgba(255, 255, 255, 170); font-size: 9.5pt; }
+QLabel[till="columnHeading"] { color: rgba(255, 255, 255, 170); font-weight: bold; font-size: 9.5pt; }
+QLabel[till="amber"] { color: %3; font-weight: bold; }
+QLabel[till="editing"] { color: %4; font-weight: bold; }
+QLabel[till="cartEmpty"] { color: rgba(255, 255, 255, 110); font-size: 14pt; }
+QLabel[till="listEmpty"] { color: rgba(255, 255, 255, 120); font-size: 13pt; }
+QLabel[till="optionHeading"] {
+    color: rgba(255, 255, 255, 150); font-weight: bold; font-size: 10pt; padding-top: 6px;
+}
+QLabel[till="line"] { font-size: 13pt; }
+QLabel[till="voucherValue"] { font-size: 14pt; font-weight: bold; color: %2; }
+QLabel[till="voucherCode"] {
+    color: %3; background-color: rgba(255, 255, 255, 13); border-radius: 8px; padding: 10px;
+}
+QLabel[till="formError"] { color: %5; font-size: 11pt; font-weight: normal; }
+[till="divider"] { background-color: rgba(255, 255, 255, 30); }
+[till="cartHeader"] { background-color: rgba(255, 255, 255, 12); border-radius: 6px; }
+VirtualList { background: transparent; }
+QCheckBox[till="addon"] { padding: 6px; font-size: 11pt; }
+QLineEdit[till="voucher"][applied="true"] {
+    border: 1px solid %3; background-color: rgba(245, 158, 11, 30);
+}
+QLineEdit[till="voucher"][applied="true"][text=""] { color: %4; }
+QPushButton[till="strong"] { padding: 10px 22px; }
+QPushButton[till="strong"]:disabled { background-color: rgba(255, 255, 255, 30); }
+QPushButton[till="choice"][chosen="true"] { background-color: %1; font-weight: bold; }
+QPushButton[till="editable"] { background: transparent; padding: 2px 4px; }
+QPushButton[till="editable"]:hover { background-color: rgba(255, 255, 255, 20); }
+QPushButton[till="quantity"] {
+    background-color: rgba(255, 255, 255, 15); padding: 4px 6px; font-weight: bold; min-width: 28px;
+}
+QToolButton[till="glyph"] { font-size: 14pt; font-weight: bold; }
+QToolButton[till="glyph"][tone="red"] { color: %5; }
+QToolButton[till="glyph"][tone="green"] { color: %2; }
+)")
+        .arg(css(primary()), css(secondary()), css(amber()), css(amberLight()), css(error()));
+}
+
 QString styleSheet() {
     const QString bg = css(background());
     const QString surf = css(surface());
@@ -494,7 +544,7 @@ QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgb
 )")
                .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
                     css(error().lighter(115)), css(secondary())) +
-           kitSheet();
+           kitSheet() + tillSheet();
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ QColor violet();
 QColor amber();
 QColor orange();
 QColor dimmedText();  // white at 60 %
+QColor mint();        // the till's light green of prices and totals
+QColor amberLight();  // the till's light amber of an applied voucher and an edited invoice
 // The text colour (white) at an opacity (0-255): lines, tracks, washes and dimmed icons that
 // painting code draws.
 QColor ink(int alpha = 255);

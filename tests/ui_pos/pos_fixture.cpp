@@ -7,7 +7,6 @@
 
 #include "screens/pos/cart_table.h"
 #include "screens/pos/checkout_dialog.h"
-#include "screens/pos/pos_ui.h"
 #include "screens/shell/my_app.h"
 #include "widgets/theme.h"
 
@@ -90,7 +89,6 @@ QString PosTest::rowText(int index, const QString& cell) const {
     QObject* w = row->findChild<QObject*>(cell);
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* e = dynamic_cast<pos::ElidedLabel*>(w)) return e->text();
     return QStringLiteral("<no cell>");
 }
 

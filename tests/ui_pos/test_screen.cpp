@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <functional>
 
 #include "pos_fixture.h"
 #include "screens/pos/product_grid.h"
@@ -467,4 +469,52 @@ TEST_F(PosTest, TheNewCustomerActionsShowTheirWholeTexts) {
     click(picker, QStringLiteral("customersBack"));
     click(picker, QStringLiteral("customersCancel"));
     ASSERT_TRUE(waitClosed(QStringLiteral("customersDialog")));
+}
+
+TEST_F(PosTest, ASecondPressWhileARecordIsStoredStoresItOnce) {
+    const auto count = [this](const QString& sql) {
+        return db()->rawQuery(sql).front().value(u"n").toInt();
+    };
+    const struct {
+        const char* dialog;
+        const char* save;
+        std::function<void(QDialog*)> fill;
+        QString counted;
+    } cases[] = {
+        {"customersDialog", "customersSave",
+         [](QDialog* d) {
+             click(d, QStringLiteral("customersCreateNew"));
+             type(d->findChild<QLineEdit*>("customerName"), QStringLiteral("Hessa"));
+         },
+         QStringLiteral("SELECT COUNT(*) AS n FROM customers WHERE name = 'Hessa'")},
+        {"quickAddDialog", "quickAddSave",
+         [](QDialog* d) {
+             type(d->findChild<QLineEdit*>("quickAddName"), QStringLiteral("Saffron 1g"));
+             type(d->findChild<QLineEdit*>("quickAddCost"), QStringLiteral("9"));
+             type(d->findChild<QLineEdit*>("quickAddPrice"), QStringLiteral("14"));
+         },
+         QStringLiteral("SELECT COUNT(*) AS n FROM items WHERE barcode = '6290001112'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        if (QString::fromLatin1(c.dialog) == u"customersDialog") {
+            click(screen, QStringLiteral("posLinkCustomer"));
+        } else {
+            scan(QStringLiteral("6290001112"));
+        }
+        QDialog* d = waitForDialog(QString::fromLatin1(c.dialog));
+        ASSERT_NE(d, nullptr);
+        c.fill(d);
+        const QPointer<QPushButton> save = d->findChild<QPushButton*>(QString::fromLatin1(c.save));
+        click(d, QString::fromLatin1(c.save));
+        // The first write is under way: the second press finds the button disabled.
+        if (save) {
+            EXPECT_FALSE(save->isEnabled());
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitClosed(QString::fromLatin1(c.dialog)));
+        EXPECT_EQ(count(c.counted), 1);
+    }
+    ASSERT_TRUE(waitForLines(1));
+    EXPECT_EQ(s->cart[0].item_name, "Saffron 1g");
 }

@@ -14,11 +14,11 @@
 
 #include "platform/file_dialogs.h"
 #include "platform/file_write.h"
-#include "screens/pos/pos_ui.h"
 #include "services/xlsx/xlsx_reader.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
 #include "widgets/spinner.h"
@@ -127,7 +127,8 @@ UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
     pickedLayout->setContentsMargins(0, 0, 0, 0);
     auto* docIcon = new QLabel(_pickedRow);
     docIcon->setPixmap(Icons::pixmap(Icon::Document, Theme::primary(), 22));
-    _pickedName = new pos::ElidedLabel(1, _pickedRow);
+    _pickedName = new ElidedLabel(1, _pickedRow);
+    _pickedName->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     _pickedName->setObjectName(QStringLiteral("uploadFileName"));
     pickedLayout->addWidget(docIcon);
     pickedLayout->addWidget(_pickedName, 1);

@@ -5,14 +5,11 @@
 #include <optional>
 
 class AppState;
+class ElidedLabel;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class Spinner;
-
-namespace pos {
-class ElidedLabel;
-}
 
 // The catalogue import page: the expected columns, the sample workbook, the file to import,
 // whether to empty the catalogue first, and the outcome in a coloured status line. A section
@@ -59,7 +56,7 @@ private:
     QPushButton* _sampleButton;
     QLabel* _fileLabel;
     QWidget* _pickedRow;
-    pos::ElidedLabel* _pickedName;
+    ElidedLabel* _pickedName;
     QPushButton* _browseButton;
     QCheckBox* _clearFirst;
     QLabel* _status;

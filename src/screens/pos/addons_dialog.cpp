@@ -7,10 +7,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "pos_ui.h"
+#include "models/money.h"
+#include "pos_text.h"
 #include "services/localization.h"
 #include "state/app_state.h"
-#include "widgets/theme.h"
+#include "widgets/kit.h"
 
 namespace {
 
@@ -28,13 +29,16 @@ protected:
 AddonsDialog::AddonsDialog(AppState& state, QWidget* anyWidgetInWindow, OnChosen onChosen)
     : CardDialog(anyWidgetInWindow, true, 350), _onChosen(std::move(onChosen)) {
     setObjectName(QStringLiteral("addonsDialog"));
-    cardLayout()->addWidget(pos::title(
-        Localization::translate(QStringLiteral("select_addons"), pos::language(state)), card()));
+    auto* title =
+        Kit::label(Localization::translate(QStringLiteral("select_addons"), state.language()),
+                   Kit::TextRole::Heading, QStringLiteral("dialogTitle"), card());
+    title->setWordWrap(true);
+    cardLayout()->addWidget(title);
 
     if (state.addons.isEmpty()) {
-        auto* none = pos::label(QStringLiteral("No add-ons available / لا توجد إضافات"),
-                                QStringLiteral("addonsEmpty"),
-                                QStringLiteral("color: rgba(255, 255, 255, 150);"), card());
+        auto* none = Kit::label(QStringLiteral("No add-ons available / لا توجد إضافات"),
+                                Kit::TextRole::Plain, QStringLiteral("addonsEmpty"), card());
+        Kit::setTone(none, Kit::Tone::Dim);
         none->setWordWrap(true);
         cardLayout()->addWidget(none);
     } else {
@@ -44,11 +48,11 @@ AddonsDialog::AddonsDialog(AppState& state, QWidget* anyWidgetInWindow, OnChosen
         column->setSpacing(4);
         for (const Addon& addon : state.addons) {
             auto* box =
-                new TickRow(addon.name + QStringLiteral("\n+") + pos::money(addon.price), rows);
+                new TickRow(addon.name + QStringLiteral("\n+") + Money::aed(addon.price), rows);
             box->setObjectName(QStringLiteral("addonRow_%1").arg(addon.id.value_or(0)));
             box->setCursor(Qt::PointingHandCursor);
             box->setFocusPolicy(Qt::NoFocus);
-            box->setStyleSheet(QStringLiteral("QCheckBox { padding: 6px; font-size: 11pt; }"));
+            pos::restyleTill(box, "addon");
             connect(box, &QCheckBox::toggled, this, [this, addon](bool on) {
                 if (on) {
                     _ticked.append(addon);
@@ -70,10 +74,12 @@ AddonsDialog::AddonsDialog(AppState& state, QWidget* anyWidgetInWindow, OnChosen
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = pos::button(QStringLiteral("Cancel / إلغاء"), QStringLiteral("addonsCancel"),
-                               QColor(), card());
-    auto* add = pos::button(QStringLiteral("Add / إضافة"), QStringLiteral("addonsAdd"),
-                            Theme::primary(), card());
+    auto* cancel =
+        pos::untabbed(Kit::button(QStringLiteral("Cancel / إلغاء"), Kit::ButtonVariant::Plain,
+                                  QStringLiteral("addonsCancel"), card()));
+    auto* add =
+        pos::untabbed(Kit::button(QStringLiteral("Add / إضافة"), Kit::ButtonVariant::Primary,
+                                  QStringLiteral("addonsAdd"), card()));
     actions->addWidget(cancel);
     actions->addWidget(add);
     cardLayout()->addLayout(actions);

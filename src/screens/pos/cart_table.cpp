@@ -8,9 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "pos_ui.h"
+#include "models/bilingual_text.h"
+#include "models/money.h"
+#include "pos_text.h"
 #include "virtual_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -18,38 +22,47 @@ namespace {
 constexpr int kShares[] = {4, 3, 2, 2, 3, 2, 2};
 constexpr int kDeleteWidth = 40;
 
+// A +/- stepper: a bold glyph in the tone.
+QToolButton* glyphButton(const QString& glyph, const QString& objectName, Kit::Tone tone,
+                         QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(glyph);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    Kit::setTone(b, tone);
+    return pos::look(b, "glyph");
+}
+
 // A value that opens an editor: underlined, with a small edit mark.
 QPushButton* editableValue(const QString& objectName, QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(Icons::icon(Icon::Edit, QColor(255, 255, 255, 120)));
+    b->setIcon(Icons::icon(Icon::Edit, Theme::ink(120)));
     b->setIconSize(QSize(12, 12));
     QFont f = b->font();
     f.setUnderline(true);
     b->setFont(f);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; padding: 2px 4px; }"
-                       "QPushButton:hover { background-color: rgba(255, 255, 255, 20); }"));
-    return b;
+    return pos::look(b, "editable");
 }
 
 class CartRow : public QWidget {
 public:
     explicit CartRow(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("cartRow"));
-        name = new pos::ElidedLabel(2, this);
+        name = new ElidedLabel(2, this);
         name->setObjectName(QStringLiteral("cartRowName"));
-        QFont nf = name->font();
-        nf.setBold(true);
-        name->setFont(nf);
-        addons = new pos::ElidedLabel(1, this);
+        name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        Kit::setTextRole(name, Kit::TextRole::Bold);
+        addons = new ElidedLabel(1, this);
         addons->setObjectName(QStringLiteral("cartRowAddons"));
+        addons->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         QFont af = addons->font();
         af.setPointSizeF(8.5);
         addons->setFont(af);
-        addons->setColor(QColor(0x60, 0xA5, 0xFA));
+        Kit::setTone(addons, Kit::Tone::Info);
         auto* nameCell = new QWidget(this);
         auto* nameColumn = new QVBoxLayout(nameCell);
         nameColumn->setContentsMargins(0, 0, 0, 0);
@@ -57,30 +70,25 @@ public:
         nameColumn->addWidget(name, 1);
         nameColumn->addWidget(addons);
 
-        barcode = new QLabel(this);
+        barcode = pos::look(new QLabel(this), "code");
         barcode->setObjectName(QStringLiteral("cartRowBarcode"));
-        barcode->setStyleSheet(
-            QStringLiteral("color: rgba(255, 255, 255, 170); font-size: 9.5pt;"));
-        unit = new QLabel(this);
+        unit = pos::look(new QLabel(this), "dim");
         unit->setObjectName(QStringLiteral("cartRowUnit"));
-        unit->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 170);"));
         price = editableValue(QStringLiteral("cartRowPrice"), this);
 
         auto* qtyCell = new QWidget(this);
         auto* qtyRow = new QHBoxLayout(qtyCell);
         qtyRow->setContentsMargins(0, 0, 0, 0);
         qtyRow->setSpacing(2);
-        minus = pos::glyphButton(QStringLiteral("−"), QStringLiteral("cartRowMinus"),
-                                 Theme::error(), qtyCell);
-        plus = pos::glyphButton(QStringLiteral("+"), QStringLiteral("cartRowPlus"),
-                                Theme::secondary(), qtyCell);
+        minus = glyphButton(QStringLiteral("−"), QStringLiteral("cartRowMinus"), Kit::Tone::Red,
+                            qtyCell);
+        plus = glyphButton(QStringLiteral("+"), QStringLiteral("cartRowPlus"), Kit::Tone::Green,
+                           qtyCell);
         quantity = new QPushButton(qtyCell);
         quantity->setObjectName(QStringLiteral("cartRowQty"));
         quantity->setCursor(Qt::PointingHandCursor);
         quantity->setFocusPolicy(Qt::NoFocus);
-        quantity->setStyleSheet(QStringLiteral(
-            "QPushButton { background-color: rgba(255, 255, 255, 15); padding: 4px 6px; "
-            "font-weight: bold; min-width: 28px; }"));
+        pos::restyleTill(quantity, "quantity");
         qtyRow->addStretch();
         qtyRow->addWidget(minus);
         qtyRow->addWidget(quantity);
@@ -90,7 +98,8 @@ public:
         discount = editableValue(QStringLiteral("cartRowDiscount"), this);
         total = new QLabel(this);
         total->setObjectName(QStringLiteral("cartRowTotal"));
-        total->setStyleSheet(QStringLiteral("color: #34D399; font-weight: bold;"));
+        Kit::setTextRole(total, Kit::TextRole::Bold);
+        Kit::setTone(total, Kit::Tone::Mint);
         remove = new QToolButton(this);
         remove->setObjectName(QStringLiteral("cartRowDelete"));
         remove->setIcon(Icons::icon(Icon::Bin, Theme::error()));
@@ -106,13 +115,13 @@ public:
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(QColor(255, 255, 255, 18));
+        p.setPen(Theme::ink(18));
         p.drawLine(0, height() - 1, width(), height() - 1);
     }
 
     int index = -1;
-    pos::ElidedLabel* name;
-    pos::ElidedLabel* addons;
+    ElidedLabel* name;
+    ElidedLabel* addons;
     QLabel* barcode;
     QLabel* unit;
     QPushButton* price;
@@ -153,18 +162,15 @@ CartTable::CartTable(Source source, Source charged, FactsOf factsOf, QWidget* pa
     setObjectName(QStringLiteral("posCartTable"));
     _header->setObjectName(QStringLiteral("cartHeader"));
     _header->setAttribute(Qt::WA_StyledBackground);
-    _header->setStyleSheet(QStringLiteral(
-        "#cartHeader { background-color: rgba(255, 255, 255, 12); border-radius: 6px; }"));
+    pos::restyleTill(_header, "cartHeader");
     auto* headerRow = new QHBoxLayout(_header);
     // The list's scroll bar (always shown) sits at the end of every row.
     headerRow->setContentsMargins(8, 6, 8 + 8, 6);
     headerRow->setSpacing(6);
     QList<QWidget*> cells;
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(_header);
+        auto* l = pos::look(new QLabel(_header), "columnHeading");
         l->setObjectName(QStringLiteral("cartHeader_%1").arg(i));
-        l->setStyleSheet(QStringLiteral(
-            "color: rgba(255, 255, 255, 170); font-weight: bold; font-size: 9.5pt;"));
         if (i == 4) l->setAlignment(Qt::AlignCenter);
         _headerLabels << l;
         cells << l;
@@ -184,13 +190,18 @@ CartTable::CartTable(Source source, Source charged, FactsOf factsOf, QWidget* pa
 void CartTable::refresh(int count, bool arabic) {
     if (_headerLabels.first()->text().isEmpty() || arabic != _arabic) {
         _arabic = arabic;
-        const char* const en[] = {"Item Name", "Barcode",  "Unit",  "Base Price",
-                                  "Quantity",  "Discount", "Total", ""};
-        const char* const ar[] = {"الصنف",  "الباركود", "الوحدة",  "السعر",
-                                  "الكمية", "الخصم",    "المجموع", ""};
-        for (int i = 0; i < 8; ++i) {
-            _headerLabels[i]->setText(QString::fromUtf8(arabic ? ar[i] : en[i]));
-        }
+        static const BilingualText kHeadings[] = {
+            {QStringLiteral("Item Name"), QStringLiteral("الصنف")},
+            {QStringLiteral("Barcode"), QStringLiteral("الباركود")},
+            {QStringLiteral("Unit"), QStringLiteral("الوحدة")},
+            {QStringLiteral("Base Price"), QStringLiteral("السعر")},
+            {QStringLiteral("Quantity"), QStringLiteral("الكمية")},
+            {QStringLiteral("Discount"), QStringLiteral("الخصم")},
+            {QStringLiteral("Total"), QStringLiteral("المجموع")},
+            {},
+        };
+        for (int i = 0; i < 8; ++i)
+            _headerLabels[i]->setText(Kit::pick(arabic, kHeadings[i].en, kHeadings[i].ar));
     }
     if (count != _list->count()) {
         const bool added = count > _list->count();
@@ -236,11 +247,11 @@ void CartTable::_bindRow(QWidget* widget, int index) {
     const CartRowFacts facts = _factsOf(line->item_id);
     setTextIfChanged(row->barcode, facts.barcode);
     setTextIfChanged(row->unit, facts.unit);
-    setTextIfChanged(row->price, pos::amount2(charged->price + charged->addonsTotal()));
+    setTextIfChanged(row->price, Money::twoDecimals(charged->price + charged->addonsTotal()));
     setTextIfChanged(row->quantity, pos::quantityText(line->quantity));
     const QString discount = line->discount_type == u"percentage"
                                  ? QString::number(line->discount, 'f', 0) + u'%'
                                  : QString::number(line->discount, 'f', 1);
     setTextIfChanged(row->discount, discount);
-    setTextIfChanged(row->total, pos::amount2(charged->itemTotal()));
+    setTextIfChanged(row->total, Money::twoDecimals(charged->itemTotal()));
 }

@@ -10,13 +10,15 @@
 #include <QVBoxLayout>
 
 #include "customers_dialog.h"
-#include "pos_ui.h"
+#include "models/money.h"
+#include "pos_text.h"
 #include "services/localization.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/document_view.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
 #include "widgets/theme.h"
@@ -27,7 +29,6 @@ const QString kCash = QStringLiteral("Cash");
 const QString kCard = QStringLiteral("Card");
 const QString kSplit = QStringLiteral("Split");
 const QString kCredit = QStringLiteral("Credit");
-const QColor kGreen(0x10, 0xB9, 0x81);
 const QString kNeedsCustomer =
     QStringLiteral("Cannot checkout: a customer must be selected for Credit.");
 const QString kLimitExceeded = QStringLiteral("Credit limit exceeded! Checkout blocked.");
@@ -41,7 +42,7 @@ QLineEdit* numberField(const QString& objectName, QWidget* parent) {
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    return pos::label(text, QString(), QStringLiteral("color: rgba(255, 255, 255, 170);"), parent);
+    return pos::look(Kit::label(text, Kit::TextRole::Plain, QString(), parent), "dim");
 }
 
 }  // namespace
@@ -54,10 +55,12 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
 
     // Title bar.
     auto* titleRow = new QHBoxLayout;
-    _title = pos::title(QStringLiteral("Checkout / الدفع والطلب"), card());
+    _title = Kit::label(QStringLiteral("Checkout / الدفع والطلب"), Kit::TextRole::Heading,
+                        QStringLiteral("dialogTitle"), card());
+    _title->setWordWrap(true);
     _close = new QToolButton(card());
     _close->setObjectName(QStringLiteral("checkoutClose"));
-    _close->setIcon(Icons::icon(Icon::Close, Qt::white));
+    _close->setIcon(Icons::icon(Icon::Close, Theme::ink()));
     _close->setIconSize(QSize(20, 20));
     _close->setCursor(Qt::PointingHandCursor);
     _close->setFocusPolicy(Qt::NoFocus);
@@ -74,36 +77,32 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(10);
 
-    auto* amountBox = new QFrame(payment);
-    amountBox->setObjectName(QStringLiteral("checkoutAmountBox"));
-    amountBox->setStyleSheet(QStringLiteral(
-        "#checkoutAmountBox { background-color: rgba(59, 130, 246, 38); border: 1px solid "
-        "rgba(59, 130, 246, 110); border-radius: 12px; }"));
+    auto* amountBox = Kit::card(Kit::CardKind::Amount, Kit::Tone::Info,
+                                QStringLiteral("checkoutAmountBox"), payment);
     auto* amountColumn = new QVBoxLayout(amountBox);
     amountColumn->setContentsMargins(16, 10, 16, 10);
     amountColumn->setSpacing(2);
     _amountCaption = caption(QStringLiteral("Net Payable / الإجمالي الصافي"), amountBox);
     _amountCaption->setAlignment(Qt::AlignCenter);
-    _amount =
-        pos::label(QString(), QStringLiteral("checkoutAmount"),
-                   QStringLiteral("font-size: 26pt; font-weight: bold; color: white;"), amountBox);
+    _amount = Kit::amountLabel(QString(), Kit::AmountSize::Display, Kit::Tone::None,
+                               QStringLiteral("checkoutAmount"), amountBox);
     _amount->setAlignment(Qt::AlignCenter);
     amountColumn->addWidget(_amountCaption);
     amountColumn->addWidget(_amount);
     column->addWidget(amountBox);
 
-    _methodHeading = pos::label(QString(), QStringLiteral("checkoutMethodHeading"),
-                                QStringLiteral("font-weight: bold;"), payment);
+    _methodHeading = Kit::label(QString(), Kit::TextRole::Bold,
+                                QStringLiteral("checkoutMethodHeading"), payment);
     column->addWidget(_methodHeading);
     auto* methods = new QHBoxLayout;
     methods->setSpacing(6);
-    const QString lang = pos::language(state);
+    const QString lang = state.language();
     _methodButtons << _payMethodButton(kCash, Localization::translate(QStringLiteral("cash"), lang))
                    << _payMethodButton(kCard, Localization::translate(QStringLiteral("card"), lang))
                    << _payMethodButton(kSplit,
                                        Localization::translate(QStringLiteral("split"), lang))
-                   << _payMethodButton(kCredit, lang == u"ar" ? QStringLiteral("آجل")
-                                                              : QStringLiteral("Credit"));
+                   << _payMethodButton(kCredit, Kit::pick(state, QStringLiteral("Credit"),
+                                                          QStringLiteral("آجل")));
     for (QPushButton* b : std::as_const(_methodButtons)) methods->addWidget(b, 1);
     column->addLayout(methods);
 
@@ -134,30 +133,30 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     column->addWidget(_bankRefLabel);
     column->addWidget(_bankRef);
 
-    _creditWarning = pos::label(
-        QStringLiteral("Warning: You must select a customer for Credit Sales / تنبيه: يجب اختيار "
-                       "عميل للبيع الآجل"),
-        QStringLiteral("checkoutCreditWarning"),
-        QStringLiteral("color: #F59E0B; font-weight: bold;"), payment);
+    _creditWarning = pos::look(
+        Kit::label(QStringLiteral("Warning: You must select a customer for Credit Sales / تنبيه: "
+                                  "يجب اختيار عميل للبيع الآجل"),
+                   Kit::TextRole::Plain, QStringLiteral("checkoutCreditWarning"), payment),
+        "amber");
     _creditWarning->setWordWrap(true);
     column->addWidget(_creditWarning);
-    _creditPanel = new QFrame(payment);
-    _creditPanel->setObjectName(QStringLiteral("checkoutCreditPanel"));
+    _creditPanel = Kit::card(Kit::CardKind::Notice, Kit::Tone::Positive,
+                             QStringLiteral("checkoutCreditPanel"), payment);
     auto* credit = new QVBoxLayout(_creditPanel);
     credit->setContentsMargins(12, 8, 12, 8);
     credit->setSpacing(3);
-    _creditCustomer = pos::label(QString(), QStringLiteral("creditCustomer"),
-                                 QStringLiteral("font-weight: bold;"), _creditPanel);
+    _creditCustomer =
+        Kit::label(QString(), Kit::TextRole::Bold, QStringLiteral("creditCustomer"), _creditPanel);
     _creditBalance =
-        pos::label(QString(), QStringLiteral("creditBalance"), QString(), _creditPanel);
-    _creditLimit = pos::label(QString(), QStringLiteral("creditLimit"), QString(), _creditPanel);
+        Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("creditBalance"), _creditPanel);
+    _creditLimit =
+        Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("creditLimit"), _creditPanel);
     _creditProjected =
-        pos::label(QString(), QStringLiteral("creditProjected"), QString(), _creditPanel);
-    _creditExceeded = pos::label(
+        Kit::label(QString(), Kit::TextRole::Bold, QStringLiteral("creditProjected"), _creditPanel);
+    _creditExceeded = Kit::label(
         QStringLiteral("CREDIT LIMIT EXCEEDED! CHECKOUT BLOCKED / تم تجاوز الحد الائتماني! عملية "
                        "الدفع محظورة"),
-        QStringLiteral("creditExceeded"), QStringLiteral("color: #EF4444; font-weight: bold;"),
-        _creditPanel);
+        Kit::TextRole::Error, QStringLiteral("creditExceeded"), _creditPanel);
     _creditExceeded->setWordWrap(true);
     for (QLabel* l :
          {_creditCustomer, _creditBalance, _creditLimit, _creditProjected, _creditExceeded}) {
@@ -169,13 +168,13 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     _creditSpinner = new Spinner(Theme::primary(), 28, payment);
     _creditSpinner->setObjectName(QStringLiteral("checkoutCreditSpinner"));
     column->addWidget(_creditSpinner, 0, Qt::AlignHCenter);
-    _customerButton =
-        pos::button(QString(), QStringLiteral("checkoutSelectCustomer"), QColor(), payment);
+    _customerButton = pos::untabbed(Kit::button(QString(), Kit::ButtonVariant::Plain,
+                                                QStringLiteral("checkoutSelectCustomer"), payment));
     connect(_customerButton, &QPushButton::clicked, this, &CheckoutDialog::_chooseCustomer);
     column->addWidget(_customerButton);
 
-    _errorLabel = pos::label(QString(), QStringLiteral("checkoutError"),
-                             QStringLiteral("color: #EF4444; font-weight: bold;"), payment);
+    _errorLabel =
+        Kit::label(QString(), Kit::TextRole::Error, QStringLiteral("checkoutError"), payment);
     _errorLabel->setWordWrap(true);
     column->addWidget(_errorLabel);
     column->addStretch();
@@ -186,8 +185,9 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(payment);
 
-    _confirm = pos::button(QStringLiteral("Confirm Order & Print / تأكيد وطباعة"),
-                           QStringLiteral("checkoutConfirm"), kGreen, card());
+    _confirm = pos::untabbed(Kit::button(QStringLiteral("Confirm Order & Print / تأكيد وطباعة"),
+                                         Kit::ButtonVariant::Success,
+                                         QStringLiteral("checkoutConfirm"), card()));
     _confirm->setMinimumHeight(48);
     connect(_confirm, &QPushButton::clicked, this, [this] { _confirmPayment(_state.cartTotal()); });
     auto* left = new QVBoxLayout;
@@ -198,11 +198,10 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
     // Receipt preview.
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
-    _previewHeading = pos::label(QStringLiteral("RECEIPT PREVIEW (80mm) / معاينة الفاتورة"),
-                                 QStringLiteral("checkoutPreviewHeading"),
-                                 QStringLiteral("font-weight: bold; color: rgba(255, 255, 255, "
-                                                "170); font-size: 9.5pt;"),
-                                 card());
+    _previewHeading = pos::look(
+        Kit::label(QStringLiteral("RECEIPT PREVIEW (80mm) / معاينة الفاتورة"), Kit::TextRole::Plain,
+                   QStringLiteral("checkoutPreviewHeading"), card()),
+        "columnHeading");
     _preview = new DocumentView(card());
     _preview->setObjectName(QStringLiteral("checkoutPreview"));
     _preview->setFocusPolicy(Qt::NoFocus);
@@ -229,7 +228,8 @@ CheckoutDialog::CheckoutDialog(AppState& state, QWidget* anyWidgetInWindow)
 }
 
 QPushButton* CheckoutDialog::_payMethodButton(const QString& method, const QString& text) {
-    auto* b = pos::button(text, QStringLiteral("payMethod_") + method, QColor(), card());
+    auto* b =
+        Kit::chip(text, Kit::ChipShape::Segment, QStringLiteral("payMethod_") + method, card());
     b->setProperty("method", method);
     b->setMinimumHeight(40);
     connect(b, &QPushButton::clicked, this, [this, method] { _chooseMethod(method); });
@@ -317,21 +317,12 @@ Order CheckoutDialog::previewOrder() const {
 }
 
 void CheckoutDialog::_refresh() {
-    const QString lang = pos::language(_state);
+    const QString lang = _state.language();
     const double total = _state.cartTotal();
-    _amount->setText(pos::money(total));
+    _amount->setText(Money::aed(total));
     _methodHeading->setText(Localization::translate(QStringLiteral("payment_method"), lang));
-    for (QPushButton* b : std::as_const(_methodButtons)) {
-        const bool chosen = b->property("method").toString() == _method;
-        if (b->property("chosen").toBool() == chosen && !b->styleSheet().isEmpty()) continue;
-        b->setProperty("chosen", chosen);
-        b->setStyleSheet(chosen ? QStringLiteral("QPushButton { background-color: %1; "
-                                                 "font-weight: bold; border: 1px solid %2; }")
-                                      .arg(Theme::css(Theme::primary()),
-                                           Theme::css(Theme::primary().lighter(130)))
-                                : QStringLiteral("QPushButton { border: 1px solid rgba(255, 255, "
-                                                 "255, 40); }"));
-    }
+    for (QPushButton* b : std::as_const(_methodButtons))
+        Kit::setChosen(b, b->property("method").toString() == _method);
     _splitRow->setVisible(_method == kSplit);
     const bool bank = _method == kCard || _method == kSplit;
     _bankRefLabel->setVisible(bank);
@@ -350,24 +341,18 @@ void CheckoutDialog::_refresh() {
     if (known) {
         const double balance = *_balance;
         const double projected = balance + total;
-        const bool exceeded = pos::toCents(projected) > pos::toCents(customer->credit_limit);
-        const QColor tone = exceeded ? Theme::error() : kGreen;
-        _creditPanel->setStyleSheet(
-            QStringLiteral("#checkoutCreditPanel { background-color: %1; border: 1px solid %2; "
-                           "border-radius: 10px; }")
-                .arg(Theme::css(QColor(tone.red(), tone.green(), tone.blue(), 35)),
-                     Theme::css(tone)));
+        const bool exceeded = Money::toCents(projected) > Money::toCents(customer->credit_limit);
+        Kit::setTone(_creditPanel, exceeded ? Kit::Tone::Negative : Kit::Tone::Positive);
         _creditPanel->setProperty("exceeded", exceeded);
         _creditCustomer->setText(QStringLiteral("Customer / العميل: ") + customer->name);
         _creditBalance->setText(QStringLiteral("Outstanding Balance / الرصيد المستحق: ") +
-                                pos::money(balance));
+                                Money::aed(balance));
         _creditLimit->setText(QStringLiteral("Credit Limit / الحد الائتماني: ") +
-                              pos::money(customer->credit_limit));
+                              Money::aed(customer->credit_limit));
         _creditProjected->setText(
             QStringLiteral("New Projected Balance / الرصيد المتوقع الجديد: ") +
-            pos::money(projected));
-        _creditProjected->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: bold;").arg(Theme::css(tone)));
+            Money::aed(projected));
+        Kit::setTone(_creditProjected, exceeded ? Kit::Tone::Red : Kit::Tone::Green);
         _creditExceeded->setVisible(exceeded);
     }
 
@@ -388,9 +373,9 @@ void CheckoutDialog::_validateSplit(double total) {
     const double c = pos::parseNumberOr(_cashPortion->text(), 0.0);
     const double k = pos::parseNumberOr(_cardPortion->text(), 0.0);
     // In cents: 0.1 + 0.2 must make 0.30, whatever the binary fractions say.
-    if (pos::toCents(c) + pos::toCents(k) != pos::toCents(total)) {
-        _setError(QStringLiteral("Totals mismatch! Cash + Card (") + pos::amount2(c + k) +
-                  QStringLiteral(") must equal Total (") + pos::amount2(total) + u')');
+    if (Money::toCents(c) + Money::toCents(k) != Money::toCents(total)) {
+        _setError(QStringLiteral("Totals mismatch! Cash + Card (") + Money::twoDecimals(c + k) +
+                  QStringLiteral(") must equal Total (") + Money::twoDecimals(total) + u')');
     } else {
         _setError(QString());
     }
@@ -411,7 +396,7 @@ void CheckoutDialog::_confirmPayment(double total) {
     } else if (_method == kSplit) {
         const double c = pos::parseNumberOr(_cashPortion->text(), 0.0);
         const double k = pos::parseNumberOr(_cardPortion->text(), 0.0);
-        if (c < 0 || k < 0 || pos::toCents(c) + pos::toCents(k) != pos::toCents(total)) {
+        if (c < 0 || k < 0 || Money::toCents(c) + Money::toCents(k) != Money::toCents(total)) {
             _setError(QStringLiteral("Cannot checkout: amounts must sum to exact total."));
             return;
         }

@@ -10,10 +10,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "pos_ui.h"
+#include "pos_text.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "virtual_list.h"
+#include "widgets/busy_button.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -52,7 +54,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 35 : 18));
+            p.setBrush(Theme::ink(isDown() ? 35 : 18));
             p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
         }
         const bool rtl = isRightToLeft();
@@ -61,14 +63,14 @@ protected:
         QFont nf = font();
         nf.setBold(true);
         p.setFont(nf);
-        p.setPen(Qt::white);
+        p.setPen(Theme::ink());
         const QFontMetrics nfm(nf);
         p.drawText(QRect(inner.x(), inner.y(), inner.width(), inner.height() / 2),
                    align | Qt::AlignBottom, nfm.elidedText(text(), Qt::ElideRight, inner.width()));
         QFont sf = font();
         sf.setPointSizeF(9);
         p.setFont(sf);
-        p.setPen(QColor(255, 255, 255, 150));
+        p.setPen(Theme::ink(150));
         p.drawText(QRect(inner.x(), inner.center().y() + 2, inner.width(), inner.height() / 2),
                    align | Qt::AlignTop,
                    QFontMetrics(sf).elidedText(_details, Qt::ElideRight, inner.width()));
@@ -93,8 +95,7 @@ QLineEdit* field(const QString& objectName, QWidget* parent) {
 }
 
 QLabel* fieldLabel(QWidget* parent, const QString& objectName = QString()) {
-    return pos::label(QString(), objectName, QStringLiteral("color: rgba(255, 255, 255, 170);"),
-                      parent);
+    return pos::look(Kit::label(QString(), Kit::TextRole::Plain, objectName, parent), "dim");
 }
 
 }  // namespace
@@ -104,9 +105,10 @@ CustomersDialog::CustomersDialog(AppState& state, QWidget* anyWidgetInWindow, On
     : CardDialog(anyWidgetInWindow, dismissible, 448),
       _state(state),
       _onSelected(std::move(onSelected)),
-      _title(pos::title(QString(), card())),
+      _title(Kit::label(QString(), Kit::TextRole::Heading, QStringLiteral("dialogTitle"), card())),
       _pages(new QStackedWidget(card())) {
     setObjectName(QStringLiteral("customersDialog"));
+    _title->setWordWrap(true);
     cardLayout()->addWidget(_title);
     cardLayout()->addWidget(_pages);
     _pages->setFixedHeight(380);
@@ -154,10 +156,12 @@ void CustomersDialog::_buildListSearch() {
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = pos::button(QStringLiteral("Cancel / إلغاء"), QStringLiteral("customersCancel"),
-                               QColor(), page);
-    auto* create = pos::button(QStringLiteral("Create New / إنشاء عميل"),
-                               QStringLiteral("customersCreateNew"), Theme::primary(), page);
+    auto* cancel =
+        pos::untabbed(Kit::button(QStringLiteral("Cancel / إلغاء"), Kit::ButtonVariant::Plain,
+                                  QStringLiteral("customersCancel"), page));
+    auto* create = pos::untabbed(Kit::button(QStringLiteral("Create New / إنشاء عميل"),
+                                             Kit::ButtonVariant::Primary,
+                                             QStringLiteral("customersCreateNew"), page));
     actions->addWidget(cancel);
     actions->addWidget(create);
     column->addLayout(actions);
@@ -203,15 +207,19 @@ void CustomersDialog::_buildCreateForm() {
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* back = pos::button(QStringLiteral("Back to Search / رجوع"),
-                             QStringLiteral("customersBack"), QColor(), page);
-    _saveButton = pos::button(QStringLiteral("Save & Select / حفظ واختيار"),
-                              QStringLiteral("customersSave"), Theme::secondary(), page);
+    auto* back = pos::untabbed(Kit::button(QStringLiteral("Back to Search / رجوع"),
+                                           Kit::ButtonVariant::Plain,
+                                           QStringLiteral("customersBack"), page));
+    // One save at a time: a second press while the first is stored would add the customer
+    // twice.
+    _saveButton = pos::untabbed(new BusyButton(QStringLiteral("Save & Select / حفظ واختيار"),
+                                               Kit::ButtonVariant::Success,
+                                               QStringLiteral("customersSave"), page));
     actions->addWidget(back);
     actions->addWidget(_saveButton);
     column->addLayout(actions);
     connect(back, &QPushButton::clicked, this, [this] { _showMode(false); });
-    connect(_saveButton, &QPushButton::clicked, this, &CustomersDialog::_save);
+    _saveButton->setAction([this] { return _save(); });
     _pages->addWidget(page);
     // Both actions show their whole texts (the bold "Save & Select / حفظ واختيار" is the
     // wider): the card grows past its width only when they would not fit in it.
@@ -268,24 +276,23 @@ void CustomersDialog::_choose(const Customer& customer) {
     accept();
 }
 
-void CustomersDialog::_save() {
-    if (_saving) return;
+QFuture<void> CustomersDialog::_save() {
     const QString name = _name->text().trimmed();
     const QString phone = _phone->text().trimmed();
     const QString address = _address->text().trimmed();
     const QString trn = _trn->text().trimmed();
     if (name.isEmpty()) {
         MessageBar::show(this, QStringLiteral("Name is required / الاسم مطلوب"));
-        return;
+        return {};
     }
     if (_isDelivery()) {
         if (phone.isEmpty()) {
             MessageBar::show(this, QStringLiteral("Phone is required / رقم الهاتف مطلوب"));
-            return;
+            return {};
         }
         if (address.isEmpty()) {
             MessageBar::show(this, QStringLiteral("Address is required / العنوان مطلوب"));
-            return;
+            return {};
         }
     }
     Customer c(name, DateTime::now());
@@ -297,28 +304,15 @@ void CustomersDialog::_save() {
     const QString group = _group->currentData().toString();
     c.customer_group = group.isEmpty() ? QStringLiteral("Retail") : group;
 
-    // One save at a time: a second press while the first is stored would add the customer
-    // twice.
-    _saving = true;
-    _saveButton->setEnabled(false);
-    AppState& state = _state;
-    auto stored = state.onStoreWorker([c] { return DatabaseHelper::instance().insertCustomer(c); })
-                      .then(&state,
-                            [&state, c](qint64 id) {
-                                Customer saved = c;
-                                saved.id = id;
-                                return state.refreshData().then([saved] { return saved; });
-                            })
-                      .unwrap();
+    const QFuture<Customer> stored = _state.addCustomer(c);
     onFinished(stored, this, [this](QFuture<Customer> done) {
         try {
             const Customer saved = done.result();
             if (_onSelected) _onSelected(saved);
             accept();
         } catch (const std::exception& e) {
-            _saving = false;
-            _saveButton->setEnabled(true);
             MessageBar::show(this, QString::fromUtf8(e.what()));
         }
     });
+    return QFuture<void>(stored);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <functional>
 
@@ -7,10 +8,10 @@
 #include "widgets/card_dialog.h"
 
 class AppState;
+class BusyButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStackedWidget;
 class VirtualList;
 
@@ -37,13 +38,12 @@ private:
     void _refreshList();
     void _showMode(bool creating);
     void _choose(const Customer& customer);
-    void _save();
+    QFuture<void> _save();
     bool _isDelivery() const;
 
     AppState& _state;
     OnSelected _onSelected;
     bool _creating = false;
-    bool _saving = false;
     QList<Customer> _listed;
 
     QLabel* _title;
@@ -57,5 +57,5 @@ private:
     QComboBox* _group = nullptr;
     QLabel* _phoneLabel = nullptr;
     QLabel* _addressLabel = nullptr;
-    QPushButton* _saveButton = nullptr;
+    BusyButton* _saveButton = nullptr;
 };

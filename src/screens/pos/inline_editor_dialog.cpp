@@ -6,24 +6,31 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "pos_ui.h"
-#include "widgets/theme.h"
+#include "pos_text.h"
+#include "widgets/kit.h"
 
 InlineEditorDialog::InlineEditorDialog(QWidget* anyWidgetInWindow, const QString& objectName,
                                        const Texts& texts, const QString& initialText,
                                        const std::optional<QString>& discountType)
     : CardDialog(anyWidgetInWindow, true, 340), _field(new QLineEdit(card())) {
     setObjectName(objectName);
-    cardLayout()->addWidget(pos::title(texts.title, card()));
+    auto* title =
+        Kit::label(texts.title, Kit::TextRole::Heading, QStringLiteral("dialogTitle"), card());
+    title->setWordWrap(true);
+    cardLayout()->addWidget(title);
 
     if (discountType) {
         _type = *discountType;
         auto* types = new QHBoxLayout;
         types->setSpacing(8);
-        _amount = pos::button(QStringLiteral("AED (Fixed)"), QStringLiteral("discountTypeAmount"),
-                              QColor(), card());
-        _percentage = pos::button(QStringLiteral("% (Percentage)"),
-                                  QStringLiteral("discountTypePercentage"), QColor(), card());
+        _amount = pos::look(
+            pos::untabbed(Kit::button(QStringLiteral("AED (Fixed)"), Kit::ButtonVariant::Plain,
+                                      QStringLiteral("discountTypeAmount"), card())),
+            "choice");
+        _percentage = pos::look(
+            pos::untabbed(Kit::button(QStringLiteral("% (Percentage)"), Kit::ButtonVariant::Plain,
+                                      QStringLiteral("discountTypePercentage"), card())),
+            "choice");
         connect(_amount, &QPushButton::clicked, this, [this] {
             _type = QStringLiteral("amount");
             _refreshType();
@@ -38,8 +45,9 @@ InlineEditorDialog::InlineEditorDialog(QWidget* anyWidgetInWindow, const QString
         _refreshType();
     }
 
-    cardLayout()->addWidget(pos::label(texts.fieldLabel, QStringLiteral("editorLabel"),
-                                       QStringLiteral("color: rgba(255, 255, 255, 170);"), card()));
+    cardLayout()->addWidget(pos::look(
+        Kit::label(texts.fieldLabel, Kit::TextRole::Plain, QStringLiteral("editorLabel"), card()),
+        "dim"));
     _field->setObjectName(QStringLiteral("editorField"));
     _field->setText(initialText);
     _field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -47,8 +55,10 @@ InlineEditorDialog::InlineEditorDialog(QWidget* anyWidgetInWindow, const QString
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = pos::button(texts.cancel, QStringLiteral("editorCancel"), QColor(), card());
-    auto* save = pos::button(texts.save, QStringLiteral("editorSave"), Theme::primary(), card());
+    auto* cancel = pos::untabbed(Kit::button(texts.cancel, Kit::ButtonVariant::Plain,
+                                             QStringLiteral("editorCancel"), card()));
+    auto* save = pos::untabbed(
+        Kit::button(texts.save, Kit::ButtonVariant::Primary, QStringLiteral("editorSave"), card()));
     actions->addWidget(cancel);
     actions->addWidget(save);
     cardLayout()->addLayout(actions);
@@ -67,13 +77,6 @@ InlineEditorDialog::InlineEditorDialog(QWidget* anyWidgetInWindow, const QString
 }
 
 void InlineEditorDialog::_refreshType() {
-    const auto look = [](QPushButton* b, bool chosen) {
-        b->setStyleSheet(chosen ? QStringLiteral("QPushButton { background-color: %1; "
-                                                 "font-weight: bold; }")
-                                      .arg(Theme::css(Theme::primary()))
-                                : QString());
-        b->setProperty("chosen", chosen);
-    };
-    look(_amount, _type != u"percentage");
-    look(_percentage, _type == u"percentage");
+    Kit::setChosen(_amount, _type != u"percentage");
+    Kit::setChosen(_percentage, _type == u"percentage");
 }

@@ -9,19 +9,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "pos_ui.h"
+#include "pos_text.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/app_typeahead.h"
-#include "widgets/theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/kit.h"
 
 namespace {
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 13pt; color: rgba(255, 255, 255, 170);"));
-    return label;
+    return pos::look(Kit::label(text, Kit::TextRole::Plain, QString(), parent), "field");
 }
 
 QLineEdit* textField(QVBoxLayout* into, const QString& label, const QString& objectName,
@@ -59,13 +58,18 @@ QuickExpenseDialog::QuickExpenseDialog(QWidget* anyWidgetInWindow, AppState& sta
       _paid(nullptr),
       _mode(new QComboBox(_column)),
       _notes(nullptr),
-      _error(new QLabel(card())),
-      _recordButton(new QPushButton(QStringLiteral("Record / إضافة"), card())) {
+      _error(pos::look(
+          Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("quickExpenseError"), card()),
+          "formError")),
+      // A second press while the first is stored would record the expense twice.
+      _recordButton(
+          pos::look(new BusyButton(QStringLiteral("Record / إضافة"), Kit::ButtonVariant::Primary,
+                                   QStringLiteral("quickExpenseRecord"), card()),
+                    "strong")) {
     setObjectName(QStringLiteral("QuickExpenseDialog"));
 
-    auto* title = new QLabel(QStringLiteral("Quick Add Expense / إضافة مصروف"), card());
-    title->setObjectName(QStringLiteral("quickExpenseTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
+    auto* title = Kit::label(QStringLiteral("Quick Add Expense / إضافة مصروف"),
+                             Kit::TextRole::Heading, QStringLiteral("quickExpenseTitle"), card());
     cardLayout()->addWidget(title);
 
     auto* form = new QVBoxLayout(_column);
@@ -126,35 +130,25 @@ QuickExpenseDialog::QuickExpenseDialog(QWidget* anyWidgetInWindow, AppState& sta
     _scroll->setWidget(_column);
     cardLayout()->addWidget(_scroll);
 
-    _error->setObjectName(QStringLiteral("quickExpenseError"));
     _error->setWordWrap(true);
-    _error->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11pt;").arg(Theme::css(Theme::error())));
     _error->hide();
     cardLayout()->addWidget(_error);
 
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel / إلغاء"), card());
     cancel->setObjectName(QStringLiteral("quickExpenseCancel"));
-    _recordButton->setObjectName(QStringLiteral("quickExpenseRecord"));
-    _recordButton->setCursor(Qt::PointingHandCursor);
-    _recordButton->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; font-weight: bold; padding: 10px "
-                       "22px; } QPushButton:disabled { background-color: rgba(255, 255, 255, "
-                       "30); }")
-            .arg(Theme::css(Theme::primary())));
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(_recordButton);
     cardLayout()->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QuickExpenseDialog::reject);
-    connect(_recordButton, &QPushButton::clicked, this, &QuickExpenseDialog::_record);
+    _recordButton->setAction([this] { return _record(); });
 }
 
 void QuickExpenseDialog::reject() {
     // An expense being stored finishes first; its outcome closes or keeps the dialog.
-    if (_saving) return;
+    if (_recordButton->isBusy()) return;
     CardDialog::reject();
 }
 
@@ -165,24 +159,18 @@ void QuickExpenseDialog::resizeEvent(QResizeEvent* event) {
     _scroll->setFixedHeight(qMin(_column->sizeHint().height(), room));
 }
 
-void QuickExpenseDialog::_record() {
-    if (_saving) return;
+QFuture<void> QuickExpenseDialog::_record() {
     const QString description = _description->text();
     // An empty or unreadable amount counts as 0.
     const double total = pos::parseNumberOr(_total->text(), 0.0);
     const double paid = pos::parseNumberOr(_paid->text(), 0.0);
-    if (description.isEmpty() || !(total > 0) || !_accountId) return;
+    if (description.isEmpty() || !(total > 0) || !_accountId) return {};
 
-    // A second press while the first is stored would record the expense twice.
-    _saving = true;
-    _recordButton->setEnabled(false);
     _error->hide();
     const QFuture<void> stored = _state.quickAddExpense(
         *_accountId, _categoryId.value_or(1), _notes->text(), _mode->currentData().toString(),
         _supplierId, total, paid, description);
     onFinished(stored, this, [this](QFuture<void> f) {
-        _saving = false;
-        _recordButton->setEnabled(true);
         try {
             f.waitForFinished();
             accept();
@@ -191,4 +179,5 @@ void QuickExpenseDialog::_record() {
             _error->show();
         }
     });
+    return stored;
 }

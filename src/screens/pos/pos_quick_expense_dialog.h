@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -7,10 +8,10 @@
 #include "widgets/card_dialog.h"
 
 class AppState;
+class BusyButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QScrollArea;
 
 // A fixed expense category of the quick expense dialog; the ids are the stored
@@ -44,13 +45,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _record();
+    QFuture<void> _record();
 
     AppState& _state;
     std::optional<qint64> _categoryId;
     std::optional<qint64> _supplierId;
     std::optional<qint64> _accountId;
-    bool _saving = false;
 
     QScrollArea* _scroll;
     QWidget* _column;
@@ -60,5 +60,5 @@ private:
     QComboBox* _mode;
     QLineEdit* _notes;
     QLabel* _error;
-    QPushButton* _recordButton;
+    BusyButton* _recordButton;
 };

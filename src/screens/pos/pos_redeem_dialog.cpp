@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include "pos_ui.h"
+#include "pos_text.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -23,10 +24,8 @@ const QString kInvalidPoints = QStringLiteral("Invalid points amount!");
 const QString kInvalidPointsAr = QStringLiteral("قيمة نقاط غير صالحة!");
 
 QLabel* line(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
+    auto* label = pos::look(Kit::label(text, Kit::TextRole::Plain, objectName, parent), "line");
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 13pt;"));
     return label;
 }
 
@@ -46,16 +45,14 @@ QPixmap checkMark(int size) {
     return pm;
 }
 
-QPushButton* strongButton(const QString& text, const QString& objectName, const QColor& color,
-                          QWidget* parent) {
+// The dialog's one action, in its variant's colour.
+QPushButton* strongButton(const QString& text, Kit::ButtonVariant variant,
+                          const QString& objectName, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; font-weight: bold; "
-                                    "padding: 10px 22px; } QPushButton:disabled { "
-                                    "background-color: rgba(255, 255, 255, 30); }")
-                         .arg(Theme::css(color)));
-    return b;
+    Kit::setVariant(b, variant);
+    return pos::look(b, "strong");
 }
 
 }  // namespace
@@ -81,22 +78,25 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
     setObjectName(QStringLiteral("RedeemDialog"));
     const std::optional<AppConfig>& config = state.config;
 
-    auto* title =
-        new QLabel(_text("Redeem Loyalty Points", QStringLiteral("استرداد نقاط الولاء")), card());
-    title->setObjectName(QStringLiteral("redeemTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
+    auto* title = Kit::label(Kit::pick(_arabic, QStringLiteral("Redeem Loyalty Points"),
+                                       QStringLiteral("استرداد نقاط الولاء")),
+                             Kit::TextRole::Heading, QStringLiteral("redeemTitle"), card());
     cardLayout()->addWidget(title);
 
-    cardLayout()->addWidget(line(_text("Available Points:", QStringLiteral("النقاط المتوفرة:")) +
+    cardLayout()->addWidget(line(Kit::pick(_arabic, QStringLiteral("Available Points:"),
+                                           QStringLiteral("النقاط المتوفرة:")) +
                                      u' ' + StringFormatter::fixed(customer.loyalty_points, 1),
                                  QStringLiteral("redeemAvailable"), card()));
-    cardLayout()->addWidget(line(_text("Conversion Rate:", QStringLiteral("معدل التحويل:")) + u' ' +
-                                     StringFormatter::fixed(voucherConversionRate(config), 0) +
-                                     QStringLiteral(" points = 1 AED"),
-                                 QStringLiteral("redeemRate"), card()));
+    cardLayout()->addWidget(line(
+        Kit::pick(_arabic, QStringLiteral("Conversion Rate:"), QStringLiteral("معدل التحويل:")) +
+            u' ' + StringFormatter::fixed(voucherConversionRate(config), 0) +
+            QStringLiteral(" points = 1 AED"),
+        QStringLiteral("redeemRate"), card()));
 
-    auto* label = new QLabel(_text("Points to Redeem", QStringLiteral("النقاط للاسترداد")), card());
-    label->setStyleSheet(QStringLiteral("font-size: 13pt; color: rgba(255, 255, 255, 170);"));
+    auto* label = new QLabel(
+        Kit::pick(_arabic, QStringLiteral("Points to Redeem"), QStringLiteral("النقاط للاسترداد")),
+        card());
+    pos::restyleTill(label, "field");
     cardLayout()->addWidget(label);
     _points->setObjectName(QStringLiteral("redeemPoints"));
     _points->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -104,17 +104,18 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
     cardLayout()->addWidget(_points);
 
     _value = line(QString(), QStringLiteral("redeemValue"), card());
-    _value->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                              .arg(Theme::css(Theme::secondary())));
+    pos::restyleTill(_value, "voucherValue");
     cardLayout()->addWidget(_value);
     _refreshValue();
 
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(_text("Cancel", QStringLiteral("إلغاء")), card());
+    auto* cancel = new QPushButton(
+        Kit::pick(_arabic, QStringLiteral("Cancel"), QStringLiteral("إلغاء")), card());
     cancel->setObjectName(QStringLiteral("redeemCancel"));
     _redeemButton =
-        strongButton(_text("Redeem && Create Voucher", QStringLiteral("استرداد وقسيمة")),
-                     QStringLiteral("redeemConfirm"), Theme::primary(), card());
+        strongButton(Kit::pick(_arabic, QStringLiteral("Redeem && Create Voucher"),
+                               QStringLiteral("استرداد وقسيمة")),
+                     Kit::ButtonVariant::Primary, QStringLiteral("redeemConfirm"), card());
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(_redeemButton);
@@ -125,10 +126,6 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
     connect(_redeemButton, &QPushButton::clicked, this, &RedeemDialog::_redeem);
 }
 
-QString RedeemDialog::_text(const char* english, const QString& arabic) const {
-    return _arabic ? arabic : QString::fromUtf8(english);
-}
-
 void RedeemDialog::reject() {
     // A redemption under way decides itself whether the dialog closes.
     if (_redeeming) return;
@@ -137,8 +134,9 @@ void RedeemDialog::reject() {
 
 void RedeemDialog::_refreshValue() {
     const double value = voucherValueFor(pos::parseNumberOr(_points->text(), 0.0), _state.config);
-    _value->setText(_text("Voucher Value:", QStringLiteral("قيمة القسيمة:")) +
-                    QStringLiteral(" AED ") + StringFormatter::twoDecimals(value));
+    _value->setText(
+        Kit::pick(_arabic, QStringLiteral("Voucher Value:"), QStringLiteral("قيمة القسيمة:")) +
+        QStringLiteral(" AED ") + StringFormatter::twoDecimals(value));
 }
 
 void RedeemDialog::_redeem() {
@@ -146,7 +144,7 @@ void RedeemDialog::_redeem() {
     const double points = pos::parseNumberOr(_points->text(), 0.0);
     const double value = voucherValueFor(points, _state.config);
     if (points <= 0 || points > _customer.loyalty_points) {
-        MessageBar::show(this, _arabic ? kInvalidPointsAr : kInvalidPoints);
+        MessageBar::show(this, Kit::pick(_arabic, kInvalidPoints, kInvalidPointsAr));
         return;
     }
 
@@ -163,7 +161,9 @@ void RedeemDialog::_redeem() {
                    } catch (const AppError& e) {
                        // The store refuses points the customer no longer holds (spent meanwhile).
                        const bool refused = e.message() == kInvalidPoints;
-                       MessageBar::show(this, refused && _arabic ? kInvalidPointsAr : e.message());
+                       MessageBar::show(
+                           this, refused ? Kit::pick(_arabic, kInvalidPoints, kInvalidPointsAr)
+                                         : e.message());
                        return;
                    } catch (const std::exception& e) {
                        MessageBar::show(this, QString::fromUtf8(e.what()));
@@ -191,11 +191,10 @@ VoucherCreatedDialog::VoucherCreatedDialog(QWidget* anyWidgetInWindow, const QSt
     setObjectName(QStringLiteral("VoucherCreatedDialog"));
     const QString amount = StringFormatter::twoDecimals(value);
 
-    auto* title = new QLabel(
-        arabic ? QStringLiteral("تم إنشاء القسيمة!") : QStringLiteral("Voucher Created!"), card());
-    title->setObjectName(QStringLiteral("voucherCreatedTitle"));
+    auto* title = Kit::label(
+        Kit::pick(arabic, QStringLiteral("Voucher Created!"), QStringLiteral("تم إنشاء القسيمة!")),
+        Kit::TextRole::BarTitle, QStringLiteral("voucherCreatedTitle"), card());
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
     cardLayout()->addWidget(title);
 
     auto* check = new QLabel(card());
@@ -203,15 +202,14 @@ VoucherCreatedDialog::VoucherCreatedDialog(QWidget* anyWidgetInWindow, const QSt
     check->setAlignment(Qt::AlignCenter);
     cardLayout()->addWidget(check);
 
-    auto* text = new QLabel(arabic ? QStringLiteral("قسيمة خصم بقيمة AED ") + amount +
-                                         QStringLiteral(" جاهزة للاستخدام.")
-                                   : QStringLiteral("Discount voucher of AED ") + amount +
-                                         QStringLiteral(" is ready for use."),
-                            card());
-    text->setObjectName(QStringLiteral("voucherCreatedText"));
+    auto* text = Kit::label(Kit::pick(arabic,
+                                      QStringLiteral("Discount voucher of AED ") + amount +
+                                          QStringLiteral(" is ready for use."),
+                                      QStringLiteral("قسيمة خصم بقيمة AED ") + amount +
+                                          QStringLiteral(" جاهزة للاستخدام.")),
+                            Kit::TextRole::Body, QStringLiteral("voucherCreatedText"), card());
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 210);"));
     cardLayout()->addWidget(text);
 
     auto* codeLabel = new QLabel(code, card());
@@ -223,13 +221,11 @@ VoucherCreatedDialog::VoucherCreatedDialog(QWidget* anyWidgetInWindow, const QSt
     mono.setPointSize(26);
     mono.setBold(true);
     codeLabel->setFont(mono);
-    codeLabel->setStyleSheet(QStringLiteral("color: %1; background-color: rgba(255, 255, 255, 13); "
-                                            "border-radius: 8px; padding: 10px;")
-                                 .arg(Theme::css(Theme::amber())));
+    pos::restyleTill(codeLabel, "voucherCode");
     cardLayout()->addWidget(codeLabel);
 
-    auto* ok = strongButton(QStringLiteral("OK"), QStringLiteral("voucherCreatedOk"),
-                            Theme::secondary(), card());
+    auto* ok = strongButton(QStringLiteral("OK"), Kit::ButtonVariant::Success,
+                            QStringLiteral("voucherCreatedOk"), card());
     cardLayout()->addWidget(ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -33,7 +33,6 @@ public:
     void reject() override;
 
 private:
-    QString _text(const char* english, const QString& arabic) const;
     void _refreshValue();
     void _redeem();
 

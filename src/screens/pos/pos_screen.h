@@ -6,16 +6,14 @@
 #include <QWidget>
 #include <optional>
 
-#include "cart_table.h"
+#include "cart_panel.h"
 #include "models/addon.h"
 #include "models/customer.h"
 #include "models/item.h"
 
 class AppState;
-class FlowLayout;
 class InnerPages;
 class ProductGrid;
-class QAction;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -23,12 +21,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 
 // The sales screen: the catalogue (search, category strip, product list) beside the cart
-// (order type, barcode field, customer, lines, discount, voucher, totals, payment). Wider
-// than kNarrowUpTo pixels both panels show side by side; otherwise one at a time.
+// (CartPanel: order type, barcode field, customer, lines, discount, voucher, totals,
+// payment). Wider than kNarrowUpTo pixels both panels show side by side; otherwise one at a
+// time.
 //
 // It redraws from AppState on every notification of it and after its own direct writes into
 // the state (customer, cart discount, voucher), which notify nobody.
@@ -45,11 +43,11 @@ public:
 
     bool isWide() const { return _wide; }
     bool isCartViewOpen() const { return _cartViewOpen; }
-    bool isOptionsRowOpen() const { return _optionsOpen; }
+    bool isOptionsRowOpen() const { return _cartPanel->isOptionsRowOpen(); }
     std::optional<qint64> selectedCategory() const { return _selectedCategory; }
     ProductGrid* productGrid() const { return _grid; }
-    CartTable* cartTable() const { return _cartTable; }
-    QLineEdit* barcodeField() const { return _barcode; }
+    CartTable* cartTable() const { return _cartPanel->cartTable(); }
+    QLineEdit* barcodeField() const { return _cartPanel->barcodeField(); }
     QLineEdit* searchField() const { return _search; }
     // The catalogue entries listed now (Algorithm of the product list), in order.
     int shownProductCount() const;
@@ -76,17 +74,14 @@ protected:
 
 private:
     QWidget* _buildCataloguePanel();
-    QWidget* _buildCartPanel();
-    QWidget* _buildCustomerCard();
+    CartPanel* _buildCartPanel();
     QWidget* _buildBottomBar();
     QWidget* _buildCartHeader();
-    QPushButton* _buildOrderTypeButton(const QString& type, const QString& objectName);
-    QLabel* _summaryBadge(const QString& objectName);
 
     void _refresh();
     void _refreshCatalogue(bool arabic);
     void _refreshChips(bool arabic);
-    void _refreshCart(bool arabic);
+    void _refreshBars(bool arabic);
     void _updateItemIndex();
     CartRowFacts _factsOf(qint64 itemId);
     void _applyLayout();
@@ -94,7 +89,6 @@ private:
     void _tapProduct(const Item& item, const QList<Addon>& addons);
     void _longPressProduct(const Item& item);
     void _chooseCategory(std::optional<qint64> id);
-    void _applyVoucher();
     void _pay();
     void _openCheckout();
     // A page over the sales screen titled `title`, showing `body` (the section's placeholder
@@ -106,7 +100,6 @@ private:
     AppState& _state;
     bool _wide = true;
     bool _cartViewOpen = false;
-    bool _optionsOpen = false;
     bool _focusedOnce = false;
     bool _checkingSale = false;  // the pay button's questions are being worked out
     std::optional<qint64> _selectedCategory;
@@ -144,7 +137,7 @@ private:
     QToolButton* _cartBack;
     QWidget* _catalogue;
     QFrame* _divider;
-    QWidget* _cartPanel;
+    CartPanel* _cartPanel;
     QWidget* _bottomBar;
     QLabel* _bottomCount;
     QLabel* _bottomTotal;
@@ -156,42 +149,4 @@ private:
     QHBoxLayout* _chipLayout;
     QList<QPushButton*> _chips;
     ProductGrid* _grid;
-
-    QPushButton* _counterButton;
-    QPushButton* _deliveryButton;
-    QPushButton* _editItems;
-    QPushButton* _closeDay;
-    QLineEdit* _barcode;
-    QFrame* _banner;
-    QLabel* _bannerText;
-    QPushButton* _bannerCancel;
-    QLabel* _customerName;
-    QLabel* _customerPhone;
-    QLabel* _points;
-    QPushButton* _redeem;
-    QToolButton* _unlink;
-    QToolButton* _link;
-    QStackedWidget* _cartArea;
-    CartTable* _cartTable;
-    QLabel* _cartEmpty;
-    QLabel* _discountLabel;
-    QLineEdit* _discountField;
-    QLabel* _voucherLabel;
-    QLineEdit* _voucherField;
-    QAction* _voucherRemove;
-    QLabel* _badgeSubtotal;
-    QLabel* _badgeDiscount;
-    QLabel* _badgeVoucher;
-    QLabel* _badgePromo;
-    QLabel* _badgeTax;
-    // The cart's lines as charged (the pricing engine's prices and totals), which the cart
-    // table shows; taken at each redraw.
-    QList<OrderItem> _chargedLines;
-    QLabel* _total;
-    QPushButton* _options;
-    QPushButton* _cancel;
-    QPushButton* _payButton;
-    QWidget* _optionsRow;
-    QPushButton* _cashbox;
-    QPushButton* _addExpense;
 };

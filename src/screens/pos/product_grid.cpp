@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "pos_ui.h"
+#include "models/money.h"
+#include "widgets/theme.h"
 
 ProductTile::ProductTile(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("productTile"));
@@ -23,7 +24,7 @@ ProductTile::ProductTile(QWidget* parent) : QAbstractButton(parent) {
 void ProductTile::setItem(const Item& item, const QColor& color) {
     const QString details = QStringLiteral("SKU: ") + item.sku + QStringLiteral(" | Barcode: ") +
                             item.barcode.value_or(QStringLiteral("N/A"));
-    const QString price = pos::money(item.price);
+    const QString price = Money::aed(item.price);
     if (item.name == _name && details == _details && price == _price && color == _color) return;
     _name = item.name;
     _details = details;
@@ -65,8 +66,8 @@ void ProductTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(4, 3, -4, -3);
-    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
-    p.setBrush(QColor(255, 255, 255, isDown() ? 40 : (underMouse() ? 24 : 12)));
+    p.setPen(QPen(Theme::ink(22), 1));
+    p.setBrush(Theme::ink(isDown() ? 40 : (underMouse() ? 24 : 12)));
     p.drawRoundedRect(card, 10, 10);
 
     const bool rtl = isRightToLeft();
@@ -94,7 +95,7 @@ void ProductTile::paintEvent(QPaintEvent*) {
     // Names read in their own direction (a Latin name stays Latin on an Arabic screen).
     p.setLayoutDirection(Qt::LayoutDirectionAuto);
     p.setFont(nameFont);
-    p.setPen(Qt::white);
+    p.setPen(Theme::ink());
     const int mid = height() / 2;
     p.drawText(QRect(textX, mid - nfm.height() - 1, textWidth, nfm.height()),
                align | Qt::AlignBottom, nfm.elidedText(_name, Qt::ElideRight, textWidth));
@@ -102,14 +103,14 @@ void ProductTile::paintEvent(QPaintEvent*) {
     small.setPointSizeF(8.5);
     const QFontMetrics sfm(small);
     p.setFont(small);
-    p.setPen(QColor(255, 255, 255, 150));
+    p.setPen(Theme::ink(150));
     p.drawText(QRect(textX, mid + 2, textWidth, sfm.height()), align | Qt::AlignTop,
                sfm.elidedText(_details, Qt::ElideRight, textWidth));
 
     // Amounts read left to right ("7.50 AED") in both languages.
     p.setLayoutDirection(Qt::LeftToRight);
     p.setFont(priceFont);
-    p.setPen(QColor(0x34, 0xD3, 0x99));
+    p.setPen(Theme::mint());
     const QRect priceRect(rtl ? 4 + pad : w - 4 - pad - priceWidth, 0, priceWidth, height());
     p.drawText(priceRect, Qt::AlignVCenter | Qt::AlignHCenter, _price);
 }

@@ -9,8 +9,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "pos_ui.h"
+#include "models/bilingual_text.h"
+#include "models/money.h"
+#include "pos_text.h"
 #include "state/app_state.h"
+#include "widgets/kit.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -36,7 +39,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 35 : 18));
+            p.setBrush(Theme::ink(isDown() ? 35 : 18));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         const bool rtl = isRightToLeft();
@@ -50,7 +53,7 @@ protected:
         const QRect textRect(rtl ? inner.left() + pw + 12 : inner.left(), inner.top(),
                              inner.width() - pw - 12, inner.height());
         const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
-        p.setPen(Qt::white);
+        p.setPen(Theme::ink());
         if (_subtitle.isEmpty()) {
             p.drawText(textRect, align | Qt::AlignVCenter,
                        fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
@@ -61,13 +64,13 @@ protected:
             QFont sf = font();
             sf.setPointSizeF(9);
             p.setFont(sf);
-            p.setPen(QColor(255, 255, 255, 150));
+            p.setPen(Theme::ink(150));
             p.drawText(QRect(textRect.x(), textRect.y() + half + 2, textRect.width(), half),
                        align | Qt::AlignTop, _subtitle);
         }
         p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(pf);
-        p.setPen(QColor(0x34, 0xD3, 0x99));
+        p.setPen(Theme::mint());
         p.drawText(priceRect, Qt::AlignVCenter | Qt::AlignHCenter, _price);
     }
     void enterEvent(QEnterEvent* e) override {
@@ -87,15 +90,13 @@ private:
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 30);"));
-    return line;
+    return pos::look(line, "divider");
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return pos::label(text, QStringLiteral("optionHeading"),
-                      QStringLiteral("color: rgba(255, 255, 255, 150); font-weight: bold; "
-                                     "font-size: 10pt; padding-top: 6px;"),
-                      parent);
+    return pos::look(
+        Kit::label(text, Kit::TextRole::Plain, QStringLiteral("optionHeading"), parent),
+        "optionHeading");
 }
 
 }  // namespace
@@ -108,11 +109,11 @@ ProductOptionDialog::ProductOptionDialog(AppState& state, QWidget* anyWidgetInWi
                                          const Item& item, const QList<Addon>& addons)
     : CardDialog(anyWidgetInWindow, true, 420) {
     setObjectName(QStringLiteral("optionDialog"));
-    const bool ar = pos::arabic(state);
-    const auto tr = [ar](const char* en, const char* arText) {
-        return ar ? QString::fromUtf8(arText) : QString::fromUtf8(en);
-    };
-    cardLayout()->addWidget(pos::title(tr("Select Product Option", "اختر خيار المنتج"), card()));
+    auto* title = Kit::label(Kit::pick(state, QStringLiteral("Select Product Option"),
+                                       QStringLiteral("اختر خيار المنتج")),
+                             Kit::TextRole::Heading, QStringLiteral("dialogTitle"), card());
+    title->setWordWrap(true);
+    cardLayout()->addWidget(title);
 
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
@@ -127,29 +128,39 @@ ProductOptionDialog::ProductOptionDialog(AppState& state, QWidget* anyWidgetInWi
 
     auto* standard = new OptionRow(
         QStringLiteral("optionStandard"),
-        (ar ? QStringLiteral("الوحدة القياسية (") : QStringLiteral("Standard Unit (")) + item.unit +
-            u')',
-        QString(), pos::money(item.price), rows);
+        Kit::pick(state, QStringLiteral("Standard Unit ("), QStringLiteral("الوحدة القياسية (")) +
+            item.unit + u')',
+        QString(), Money::aed(item.price), rows);
     connect(standard, &QAbstractButton::clicked, this, [add, item] { add(item, std::nullopt); });
     column->addWidget(standard);
     column->addWidget(divider(rows));
 
     const bool hasSizes = item.price_small || item.price_medium || item.price_large;
     if (hasSizes) {
-        column->addWidget(heading(tr("Available Sizes", "الأحجام المتاحة"), rows));
+        column->addWidget(heading(
+            Kit::pick(state, QStringLiteral("Available Sizes"), QStringLiteral("الأحجام المتاحة")),
+            rows));
         const struct {
             const std::optional<double>& price;
             Size size;
             const char* name;
-            const char* en;
-            const char* ar;
-        } sizes[] = {{item.price_small, Size::Small, "optionSmall", "Small", "صغير"},
-                     {item.price_medium, Size::Medium, "optionMedium", "Medium", "متوسط"},
-                     {item.price_large, Size::Large, "optionLarge", "Large", "كبير"}};
+            BilingualText text;
+        } sizes[] = {{item.price_small,
+                      Size::Small,
+                      "optionSmall",
+                      {QStringLiteral("Small"), QStringLiteral("صغير")}},
+                     {item.price_medium,
+                      Size::Medium,
+                      "optionMedium",
+                      {QStringLiteral("Medium"), QStringLiteral("متوسط")}},
+                     {item.price_large,
+                      Size::Large,
+                      "optionLarge",
+                      {QStringLiteral("Large"), QStringLiteral("كبير")}}};
         for (const auto& s : sizes) {
             if (!s.price) continue;
-            auto* row = new OptionRow(QString::fromLatin1(s.name), tr(s.en, s.ar), QString(),
-                                      pos::money(*s.price), rows);
+            auto* row = new OptionRow(QString::fromLatin1(s.name), s.text.in(state.language()),
+                                      QString(), Money::aed(*s.price), rows);
             const Item variant = sizeVariant(item, s.size);
             connect(row, &QAbstractButton::clicked, this,
                     [add, variant] { add(variant, std::nullopt); });
@@ -162,12 +173,14 @@ ProductOptionDialog::ProductOptionDialog(AppState& state, QWidget* anyWidgetInWi
     for (const ProductPacking& p : state.itemPackings)
         if (item.id && p.item_id == *item.id) packings << p;
     if (!packings.isEmpty()) {
-        column->addWidget(heading(tr("Available Packings", "التعبئة المتوفرة"), rows));
+        column->addWidget(heading(Kit::pick(state, QStringLiteral("Available Packings"),
+                                            QStringLiteral("التعبئة المتوفرة")),
+                                  rows));
         for (int i = 0; i < packings.size(); ++i) {
             const ProductPacking& p = packings.at(i);
             auto* row = new OptionRow(QStringLiteral("optionPacking_%1").arg(i), p.name,
                                       pos::decimalText(p.pcs_in_packing) + QStringLiteral(" pcs"),
-                                      pos::money(p.price), rows);
+                                      Money::aed(p.price), rows);
             connect(row, &QAbstractButton::clicked, this, [add, item, p] { add(item, p); });
             column->addWidget(row);
         }
@@ -185,8 +198,9 @@ ProductOptionDialog::ProductOptionDialog(AppState& state, QWidget* anyWidgetInWi
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel =
-        pos::button(tr("Cancel", "إلغاء"), QStringLiteral("optionCancel"), QColor(), card());
+    auto* cancel = pos::untabbed(
+        Kit::button(Kit::pick(state, QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
+                    Kit::ButtonVariant::Plain, QStringLiteral("optionCancel"), card()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     cardLayout()->addLayout(actions);

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 
 #include "widgets/card_dialog.h"
 
 class AppState;
+class BusyButton;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 // Creates the catalogue item of a scanned code that matched nothing, stores it and puts it
 // into the cart. It closes only through its buttons; `onClosed` runs when it has closed
@@ -25,7 +26,7 @@ public:
     static QString skuFor(const QString& code);
 
 private:
-    void _save();
+    QFuture<void> _save();
 
     AppState& _state;
     QString _code;
@@ -36,6 +37,5 @@ private:
     QComboBox* _unit;
     QComboBox* _category;
     QCheckBox* _weighed;
-    QPushButton* _saveButton;
-    bool _saving = false;
+    BusyButton* _saveButton;
 };

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include "pos_text.h"
+
 VirtualList::VirtualList(int rowHeight, Factory make, Binder bind, QWidget* parent)
     : QAbstractScrollArea(parent),
       _rowHeight(qMax(1, rowHeight)),
@@ -13,12 +15,11 @@ VirtualList::VirtualList(int rowHeight, Factory make, Binder bind, QWidget* pare
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(_rowHeight / 2);
     _empty->setObjectName(QStringLiteral("virtualListEmpty"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
-    _empty->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 120); font-size: 13pt;"));
+    pos::restyleTill(_empty, "listEmpty");
     _empty->hide();
 }
 

@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "virtual_list.h"
+#include "widgets/bidi.h"
 #include "widgets/busy_button.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
@@ -66,14 +67,18 @@ protected:
         p.setPen(Theme::ink());
         const QFontMetrics nfm(nf);
         p.drawText(QRect(inner.x(), inner.y(), inner.width(), inner.height() / 2),
-                   align | Qt::AlignBottom, nfm.elidedText(text(), Qt::ElideRight, inner.width()));
+                   align | Qt::AlignBottom,
+                   Bidi::isolateRuns(nfm.elidedText(text(), Qt::ElideRight, inner.width()),
+                                     layoutDirection()));
         QFont sf = font();
         sf.setPointSizeF(9);
         p.setFont(sf);
         p.setPen(Theme::ink(150));
-        p.drawText(QRect(inner.x(), inner.center().y() + 2, inner.width(), inner.height() / 2),
-                   align | Qt::AlignTop,
-                   QFontMetrics(sf).elidedText(_details, Qt::ElideRight, inner.width()));
+        p.drawText(
+            QRect(inner.x(), inner.center().y() + 2, inner.width(), inner.height() / 2),
+            align | Qt::AlignTop,
+            Bidi::isolateRuns(QFontMetrics(sf).elidedText(_details, Qt::ElideRight, inner.width()),
+                              layoutDirection()));
     }
     void enterEvent(QEnterEvent* e) override {
         update();

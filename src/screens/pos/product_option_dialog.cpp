@@ -13,6 +13,7 @@
 #include "models/money.h"
 #include "pos_text.h"
 #include "state/app_state.h"
+#include "widgets/bidi.h"
 #include "widgets/kit.h"
 #include "widgets/theme.h"
 
@@ -56,17 +57,19 @@ protected:
         p.setPen(Theme::ink());
         if (_subtitle.isEmpty()) {
             p.drawText(textRect, align | Qt::AlignVCenter,
-                       fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+                       Bidi::isolateRuns(
+                           fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()),
+                           layoutDirection()));
         } else {
             const int half = textRect.height() / 2;
             p.drawText(QRect(textRect.x(), textRect.y(), textRect.width(), half),
-                       align | Qt::AlignBottom, text());
+                       align | Qt::AlignBottom, Bidi::isolateRuns(text(), layoutDirection()));
             QFont sf = font();
             sf.setPointSizeF(9);
             p.setFont(sf);
             p.setPen(Theme::ink(150));
             p.drawText(QRect(textRect.x(), textRect.y() + half + 2, textRect.width(), half),
-                       align | Qt::AlignTop, _subtitle);
+                       align | Qt::AlignTop, Bidi::isolateRuns(_subtitle, layoutDirection()));
         }
         p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(pf);

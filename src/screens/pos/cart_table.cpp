@@ -70,10 +70,12 @@ public:
         nameColumn->addWidget(name, 1);
         nameColumn->addWidget(addons);
 
-        barcode = pos::look(new QLabel(this), "code");
-        barcode->setObjectName(QStringLiteral("cartRowBarcode"));
-        unit = pos::look(new QLabel(this), "dim");
-        unit->setObjectName(QStringLiteral("cartRowUnit"));
+        barcode = pos::look(
+            Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("cartRowBarcode"), this),
+            "code");
+        unit = pos::look(
+            Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("cartRowUnit"), this),
+            "dim");
         price = editableValue(QStringLiteral("cartRowPrice"), this);
 
         auto* qtyCell = new QWidget(this);
@@ -96,9 +98,7 @@ public:
         qtyRow->addStretch();
 
         discount = editableValue(QStringLiteral("cartRowDiscount"), this);
-        total = new QLabel(this);
-        total->setObjectName(QStringLiteral("cartRowTotal"));
-        Kit::setTextRole(total, Kit::TextRole::Bold);
+        total = Kit::label(QString(), Kit::TextRole::Bold, QStringLiteral("cartRowTotal"), this);
         Kit::setTone(total, Kit::Tone::Mint);
         remove = new QToolButton(this);
         remove->setObjectName(QStringLiteral("cartRowDelete"));
@@ -169,8 +169,9 @@ CartTable::CartTable(Source source, Source charged, FactsOf factsOf, QWidget* pa
     headerRow->setSpacing(6);
     QList<QWidget*> cells;
     for (int i = 0; i < 8; ++i) {
-        auto* l = pos::look(new QLabel(_header), "columnHeading");
-        l->setObjectName(QStringLiteral("cartHeader_%1").arg(i));
+        auto* l = pos::look(Kit::label(QString(), Kit::TextRole::Plain,
+                                       QStringLiteral("cartHeader_%1").arg(i), _header),
+                            "columnHeading");
         if (i == 4) l->setAlignment(Qt::AlignCenter);
         _headerLabels << l;
         cells << l;

@@ -360,7 +360,6 @@ void CheckoutDialog::_refresh() {
     _errorLabel->setVisible(!_error.isEmpty());
 
     _preview->setText(_state.generateReceiptText(previewOrder(), 9999));
-    if (isVisible()) Theme::alignLabelsToStart(card());
 }
 
 void CheckoutDialog::_setError(const QString& text) {

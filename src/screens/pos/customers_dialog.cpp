@@ -252,7 +252,6 @@ void CustomersDialog::_showMode(bool creating) {
         _refreshList();
         _search->setFocus();
     }
-    if (isVisible()) Theme::alignLabelsToStart(card());
 }
 
 void CustomersDialog::_refreshList() {

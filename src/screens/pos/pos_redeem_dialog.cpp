@@ -14,6 +14,7 @@
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/busy_button.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
@@ -93,10 +94,10 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
             QStringLiteral(" points = 1 AED"),
         QStringLiteral("redeemRate"), card()));
 
-    auto* label = new QLabel(
-        Kit::pick(_arabic, QStringLiteral("Points to Redeem"), QStringLiteral("النقاط للاسترداد")),
-        card());
-    pos::restyleTill(label, "field");
+    auto* label = pos::look(Kit::label(Kit::pick(_arabic, QStringLiteral("Points to Redeem"),
+                                                 QStringLiteral("النقاط للاسترداد")),
+                                       Kit::TextRole::Plain, QString(), card()),
+                            "field");
     cardLayout()->addWidget(label);
     _points->setObjectName(QStringLiteral("redeemPoints"));
     _points->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -112,10 +113,12 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
     auto* cancel = new QPushButton(
         Kit::pick(_arabic, QStringLiteral("Cancel"), QStringLiteral("إلغاء")), card());
     cancel->setObjectName(QStringLiteral("redeemCancel"));
-    _redeemButton =
-        strongButton(Kit::pick(_arabic, QStringLiteral("Redeem && Create Voucher"),
-                               QStringLiteral("استرداد وقسيمة")),
-                     Kit::ButtonVariant::Primary, QStringLiteral("redeemConfirm"), card());
+    // One press spends the points once: the button waits for the outcome.
+    _redeemButton = pos::look(
+        new BusyButton(Kit::pick(_arabic, QStringLiteral("Redeem & Create Voucher"),
+                                 QStringLiteral("استرداد وقسيمة")),
+                       Kit::ButtonVariant::Primary, QStringLiteral("redeemConfirm"), card()),
+        "strong");
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(_redeemButton);
@@ -123,12 +126,12 @@ RedeemDialog::RedeemDialog(QWidget* screen, AppState& state, const Customer& cus
 
     connect(_points, &QLineEdit::textChanged, this, &RedeemDialog::_refreshValue);
     connect(cancel, &QPushButton::clicked, this, &RedeemDialog::reject);
-    connect(_redeemButton, &QPushButton::clicked, this, &RedeemDialog::_redeem);
+    _redeemButton->setAction([this] { return _redeem(); });
 }
 
 void RedeemDialog::reject() {
     // A redemption under way decides itself whether the dialog closes.
-    if (_redeeming) return;
+    if (_redeemButton->isBusy()) return;
     CardDialog::reject();
 }
 
@@ -139,50 +142,44 @@ void RedeemDialog::_refreshValue() {
         QStringLiteral(" AED ") + StringFormatter::twoDecimals(value));
 }
 
-void RedeemDialog::_redeem() {
-    if (_redeeming) return;
+QFuture<void> RedeemDialog::_redeem() {
     const double points = pos::parseNumberOr(_points->text(), 0.0);
     const double value = voucherValueFor(points, _state.config);
     if (points <= 0 || points > _customer.loyalty_points) {
         MessageBar::show(this, Kit::pick(_arabic, kInvalidPoints, kInvalidPointsAr));
-        return;
+        return {};
     }
 
-    // One press spends the points once: the button waits for the outcome.
-    _redeeming = true;
-    _redeemButton->setEnabled(false);
-    onFinished(_state.redeemLoyaltyPoints(_customer, points, value), this,
-               [this, points, value](QFuture<QString> f) {
-                   _redeeming = false;
-                   _redeemButton->setEnabled(true);
-                   QString code;
-                   try {
-                       code = f.result();
-                   } catch (const AppError& e) {
-                       // The store refuses points the customer no longer holds (spent meanwhile).
-                       const bool refused = e.message() == kInvalidPoints;
-                       MessageBar::show(
-                           this, refused ? Kit::pick(_arabic, kInvalidPoints, kInvalidPointsAr)
-                                         : e.message());
-                       return;
-                   } catch (const std::exception& e) {
-                       MessageBar::show(this, QString::fromUtf8(e.what()));
-                       return;
-                   }
-                   _state.simulatePrintVoucher(code, _customer.name, value, points);
-                   if (!_screen) {
-                       done(QDialog::Accepted);
-                       return;
-                   }
-                   // Once the sales screen has been drawn with the remaining points.
-                   QPointer<RedeemDialog> self(this);
-                   QWidget* screen = _screen;
-                   const bool arabic = _arabic;
-                   QTimer::singleShot(0, screen, [self, screen, code, value, arabic] {
-                       if (self) self->done(QDialog::Accepted);
-                       (new VoucherCreatedDialog(screen, code, value, arabic))->open();
-                   });
-               });
+    const QFuture<QString> redeemed = _state.redeemLoyaltyPoints(_customer, points, value);
+    onFinished(redeemed, this, [this, points, value](QFuture<QString> f) {
+        QString code;
+        try {
+            code = f.result();
+        } catch (const AppError& e) {
+            // The store refuses points the customer no longer holds (spent meanwhile).
+            const bool refused = e.message() == kInvalidPoints;
+            MessageBar::show(
+                this, refused ? Kit::pick(_arabic, kInvalidPoints, kInvalidPointsAr) : e.message());
+            return;
+        } catch (const std::exception& e) {
+            MessageBar::show(this, QString::fromUtf8(e.what()));
+            return;
+        }
+        _state.simulatePrintVoucher(code, _customer.name, value, points);
+        if (!_screen) {
+            done(QDialog::Accepted);
+            return;
+        }
+        // Once the sales screen has been drawn with the remaining points.
+        QPointer<RedeemDialog> self(this);
+        QWidget* screen = _screen;
+        const bool arabic = _arabic;
+        QTimer::singleShot(0, screen, [self, screen, code, value, arabic] {
+            if (self) self->done(QDialog::Accepted);
+            (new VoucherCreatedDialog(screen, code, value, arabic))->open();
+        });
+    });
+    return QFuture<void>(redeemed);
 }
 
 VoucherCreatedDialog::VoucherCreatedDialog(QWidget* anyWidgetInWindow, const QString& code,

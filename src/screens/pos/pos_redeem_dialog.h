@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "widgets/card_dialog.h"
 
 class AppState;
+class BusyButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,17 +36,16 @@ public:
 
 private:
     void _refreshValue();
-    void _redeem();
+    QFuture<void> _redeem();
 
     AppState& _state;
     const Customer _customer;
     const bool _arabic;
     QPointer<QWidget> _screen;
-    bool _redeeming = false;
 
     QLineEdit* _points;
     QLabel* _value;
-    QPushButton* _redeemButton;
+    BusyButton* _redeemButton;
 };
 
 // "Voucher Created!": the value and the code, which can be selected and copied.

@@ -335,18 +335,12 @@ QWidget* PosScreen::openPage() const {
 void PosScreen::_refresh() {
     const bool ar = _state.language() == u"ar";
     const Qt::LayoutDirection direction = Localization::getDirection(_state.language());
-    const bool turned = direction != _direction || !property("drawn").toBool();
     if (direction != layoutDirection()) setLayoutDirection(direction);
-    _direction = direction;
     _updateItemIndex();
     _refreshCatalogue(ar);
     if (_state.cart.isEmpty()) _knownItems.clear();
     _cartPanel->refresh(ar);
     _refreshBars(ar);
-    if (turned) {
-        setProperty("drawn", true);
-        Theme::alignLabelsToStart(this);
-    }
 }
 
 void PosScreen::_refreshChips(bool ar) {

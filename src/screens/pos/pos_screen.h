@@ -103,7 +103,6 @@ private:
     bool _focusedOnce = false;
     bool _checkingSale = false;  // the pay button's questions are being worked out
     std::optional<qint64> _selectedCategory;
-    Qt::LayoutDirection _direction = Qt::LeftToRight;
 
     // What the product list shows: search results, or these indexes into AppState::items.
     bool _shownSearch = false;

@@ -71,6 +71,16 @@ const char* roleName(TextRole role) {
             return "tag";
         case TextRole::Fine:
             return "fine";
+        case TextRole::Brand:
+            return "brand";
+        case TextRole::Display:
+            return "display";
+        case TextRole::Tagline:
+            return "tagline";
+        case TextRole::Prompt:
+            return "prompt";
+        case TextRole::FieldTitle:
+            return "fieldTitle";
     }
     return "plain";
 }
@@ -93,6 +103,10 @@ const char* variantName(ButtonVariant variant) {
             return "orange";
         case ButtonVariant::Filter:
             return "filter";
+        case ButtonVariant::Glass:
+            return "glass";
+        case ButtonVariant::Launch:
+            return "launch";
     }
     return "secondary";
 }
@@ -111,6 +125,10 @@ const char* sizeName(ButtonSize size) {
             return "block";
         case ButtonSize::Compact:
             return "compact";
+        case ButtonSize::Step:
+            return "step";
+        case ButtonSize::Tall:
+            return "tall";
     }
     return "";
 }
@@ -175,6 +193,14 @@ const char* cardName(CardKind kind) {
             return "section";
         case CardKind::Header:
             return "header";
+        case CardKind::Group:
+            return "group";
+        case CardKind::Figure:
+            return "figure";
+        case CardKind::Photo:
+            return "photo";
+        case CardKind::Row:
+            return "row";
     }
     return "tile";
 }
@@ -262,9 +288,9 @@ void alignToReadingDirection(QLabel* label) {
 }
 
 const char* toneName(Tone tone) {
-    static const char* const kNames[] = {"",     "positive", "negative", "warning",
-                                         "info", "violet",   "orange",   "yellow",
-                                         "dim",  "green",    "red",      "mint"};
+    static const char* const kNames[] = {"",       "positive", "negative", "warning", "info",
+                                         "violet", "orange",   "yellow",   "dim",     "green",
+                                         "red",    "mint",     "amber",    "cyan"};
     return kNames[static_cast<int>(tone)];
 }
 
@@ -353,6 +379,24 @@ QLabel* badge(const QString& text, Tone tone, const QString& objectName, QWidget
     repolish(l);
     alignToReadingDirection(l);
     return l;
+}
+
+QLabel* pill(const QString& text, Tone tone, const QString& objectName, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!objectName.isEmpty()) l->setObjectName(objectName);
+    l->setProperty("pill", true);
+    setTone(l, tone);
+    repolish(l);
+    alignToReadingDirection(l);
+    return l;
+}
+
+QFrame* divider(DividerKind kind, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(kind == DividerKind::Danger ? 2 : 1);
+    restyle(line, "divider",
+            kind == DividerKind::Danger ? QStringLiteral("danger") : QStringLiteral("bright"));
+    return line;
 }
 
 QFrame* card(CardKind kind, Tone tone, const QString& objectName, QWidget* parent) {

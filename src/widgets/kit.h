@@ -46,6 +46,11 @@ enum class TextRole {
     Failure,       // why the system could not start (12 pt, light red)
     Tag,           // a short solid tag beside a name, a key column's "PK" (8.5 pt, bold)
     Fine,          // the smallest print: a column's type under its name (8.5 pt, dimmed)
+    Brand,         // the shop's or the product's name on a full-window page (30 pt, bold)
+    Display,       // the title of the sign-in (24 pt, bold)
+    Tagline,       // the line under a brand (13 pt, slightly dimmed)
+    Prompt,        // what a full-window page asks for, under its title (12 pt, dimmed)
+    FieldTitle,    // the label above a field of the set-up wizard (13 pt, dimmed)
 };
 
 // How a button reads; the theme styles each by the button's "variant" property.
@@ -58,6 +63,8 @@ enum class ButtonVariant {
     Success,    // green: money taken (Pay, Finalize, Close Delivery)
     Orange,     // orange: the till's expense and delivery actions
     Filter,     // outlined, showing a list's filter and opening it (a period)
+    Glass,      // a translucent round button over a backdrop (the sign-in's language switch)
+    Launch,     // cyan with dark text: the action that starts the system (the set-up's end)
 };
 
 // How big a button is; the theme sizes each by the button's "buttonSize" property.
@@ -68,6 +75,8 @@ enum class ButtonSize {
     Wide,     // the one action of a till dialog
     Block,    // a full-width button of a side bar
     Compact,  // a small frameless button over a list (scroll to its end)
+    Step,     // the set-up wizard's Back, Next and finish (12 pt; the filled ones rounder)
+    Tall,     // a button beside one of the set-up wizard's fields, as tall as the field
 };
 void setButtonSize(QAbstractButton* button, ButtonSize size);
 
@@ -86,6 +95,8 @@ enum class Tone {
     Green,  // the theme's green: a payment method, an amount to collect
     Red,    // the theme's red: a cancelled invoice
     Mint,   // the till's light green of totals
+    Amber,  // the theme's amber: something still to do (a PIN not set)
+    Cyan,   // the set-up's accent
 };
 // Colours a label's text, a badge, a chip or a card frame in the tone.
 void setTone(QWidget* widget, Tone tone);
@@ -141,6 +152,10 @@ enum class CardKind {
     Choice,   // a list entry one chooses (a button): light, blue while chosen
     Section,  // a framed section of a tool's page: light, with a faint border
     Header,   // a card's own header that opens it (a button): no box of its own, lit on hover
+    Group,    // a group of a form under its heading: the panel colour with a faint border
+    Figure,   // a light box around a figure and its caption (a shift's tiles)
+    Photo,    // a light frame around a picture (the logo's preview)
+    Row,      // a light row of a short list edited in place (the set-up's users)
 };
 QFrame* card(CardKind kind, Tone tone = Tone::None, const QString& objectName = {},
              QWidget* parent = nullptr);
@@ -156,6 +171,18 @@ enum class MeterKind {
     Step,     // the step under way: green, thin
 };
 void setMeterKind(QWidget* bar, MeterKind kind);
+
+// A state shown as a rounded pill: bold text in its tone on a light wash (whether a shift is
+// open).
+QLabel* pill(const QString& text, Tone tone, const QString& objectName = {},
+             QWidget* parent = nullptr);
+
+// The other lines: over a coloured backdrop, and before the actions that erase.
+enum class DividerKind {
+    Bright,  // 1 px, a little brighter than the thin line
+    Danger,  // 2 px, red
+};
+QFrame* divider(DividerKind kind, QWidget* parent = nullptr);
 
 // An amount in large type; its colour is a tone (None: white).
 enum class AmountSize {

@@ -48,6 +48,21 @@ QColor mint() {
 QColor amberLight() {
     return QColor(0xFB, 0xBF, 0x24);
 }
+QColor info() {
+    return QColor(0x60, 0xA5, 0xFA);
+}
+QColor positive() {
+    return QColor(0x2E, 0xCC, 0x71);
+}
+QColor inactive() {
+    return QColor(0x94, 0xA3, 0xB8);
+}
+QColor pending() {
+    return QColor(0x64, 0x74, 0x8B);
+}
+QColor popup() {
+    return QColor(0x26, 0x32, 0x38);
+}
 QColor ink(int alpha) {
     return QColor(255, 255, 255, alpha);
 }
@@ -72,6 +87,18 @@ QColor logInk(LogInk kind) {
             return QColor(0xF8, 0x71, 0x71);
     }
     return ink();
+}
+
+QLinearGradient backdrop(Backdrop kind, const QRectF& rect) {
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    if (kind == Backdrop::SignIn) {
+        g.setColorAt(0, QColor(0x1E, 0x3A, 0x8A));
+        g.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    } else {
+        g.setColorAt(0, QColor(0x11, 0x18, 0x27));
+        g.setColorAt(1, QColor(0x1E, 0x1B, 0x4B));
+    }
+    return g;
 }
 
 QString css(const QColor& c) {
@@ -291,10 +318,58 @@ QPushButton[pinKey="digit"][pinPad="signIn"], QPushButton[pinKey="strong"][pinPa
 }
 QLabel[pinKey="error"] { color: %2; font-size: 12pt; }
 )")
-        .arg(css(primary()), css(error()), light, css(secondary()), css(amber()),
-             css(amber().lighter(115)), css(secondary().lighter(115)), css(orange()),
-             css(orange().lighter(115)), css(background()), css(surface()))
-        .arg(css(primary().lighter(115)));
+               .arg(css(primary()), css(error()), light, css(secondary()), css(amber()),
+                    css(amber().lighter(115)), css(secondary().lighter(115)), css(orange()),
+                    css(orange().lighter(115)), css(background()), css(surface()))
+               .arg(css(primary().lighter(115))) +
+           QStringLiteral(R"(
+QLabel[textRole="brand"] { font-size: 30pt; font-weight: bold; }
+QLabel[textRole="display"] { font-size: 24pt; font-weight: bold; }
+QLabel[textRole="tagline"] { font-size: 13pt; color: rgba(255, 255, 255, 200); }
+QLabel[textRole="prompt"] { font-size: 12pt; color: rgba(255, 255, 255, 160); }
+QLabel[textRole="fieldTitle"] { font-size: 13pt; color: rgba(255, 255, 255, 170); }
+QLabel[tone="cyan"] { color: %1; }
+QLabel[tone="amber"] { color: %2; }
+QLabel[pill="true"] {
+    padding: 4px 12px; border-radius: 12px; background-color: rgba(255, 255, 255, 15);
+    font-weight: bold;
+}
+
+QPushButton[variant="glass"] {
+    background: rgba(255, 255, 255, 25);
+    border: 1px solid rgba(255, 255, 255, 60);
+    border-radius: 18px;
+    padding: 8px 18px;
+}
+QPushButton[variant="glass"]:hover { background: rgba(255, 255, 255, 40); }
+QPushButton[variant="launch"] { background-color: %1; color: %3; font-weight: bold; }
+QPushButton[variant="launch"]:hover { background-color: %4; }
+QPushButton[buttonSize="step"] { font-size: 12pt; padding: 12px 24px; }
+QPushButton[buttonSize="step"][variant="primary"], QPushButton[buttonSize="step"][variant="launch"] {
+    border-radius: 10px;
+}
+QPushButton[buttonSize="step"][variant="primary"]:hover { background-color: %5; }
+QPushButton[buttonSize="tall"] { font-size: 12pt; padding: 10px 16px; }
+
+[card="group"] { background-color: %6; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
+[card="figure"] {
+    background-color: rgba(255, 255, 255, 10); border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px;
+}
+[card="photo"] {
+    background-color: rgba(255, 255, 255, 10); border: 1px solid rgba(255, 255, 255, 40); border-radius: 8px;
+}
+[card="row"] { background-color: rgba(255, 255, 255, 10); border-radius: 12px; }
+QFrame[divider="bright"] { background-color: rgba(255, 255, 255, 40); border: none; }
+QFrame[divider="danger"] { background-color: %7; border: none; }
+
+QLabel[avatar="owner"] { border: 2px solid %1; border-radius: 22px; }
+QLabel[avatar="member"] { background-color: rgba(255, 255, 255, 25); border-radius: 22px; }
+QFrame[stepLine="done"] { background-color: %8; }
+QFrame[stepLine="later"] { background-color: %9; }
+)")
+               .arg(css(cyan()), css(amber()), QStringLiteral("#0B1120"), css(cyan().lighter(112)),
+                    css(primary().lighter(112)), css(surface()), css(error()), css(violet()),
+                    css(pending()));
 }
 
 // The till's own pieces (screens/pos), by the "till" property they set; after the kit's rules,
@@ -539,8 +614,6 @@ QLabel#logoPreview {
     border: 1px solid rgba(255, 255, 255, 40);
     border-radius: 8px;
 }
-QLabel#shiftCardSales { color: #60A5FA; }
-QLabel#shiftChip { padding: 4px 12px; border-radius: 12px; background-color: rgba(255, 255, 255, 15); }
 )")
                .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
                     css(error().lighter(115)), css(secondary())) +

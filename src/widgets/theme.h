@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLinearGradient>
 #include <QString>
 
 class QApplication;
@@ -22,6 +23,12 @@ QColor orange();
 QColor dimmedText();  // white at 60 %
 QColor mint();        // the till's light green of prices and totals
 QColor amberLight();  // the till's light amber of an applied voucher and an edited invoice
+QColor info();        // light blue: the info tone, an edit action's mark
+QColor positive();    // green: the positive tone, what is open or settled
+QColor inactive();    // grey-blue: what is closed or over
+QColor pending();     // slate: a step not reached yet
+// The card of the small dialogs and lists that pop over a screen (the supervisor PIN check).
+QColor popup();
 // The text colour (white) at an opacity (0-255): lines, tracks, washes and dimmed icons that
 // painting code draws.
 QColor ink(int alpha = 255);
@@ -34,6 +41,14 @@ QColor paperInk();
 // each level (errors light red, warnings yellow, the rest near white).
 enum class LogInk { Time, Info, Warning, Error };
 QColor logInk(LogInk kind);
+
+// The diagonal gradients full-window pages are painted with, from the top-left of `rect` to
+// its bottom-right.
+enum class Backdrop {
+    SignIn,  // the sign-in's brand panel: blue
+    Setup,   // the set-up wizard's introduction: night blue to indigo
+};
+QLinearGradient backdrop(Backdrop kind, const QRectF& rect);
 
 // Fusion style (drawing item texts through Bidi::Style), dark palette, style sheet, en-US
 // locale, and the "Outfit" family when its font files are found in `fontDir` (else the

@@ -1,5 +1,6 @@
 #include "pin_verify_dialog.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QPromise>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 
 #include "platform/password_hash.h"
 #include "state/future_utils.h"
+#include "widgets/kit.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
 
@@ -17,14 +19,13 @@ const QString kDenied = QStringLiteral("Access Denied: Manager or Admin PIN requ
 }  // namespace
 
 PinVerifyDialog::PinVerifyDialog(const QString& title, QWidget* anyWidgetInWindow)
-    : CardDialog(anyWidgetInWindow, false, 340, QColor(0x26, 0x32, 0x38), 16),
+    : CardDialog(anyWidgetInWindow, false, 340, Theme::popup(), 16),
       _pad(new PinPad(PinPad::Style::Supervisor, Theme::error(), card())) {
     setObjectName(QStringLiteral("PinVerifyDialog"));
-    auto* heading = new QLabel(title, card());
-    heading->setObjectName(QStringLiteral("pinVerifyTitle"));
+    auto* heading =
+        Kit::label(title, Kit::TextRole::Subheading, QStringLiteral("pinVerifyTitle"), card());
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     cardLayout()->addWidget(heading);
     cardLayout()->addSpacing(4);
     cardLayout()->addWidget(_pad);
@@ -41,8 +42,11 @@ void PinVerifyDialog::_verifyPin(const QString& entry, quint64 generation) {
         SupervisorCheck result = SupervisorCheck::NoMatch;
         try {
             result = finished.result();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // A store that cannot be read accepts nobody.
+            qWarning().noquote() << "Supervisor PIN check failed: " + Kit::errorText(e);
+        } catch (...) {
+            qWarning() << "Supervisor PIN check failed";
         }
         switch (result) {
             case SupervisorCheck::Accepted:

@@ -37,7 +37,6 @@ const QString kFlat = QStringLiteral("flat_category_discount");
 const QString kBogoFree = QStringLiteral("BOGO_FREE");
 const QString kBogoHalf = QStringLiteral("BOGO_HALF");
 const QString kPackage = QStringLiteral("CATEGORY_PACKAGE");
-const QColor kAmber(0xF5, 0x9E, 0x0B);
 
 // Texts written exactly in the form the pricing engine compares.
 bool isDateText(const QString& text) {
@@ -105,7 +104,7 @@ QWidget* PricingRulesScreen::_buildCustomerGroupTab() {
                            QStringLiteral("قواعد أسعار فئات العملاء"), Kit::TextRole::Heading),
         1);
     auto* add = Kit::button(QString(), Kit::ButtonVariant::Primary, QStringLiteral("addGroupRule"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showAddGroupRuleDialog(std::nullopt); });
     connect(&_state, &AppState::changed, add, [this, add] {
         Kit::setButtonText(
@@ -127,7 +126,7 @@ QWidget* PricingRulesScreen::_buildCustomerGroupTab() {
     actions.kind = TableColumn::Kind::Actions;
     actions.width = 2 * DataTable::kActionSize + 16;
     actions.actions = {
-        {Icon::Edit, QStringLiteral("Edit"), QColor(0x60, 0xA5, 0xFA),
+        {Icon::Edit, QStringLiteral("Edit"), Theme::info(),
          [this](int r) { _showAddGroupRuleDialog(_groupRules.at(r)); }},
         {Icon::Bin, QStringLiteral("Delete"), Theme::error(),
          [this](int r) {
@@ -148,7 +147,7 @@ QWidget* PricingRulesScreen::_buildPromotionsTab() {
                            QStringLiteral("حملات التخفيضات النشطة"), Kit::TextRole::Heading),
         1);
     auto* add = Kit::button(QString(), Kit::ButtonVariant::Primary, QStringLiteral("addPromotion"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showAddPromoDialog(std::nullopt); });
     auto label = [this, add] {
         Kit::setButtonText(add,
@@ -173,12 +172,12 @@ QWidget* PricingRulesScreen::_buildPromotionsTab() {
                    : QString();
     });
     badge.bold = true;
-    badge.color = [](int) { return kAmber; };
+    badge.color = [](int) { return Theme::amber(); };
     TableColumn actions;
     actions.kind = TableColumn::Kind::Actions;
     actions.width = 2 * DataTable::kActionSize + 16;
     actions.actions = {
-        {Icon::Edit, QStringLiteral("Edit"), QColor(0x60, 0xA5, 0xFA),
+        {Icon::Edit, QStringLiteral("Edit"), Theme::info(),
          [this](int r) { _showAddPromoDialog(_promotions.at(r)); }},
         {Icon::Bin, QStringLiteral("Delete"), Theme::error(),
          [this](int r) {
@@ -598,11 +597,8 @@ FormDialog* PricingRulesScreen::_showAddPromoDialog(const std::optional<PromoCam
     for (QWidget* w : std::initializer_list<QWidget*>{category, packageQty, packagePrice}) {
         packageColumn->addWidget(w);
     }
-    auto* divider = new QFrame;
-    divider->setObjectName(QStringLiteral("sectionDivider"));
-    divider->setFixedHeight(1);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             name, type, bogo, package, divider, row({startDate, endDate}),
+             name, type, bogo, package, Kit::divider(), row({startDate, endDate}),
              row({startTime, endTime}), row({priority, exclusive})}) {
         column->addWidget(w);
     }

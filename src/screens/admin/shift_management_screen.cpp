@@ -13,8 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "services/printing/shift_report_text.h"
-#include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
 #include "widgets/bilingual_label.h"
@@ -29,11 +29,7 @@
 
 namespace {
 
-using SF = StringFormatter;
-
 const QString kOpen = QStringLiteral("Open");
-const QColor kGreen(0x2E, 0xCC, 0x71);
-const QColor kGrey(0x94, 0xA3, 0xB8);
 
 QString hhmm(const DateTime& t) {
     return t.toQDateTime().toString(QStringLiteral("HH:mm"));
@@ -43,11 +39,9 @@ QString dateTimeText(const DateTime& t) {
     return t.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QFrame* card(const QString& name) {
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("adminCard"));
-    frame->setProperty("cardName", name);
-    return frame;
+// The colour of a shift's mark: green while it is open.
+QColor statusColor(const Shift& shift) {
+    return shift.status == kOpen ? Theme::positive() : Theme::inactive();
 }
 
 // Shows `text` under a field, or hides the line for an empty text.
@@ -71,7 +65,7 @@ ShiftManagementScreen::ShiftManagementScreen(AppState& state, QWidget* parent)
         new BilingualLabel(state, QStringLiteral("Drawer Shift Management"),
                            QStringLiteral("إدارة الورديات والصندوق"), Kit::TextRole::Title),
         1);
-    _chip = Kit::label(QString(), Kit::TextRole::Bold, QStringLiteral("shiftChip"));
+    _chip = Kit::pill(QString(), Kit::Tone::Negative, QStringLiteral("shiftChip"));
     _header->addWidget(_chip, 0, Qt::AlignLeft);
     column->addLayout(_header);
 
@@ -96,7 +90,7 @@ ShiftManagementScreen::ShiftManagementScreen(AppState& state, QWidget* parent)
 }
 
 QWidget* ShiftManagementScreen::_buildStartCard() {
-    QFrame* frame = card(QStringLiteral("start"));
+    QFrame* frame = Kit::card(Kit::CardKind::Group);
     auto* column = new QVBoxLayout(frame);
     column->addWidget(new BilingualLabel(_state, QStringLiteral("Open New Drawer Shift"),
                                          QStringLiteral("فتح وردية جديدة"),
@@ -116,7 +110,7 @@ QWidget* ShiftManagementScreen::_buildStartCard() {
     _floatError->hide();
     column->addWidget(_floatError);
     _start = new BusyButton(QString(), Kit::ButtonVariant::Primary, QStringLiteral("startShift"));
-    _start->setIcon(Icons::icon(Icon::Play, Qt::white));
+    _start->setIcon(Icons::icon(Icon::Play, Theme::ink()));
     _start->setAction([this] { return _startShift(); });
     column->addWidget(_start, 0, Qt::AlignLeft);
     return frame;
@@ -124,21 +118,20 @@ QWidget* ShiftManagementScreen::_buildStartCard() {
 
 QWidget* ShiftManagementScreen::_metricBox(const QString& en, const QString& ar, QLabel*& amount,
                                            const QString& amountName) {
-    auto* tile = new QFrame;
-    tile->setObjectName(QStringLiteral("financeBox"));
+    QFrame* tile = Kit::card(Kit::CardKind::Figure);
     auto* column = new QVBoxLayout(tile);
     auto* label = new BilingualLabel(_state, en, ar, Kit::TextRole::Caption);
     // One line, cut rather than widening the tile.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(label);
-    amount = Kit::label(SF::money(0.0), Kit::TextRole::Heading, amountName);
+    amount = Kit::label(Money::aed(0.0), Kit::TextRole::Heading, amountName);
     column->addWidget(amount);
     _tileWidgets.append(tile);
     return tile;
 }
 
 QWidget* ShiftManagementScreen::_buildActiveCard() {
-    QFrame* frame = card(QStringLiteral("active"));
+    QFrame* frame = Kit::card(Kit::CardKind::Group);
     auto* column = new QVBoxLayout(frame);
     _activeHead = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* heading = new QVBoxLayout;
@@ -149,7 +142,7 @@ QWidget* ShiftManagementScreen::_buildActiveCard() {
     heading->addWidget(_cashierLine);
     _activeHead->addLayout(heading, 1);
     _draft = Kit::button(QString(), Kit::ButtonVariant::Secondary, QStringLiteral("printDraft"));
-    _draft->setIcon(Icons::icon(Icon::Printer, Qt::white));
+    _draft->setIcon(Icons::icon(Icon::Printer, Theme::ink()));
     connect(_draft, &QPushButton::clicked, this, &ShiftManagementScreen::_printDraft);
     _activeHead->addWidget(_draft, 0, Qt::AlignTop | Qt::AlignLeft);
     column->addLayout(_activeHead);
@@ -162,13 +155,13 @@ QWidget* ShiftManagementScreen::_buildActiveCard() {
     Kit::setTone(_cashAmount, Kit::Tone::Positive);
     _metricBox(QStringLiteral("Card Sales"), QStringLiteral("مبيعات الشبكة"), _cardAmount,
                QStringLiteral("shiftCardSales"));
+    Kit::setTone(_cardAmount, Kit::Tone::Info);
     _metricBox(QStringLiteral("Paid Expenses (-)"), QStringLiteral("المصروفات من الصندوق"),
                _expensesAmount, QStringLiteral("shiftPaidExpenses"));
     Kit::setTone(_expensesAmount, Kit::Tone::Negative);
     column->addLayout(_tiles);
 
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("financeBox"));
+    QFrame* box = Kit::card(Kit::CardKind::Figure);
     auto* boxRow = new QHBoxLayout(box);
     boxRow->addWidget(
         new BilingualLabel(_state, QStringLiteral("Expected Drawer Cash Balance:"),
@@ -194,14 +187,14 @@ QWidget* ShiftManagementScreen::_buildActiveCard() {
     column->addLayout(_countRow);
 
     _close = new BusyButton(QString(), Kit::ButtonVariant::Danger, QStringLiteral("closeShift"));
-    _close->setIcon(Icons::icon(Icon::Power, Qt::white));
+    _close->setIcon(Icons::icon(Icon::Power, Theme::ink()));
     _close->setAction([this] { return _closeShift(); });
     column->addWidget(_close);
     return frame;
 }
 
 QWidget* ShiftManagementScreen::_buildHistoryCard() {
-    QFrame* frame = card(QStringLiteral("history"));
+    QFrame* frame = Kit::card(Kit::CardKind::Group);
     auto* column = new QVBoxLayout(frame);
     column->addWidget(new BilingualLabel(_state, QStringLiteral("Shift Reconciliation Log History"),
                                          QStringLiteral("سجل الورديات السابقة"),
@@ -213,30 +206,29 @@ QWidget* ShiftManagementScreen::_buildHistoryCard() {
     _history->setMinimumHeight(260);
     TableColumn who = TableColumn::textColumn(QString(), 360, [this](int r) {
         const Shift& s = _shifts.at(r);
-        const auto pick = [this](const char* en, const char* ar) {
-            return Kit::pick(_state, QString::fromUtf8(en), QString::fromUtf8(ar));
-        };
-        QString times =
-            pick("Open", "البداية") + QStringLiteral(": ") + dateTimeText(s.start_time) + u' ';
+        QString times = Kit::pick(_state, QStringLiteral("Open"), QStringLiteral("البداية")) +
+                        QStringLiteral(": ") + dateTimeText(s.start_time) + u' ';
         if (s.end_time) {
-            times += QStringLiteral(" | ") + pick("Close", "الإغلاق") + QStringLiteral(": ") +
-                     dateTimeText(*s.end_time);
+            times += QStringLiteral(" | ") +
+                     Kit::pick(_state, QStringLiteral("Close"), QStringLiteral("الإغلاق")) +
+                     QStringLiteral(": ") + dateTimeText(*s.end_time);
         }
-        return s.username + u'\n' + times + u'\n' + pick("Start", "افتتاح") + QStringLiteral(": ") +
-               SF::money(s.starting_cash);
+        return s.username + u'\n' + times + u'\n' +
+               Kit::pick(_state, QStringLiteral("Start"), QStringLiteral("افتتاح")) +
+               QStringLiteral(": ") + Money::aed(s.starting_cash);
     });
     who.decoration = [this](int r) {
-        return Icons::pixmap(Icon::Wallet, _shifts.at(r).status == kOpen ? kGreen : kGrey, 24);
+        return Icons::pixmap(Icon::Wallet, statusColor(_shifts.at(r)), 24);
     };
     TableColumn status =
         TableColumn::textColumn(QString(), 90, [this](int r) { return _shifts.at(r).status; });
     status.bold = true;
-    status.color = [this](int r) { return _shifts.at(r).status == kOpen ? kGreen : kGrey; };
+    status.color = [this](int r) { return statusColor(_shifts.at(r)); };
     TableColumn end = TableColumn::numberColumn(QString(), 170, [this](int r) {
         const Shift& s = _shifts.at(r);
         if (!s.ending_cash) return QString();
         return Kit::pick(_state, QStringLiteral("End"), QStringLiteral("إغلاق")) +
-               QStringLiteral(": ") + SF::money(*s.ending_cash);
+               QStringLiteral(": ") + Money::aed(*s.ending_cash);
     });
     _history->setColumns({who, status, end});
     column->addWidget(_history, 1);
@@ -293,29 +285,29 @@ void ShiftManagementScreen::_loadMetrics() {
 
 void ShiftManagementScreen::_redraw() {
     const std::optional<Shift>& active = _state.activeShift;
-    const auto pick = [this](const QString& en, const QString& ar) {
-        return Kit::pick(_state, en, ar);
-    };
     const bool open = active.has_value();
-    _chip->setText(QStringLiteral("● ") +
-                   (open ? pick(QStringLiteral("Active Shift Open"), QStringLiteral("وردية مفتوحة"))
-                         : pick(QStringLiteral("Shift Closed"), QStringLiteral("الصندوق مغلق"))));
+    _chip->setText(
+        QStringLiteral("● ") +
+        (open ? Kit::pick(_state, QStringLiteral("Active Shift Open"),
+                          QStringLiteral("وردية مفتوحة"))
+              : Kit::pick(_state, QStringLiteral("Shift Closed"), QStringLiteral("الصندوق مغلق"))));
     Kit::setTone(_chip, open ? Kit::Tone::Positive : Kit::Tone::Negative);
     _startCard->setVisible(!open);
     _activeCard->setVisible(open);
 
-    _floatController->setCaption(pick(QStringLiteral("Starting Float Cash (AED)"),
-                                      QStringLiteral("الرصيد الافتتاحي (AED)")));
-    Kit::setButtonText(_start,
-                       pick(QStringLiteral("Start Active Shift"), QStringLiteral("بدء الوردية")));
-    Kit::setButtonText(_draft,
-                       pick(QStringLiteral("Print Draft Report"), QStringLiteral("طباعة مسودة")));
-    _actualCashController->setCaption(pick(QStringLiteral("Actual Cash in Drawer (AED) *"),
-                                           QStringLiteral("النقد الفعلي بالصندوق (AED) *")));
-    _notesController->setCaption(
-        pick(QStringLiteral("Shift Closing Notes"), QStringLiteral("ملاحظات إغلاق الوردية")));
-    Kit::setButtonText(_close, pick(QStringLiteral("Close & Reconcile Active Shift"),
-                                    QStringLiteral("إغلاق وتسوية الوردية")));
+    _floatController->setCaption(Kit::pick(_state, QStringLiteral("Starting Float Cash (AED)"),
+                                           QStringLiteral("الرصيد الافتتاحي (AED)")));
+    Kit::setButtonText(_start, Kit::pick(_state, QStringLiteral("Start Active Shift"),
+                                         QStringLiteral("بدء الوردية")));
+    Kit::setButtonText(_draft, Kit::pick(_state, QStringLiteral("Print Draft Report"),
+                                         QStringLiteral("طباعة مسودة")));
+    _actualCashController->setCaption(Kit::pick(_state,
+                                                QStringLiteral("Actual Cash in Drawer (AED) *"),
+                                                QStringLiteral("النقد الفعلي بالصندوق (AED) *")));
+    _notesController->setCaption(Kit::pick(_state, QStringLiteral("Shift Closing Notes"),
+                                           QStringLiteral("ملاحظات إغلاق الوردية")));
+    Kit::setButtonText(_close, Kit::pick(_state, QStringLiteral("Close & Reconcile Active Shift"),
+                                         QStringLiteral("إغلاق وتسوية الوردية")));
 
     // The figures follow every reload (a sale, an expense) and a new shift.
     if (isVisible() && (_state.reloadCount != _seenReload ||
@@ -324,21 +316,22 @@ void ShiftManagementScreen::_redraw() {
     }
     const bool ready = open && _metrics && _metricsShiftId == active->id;
     if (open) {
-        _cashierLine->setText(pick(QStringLiteral("Cashier"), QStringLiteral("الموظف")) +
-                              QStringLiteral(": ") + active->username + QStringLiteral(" | ") +
-                              pick(QStringLiteral("Opened"), QStringLiteral("البداية")) +
-                              QStringLiteral(": ") + hhmm(active->start_time));
+        _cashierLine->setText(
+            Kit::pick(_state, QStringLiteral("Cashier"), QStringLiteral("الموظف")) +
+            QStringLiteral(": ") + active->username + QStringLiteral(" | ") +
+            Kit::pick(_state, QStringLiteral("Opened"), QStringLiteral("البداية")) +
+            QStringLiteral(": ") + hhmm(active->start_time));
         const ShiftMetrics m = ready ? *_metrics : ShiftMetrics{active->starting_cash, 0, 0, 0};
-        _floatAmount->setText(SF::money(m.startingFloat));
-        _cashAmount->setText(ready ? SF::money(m.cashSales) : QStringLiteral("…"));
-        _cardAmount->setText(ready ? SF::money(m.cardSales) : QStringLiteral("…"));
-        _expensesAmount->setText(ready ? SF::money(m.paidExpenses) : QStringLiteral("…"));
-        _expected->setText(ready ? SF::money(m.expectedCash()) : QStringLiteral("…"));
+        _floatAmount->setText(Money::aed(m.startingFloat));
+        _cashAmount->setText(ready ? Money::aed(m.cashSales) : QStringLiteral("…"));
+        _cardAmount->setText(ready ? Money::aed(m.cardSales) : QStringLiteral("…"));
+        _expensesAmount->setText(ready ? Money::aed(m.paidExpenses) : QStringLiteral("…"));
+        _expected->setText(ready ? Money::aed(m.expectedCash()) : QStringLiteral("…"));
         // An empty count shows the expected cash; so does a count the screen filled in itself
         // and nobody touched since, so it never shows the figure of an earlier sale.
         const QString shown = _actualCashController->text();
         if (ready && (shown.isEmpty() || shown == _prefilledCount)) {
-            _prefilledCount = SF::twoDecimals(m.expectedCash());
+            _prefilledCount = Money::twoDecimals(m.expectedCash());
             _actualCashController->setText(_prefilledCount);
         }
     }

@@ -37,14 +37,11 @@ UserManagement::UserManagement(AppState& state, QWidget* parent)
                     1);
     auto* add = Kit::button(QStringLiteral("Add User"), Kit::ButtonVariant::Primary,
                             QStringLiteral("addUser"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showUserDialog(std::nullopt); });
     head->addWidget(add);
     root->addLayout(head);
-    auto* divider = new QFrame;
-    divider->setObjectName(QStringLiteral("sectionDivider"));
-    divider->setFixedHeight(1);
-    root->addWidget(divider);
+    root->addWidget(Kit::divider());
 
     _list->setObjectName(QStringLiteral("userList"));
     _list->setEmptyText(QStringLiteral("No users"));
@@ -55,12 +52,12 @@ UserManagement::UserManagement(AppState& state, QWidget* parent)
         return u.username + u'\n' + QChar(0x2066) + QStringLiteral("Role: ") + u.role +
                QStringLiteral(" | PIN: ****") + QChar(0x2069);
     });
-    who.decoration = [](int) { return Icons::pixmap(Icon::Person, Qt::white, 28); };
+    who.decoration = [](int) { return Icons::pixmap(Icon::Person, Theme::ink(), 28); };
     TableColumn actions;
     actions.kind = TableColumn::Kind::Actions;
     actions.width = 2 * DataTable::kActionSize + 16;
     actions.actions = {
-        {Icon::Edit, QStringLiteral("Edit"), Qt::white,
+        {Icon::Edit, QStringLiteral("Edit"), Theme::ink(),
          [this](int r) { _showUserDialog(_users.at(r)); }},
         {Icon::Bin, QStringLiteral("Delete"), Theme::error(),
          [this](int r) { _confirmDelete(_users.at(r)); },

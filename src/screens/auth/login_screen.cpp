@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,7 +16,9 @@
 #include "services/localization.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
+#include "widgets/bidi.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -32,10 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x1E, 0x3A, 0x8A));
-        g.setColorAt(1, QColor(0x25, 0x63, 0xEB));
-        p.fillRect(rect(), g);
+        p.fillRect(rect(), Theme::backdrop(Theme::Backdrop::SignIn, rect()));
     }
 };
 
@@ -70,8 +68,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const RoleLook look = roleLook(_user.role);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(QColor(255, 255, 255, underMouse() ? 60 : 25), 1));
-        p.setBrush(QColor(255, 255, 255, underMouse() ? 22 : 12));
+        p.setPen(QPen(Theme::ink(underMouse() ? 60 : 25), 1));
+        p.setBrush(Theme::ink(underMouse() ? 22 : 12));
         p.drawRoundedRect(box, 16, 16);
         const int iconSize = qBound(24, height() / 3, 48);
         const int textBlock = 44;
@@ -81,16 +79,18 @@ protected:
         nameFont.setBold(true);
         nameFont.setPointSizeF(12);
         p.setFont(nameFont);
-        p.setPen(Qt::white);
+        p.setPen(Theme::ink());
         const QRect nameRect(8, top + iconSize + 10, width() - 16, 22);
-        p.drawText(
-            nameRect, Qt::AlignCenter,
-            QFontMetrics(nameFont).elidedText(_user.username, Qt::ElideRight, nameRect.width()));
+        p.drawText(nameRect, Qt::AlignCenter,
+                   Bidi::isolateRuns(QFontMetrics(nameFont).elidedText(
+                                         _user.username, Qt::ElideRight, nameRect.width()),
+                                     layoutDirection()));
         QFont roleFont = font();
         roleFont.setPointSizeF(9.5);
         p.setFont(roleFont);
-        p.setPen(QColor(255, 255, 255, 150));
-        p.drawText(QRect(8, nameRect.bottom() + 2, width() - 16, 20), Qt::AlignCenter, _user.role);
+        p.setPen(Theme::ink(150));
+        p.drawText(QRect(8, nameRect.bottom() + 2, width() - 16, 20), Qt::AlignCenter,
+                   Bidi::isolateRuns(_user.role, layoutDirection()));
     }
     void enterEvent(QEnterEvent* e) override {
         update();
@@ -115,15 +115,10 @@ QScrollArea* scrollPage(QWidget* content, QWidget* parent) {
 }
 
 QPushButton* languageButton(QWidget* parent, const QString& objectName) {
-    auto* b = new QPushButton(Icons::icon(Icon::Globe, Qt::white), QString(), parent);
-    b->setObjectName(objectName);
-    b->setCursor(Qt::PointingHandCursor);
+    auto* b = Kit::button(QString(), Kit::ButtonVariant::Glass, objectName, parent);
+    b->setIcon(Icons::icon(Icon::Globe, Theme::ink()));
     b->setFocusPolicy(Qt::NoFocus);
     b->setIconSize(QSize(20, 20));
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(255, 255, 255, 25); border: 1px solid rgba(255, 255, "
-        "255, 60); border-radius: 18px; padding: 8px 18px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 40); }"));
     return b;
 }
 
@@ -133,46 +128,41 @@ LoginScreen::LoginScreen(AppState& state, QWidget* parent)
     : QWidget(parent),
       _state(state),
       _brand(new GradientPanel(this)),
-      _brandName(new QLabel(_brand)),
-      _brandTagline(new QLabel(QStringLiteral("Point of Sale & Management Terminal"), _brand)),
+      _brandName(Kit::label(QString(), Kit::TextRole::Brand, QStringLiteral("brandName"), _brand)),
+      _brandTagline(Kit::label(QStringLiteral("Point of Sale & Management Terminal"),
+                               Kit::TextRole::Tagline, {}, _brand)),
       _brandLanguage(languageButton(_brand, QStringLiteral("brandLanguage"))),
       _signIn(new QWidget(this)),
       _pages(new QStackedWidget(_signIn)),
       _profileLayout(nullptr),
       _pinLayout(nullptr),
-      _profileTitle(new QLabel),
-      _profileSubtitle(new QLabel),
+      _profileTitle(Kit::label(QString(), Kit::TextRole::Display, QStringLiteral("loginTitle"))),
+      _profileSubtitle(Kit::label(QString(), Kit::TextRole::Prompt)),
       _cardGrid(new QWidget),
       _cardLayout(new QGridLayout(_cardGrid)),
       _narrowLanguage(nullptr),
       _backButton(new QToolButton),
-      _pinFor(new QLabel),
-      _pinPrompt(new QLabel),
+      _pinFor(Kit::label(QString(), Kit::TextRole::Title, QStringLiteral("pinFor"))),
+      _pinPrompt(Kit::label(QString(), Kit::TextRole::Prompt)),
       _pad(new PinPad(PinPad::Style::SignIn, Theme::primary())) {
     setObjectName(QStringLiteral("LoginScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#LoginScreen { background-color: %1; }")
-                      .arg(Theme::css(Theme::background())));
+    Kit::setSurface(this, Kit::Surface::Screen);
 
     // Brand panel.
     auto* brandColumn = new QVBoxLayout(_brand);
     brandColumn->setContentsMargins(32, 32, 32, 32);
     brandColumn->setSpacing(16);
     brandColumn->addStretch();
-    auto* logo = new QLabel(_brand);
+    auto* logo = Kit::label(QString(), Kit::TextRole::Plain, {}, _brand);
     const QPixmap appIcon(QStringLiteral(":/assets/images/app_icon.png"));
-    logo->setPixmap(appIcon.isNull() ? Icons::pixmap(Icon::Basket, Qt::white, 80)
+    logo->setPixmap(appIcon.isNull() ? Icons::pixmap(Icon::Basket, Theme::ink(), 80)
                                      : appIcon.scaledToHeight(120, Qt::SmoothTransformation));
     brandColumn->addWidget(logo, 0, Qt::AlignHCenter);
-    _brandName->setObjectName(QStringLiteral("brandName"));
     _brandName->setAlignment(Qt::AlignCenter);
     _brandName->setWordWrap(true);
-    _brandName->setStyleSheet(QStringLiteral("font-size: 30pt; font-weight: bold; color: white;"));
     brandColumn->addWidget(_brandName);
     _brandTagline->setAlignment(Qt::AlignCenter);
     _brandTagline->setWordWrap(true);
-    _brandTagline->setStyleSheet(
-        QStringLiteral("font-size: 13pt; color: rgba(255, 255, 255, 200);"));
     brandColumn->addWidget(_brandTagline);
     brandColumn->addSpacing(8);
     brandColumn->addWidget(_brandLanguage, 0, Qt::AlignHCenter);
@@ -183,12 +173,8 @@ LoginScreen::LoginScreen(AppState& state, QWidget* parent)
     auto* profiles = new QWidget;
     _profileLayout = new QVBoxLayout(profiles);
     _profileLayout->setSpacing(12);
-    _profileTitle->setObjectName(QStringLiteral("loginTitle"));
     _profileTitle->setAlignment(Qt::AlignCenter);
-    _profileTitle->setStyleSheet(QStringLiteral("font-size: 24pt; font-weight: bold;"));
     _profileSubtitle->setAlignment(Qt::AlignCenter);
-    _profileSubtitle->setStyleSheet(
-        QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 160);"));
     _cardLayout->setContentsMargins(0, 8, 0, 0);
     _cardGrid->installEventFilter(this);
     _cardLayout->setSpacing(16);
@@ -210,13 +196,10 @@ LoginScreen::LoginScreen(AppState& state, QWidget* parent)
     _backButton->setCursor(Qt::PointingHandCursor);
     _backButton->setFocusPolicy(Qt::NoFocus);
     connect(_backButton, &QToolButton::clicked, this, &LoginScreen::backToProfiles);
-    _pinFor->setObjectName(QStringLiteral("pinFor"));
     _pinFor->setAlignment(Qt::AlignCenter);
     _pinFor->setWordWrap(true);
-    _pinFor->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
     _pinPrompt->setAlignment(Qt::AlignCenter);
     _pinPrompt->setWordWrap(true);
-    _pinPrompt->setStyleSheet(QStringLiteral("font-size: 12pt; color: rgba(255, 255, 255, 160);"));
     _pinLayout->addStretch();
     _pinLayout->addWidget(_backButton, 0, Qt::AlignLeading);
     _pinLayout->addWidget(_pinFor);
@@ -250,10 +233,6 @@ QString LoginScreen::_language() const {
     return _state.language();
 }
 
-bool LoginScreen::_arabic() const {
-    return _language() == u"ar";
-}
-
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool wide = width() > kWideAbove;
@@ -271,7 +250,6 @@ bool LoginScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void LoginScreen::_refresh() {
     const QString lang = _language();
-    const bool ar = _arabic();
     _brand->setVisible(_wide);
     const int margin = _wide ? 40 : 20;
     _profileLayout->setContentsMargins(margin, margin, margin, margin);
@@ -284,15 +262,15 @@ void LoginScreen::_refresh() {
     _brandLanguage->setText(languageText);
     _narrowLanguage->setText(languageText);
     _profileTitle->setText(Localization::translate(QStringLiteral("login_title"), lang));
-    _profileSubtitle->setText(ar ? QStringLiteral("اختر حساباً لتسجيل الدخول")
-                                 : QStringLiteral("Select profile to login"));
+    _profileSubtitle->setText(Kit::pick(_state, QStringLiteral("Select profile to login"),
+                                        QStringLiteral("اختر حساباً لتسجيل الدخول")));
     _pinPrompt->setText(Localization::translate(QStringLiteral("enter_pin"), lang));
-    _backButton->setIcon(Icons::icon(Icon::ArrowBack, Qt::white, isRightToLeft()));
-    _pad->setConfirmText(ar ? QStringLiteral("دخول") : QStringLiteral("Enter"));
+    _backButton->setIcon(Icons::icon(Icon::ArrowBack, Theme::ink(), isRightToLeft()));
+    _pad->setConfirmText(Kit::pick(_state, QStringLiteral("Enter"), QStringLiteral("دخول")));
     if (_selectedUser) {
-        _pinFor->setText(
-            (ar ? QStringLiteral("أدخل رمز الدخول لـ") : QStringLiteral("Enter PIN for")) +
-            QLatin1Char(' ') + _selectedUser->username);
+        _pinFor->setText(Kit::pick(_state, QStringLiteral("Enter PIN for"),
+                                   QStringLiteral("أدخل رمز الدخول لـ")) +
+                         QLatin1Char(' ') + _selectedUser->username);
     }
     if (_shownUsers != _state.users) _rebuildCards();
     // A refusal in the other language has no reason to stay.

@@ -45,7 +45,6 @@ private:
     void _submitPin(const QString& entry, quint64 generation);
     void _toggleLanguage();
     QString _language() const;
-    bool _arabic() const;
 
     AppState& _state;
     std::optional<User> _selectedUser;

@@ -89,7 +89,7 @@ QColor logInk(LogInk kind) {
     return ink();
 }
 
-QLinearGradient backdrop(Backdrop kind, const QRectF& rect) {
+QLinearGradient backdrop(Backdrop kind, const QRect& rect) {
     QLinearGradient g(rect.topLeft(), rect.bottomRight());
     if (kind == Backdrop::SignIn) {
         g.setColorAt(0, QColor(0x1E, 0x3A, 0x8A));

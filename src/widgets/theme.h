@@ -48,7 +48,7 @@ enum class Backdrop {
     SignIn,  // the sign-in's brand panel: blue
     Setup,   // the set-up wizard's introduction: night blue to indigo
 };
-QLinearGradient backdrop(Backdrop kind, const QRectF& rect);
+QLinearGradient backdrop(Backdrop kind, const QRect& rect);
 
 // Fusion style (drawing item texts through Bidi::Style), dark palette, style sheet, en-US
 // locale, and the "Outfit" family when its font files are found in `fontDir` (else the

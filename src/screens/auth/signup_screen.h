@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "models/user.h"
+#include "signup_parts.h"
+#include "signup_steps.h"
 
 class AppState;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class ToggleSwitch;
 
 // The first-run set-up wizard: shop profile and tax, printer addresses, then the users with
 // their PINs and roles and the two installation passwords; finishing stores them through
@@ -27,7 +27,7 @@ public:
     explicit SignupScreen(AppState& state, QWidget* parent = nullptr);
 
     int currentStep() const { return _step; }
-    const QList<User>& users() const { return _users; }
+    const QList<User>& users() const { return _users->users(); }
     bool isWide() const { return _wide; }
 
     void _nextStep();
@@ -51,50 +51,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Field {
-        QLineEdit* edit;
-        QLabel* error;
-    };
-
     void _refresh();
-    bool _validateProfile();
-    void _showFieldError(const Field& field, const QString& error);
-    void _rebuildUserRows();
-    QString _language() const;
-    bool _arabic() const;
 
     AppState& _state;
     int _step = 0;
     bool _wide = true;
-    QList<User> _users;
 
-    QWidget* _intro;
+    setup::IntroPanel* _intro;
     QVBoxLayout* _wizardLayout;
-    QList<QWidget*> _markers;
-    QList<QWidget*> _lines;
+    setup::StepProgress* _progress;
     QStackedWidget* _steps;
-
-    Field _name;
-    Field _address;
-    Field _phone;
-    Field _trn;
-    Field _vat;
-    ToggleSwitch* _vatInclusive;
-    QLabel* _vatTitle;
-    QLabel* _vatSubtitle;
-
-    QLineEdit* _receiptPrinter;
-    QLineEdit* _kotPrinter;
-    QLineEdit* _barcodePrinter;
-    QPushButton* _receiptDiscover;
-    QPushButton* _barcodeDiscover;
-
-    QPushButton* _addUser;
-    QVBoxLayout* _userRows;
-    QLineEdit* _supervisorPassword;
-    QLineEdit* _supervisorRepeat;
-    QLineEdit* _maintenancePassword;
-    QLineEdit* _maintenanceRepeat;
+    setup::ProfileStep* _profile;
+    setup::PrintersStep* _printers;
+    setup::UsersStep* _users;
 
     QPushButton* _back;
     QPushButton* _next;

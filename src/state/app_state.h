@@ -191,6 +191,10 @@ public:
                                                     const QString& supervisorPin);
     // What the restore of `path` would bring back and lose, for its confirmation.
     QFuture<BackupFileInfo> describeBackup(const QString& path);
+    // A backup of the local store now, into the backups folder, whether or not the automatic
+    // backups are on (DatabaseHelper::backupDatabase); its path, none when none could be taken
+    // (the reason is logged). Nothing is read again: no list changes.
+    QFuture<std::optional<QString>> takeBackup();
     // Where the backups are: the configured backup folder when it is a folder, else
     // "backups" in the application folder (created when missing). The restore dialog opens
     // there.

@@ -309,6 +309,10 @@ QFuture<BackupFileInfo> AppState::describeBackup(const QString& path) {
     return onStoreWorker([path] { return DatabaseHelper::instance().describeBackupFile(path); });
 }
 
+QFuture<std::optional<QString>> AppState::takeBackup() {
+    return onStoreWorker([] { return DatabaseHelper::instance().backupDatabase(true); });
+}
+
 QFuture<std::optional<QString>> AppState::pickDirectory() {
 #ifdef Q_OS_WIN
     return _pickDirectoryWithPowerShell();

@@ -607,13 +607,6 @@ QPushButton[chip="true"] {
     font-size: 10pt;
 }
 QPushButton[chip="true"]:checked { background-color: %3; border: 1px solid %3; font-weight: bold; }
-#adminCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
-#dangerDivider { background-color: %4; border: none; }
-QLabel#logoPreview {
-    background-color: rgba(255, 255, 255, 10);
-    border: 1px solid rgba(255, 255, 255, 40);
-    border-radius: 8px;
-}
 )")
                .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
                     css(error().lighter(115)), css(secondary())) +

@@ -146,13 +146,29 @@ private:
     void _redraw();
     void _showLogo();
     void _confirmRestore(const QString& path, const BackupFileInfo& backup);
-    QString _pick(const QString& en, const QString& ar) const;
     QString _tr(const char* key) const;
     // Texts that follow the configured language, set again at every redraw.
     void _follow(std::function<void()> retext);
     void _say(const QString& text, bool failure = false, int durationMs = 0);
 
+    // One setting of the form: how its field shows the stored value, and how what is typed is
+    // read back into a configuration (the refusal's text when it cannot be). A card binds each
+    // field where it builds it; loading and saving go through the list, in the cards' order.
+    struct Setting {
+        std::function<void(const AppConfig&)> show;
+        std::function<std::optional<QString>(AppConfig&)> read;
+    };
+    // Who may change a setting: anyone who may open the screen, or only those who may change
+    // the restricted settings (config_rules::mayChangeRestricted).
+    enum class Access { Anyone, Restricted };
+    void _bind(TextField* field, QString AppConfig::*value, Access access = Access::Anyone);
+    // A number; an empty field takes `fallback`.
+    void _bind(NumberField* field, double AppConfig::*value, double fallback, Access access);
+    void _bind(QAbstractButton* toggle, bool AppConfig::*value, Access access);
+    void _bind(Setting setting, QWidget* restricted = nullptr);
+
     AppState& _state;
+    QList<Setting> _settings;
     InnerPages* _pages = nullptr;
     QList<std::function<void()>> _retexts;
 

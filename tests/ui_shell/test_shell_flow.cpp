@@ -107,6 +107,9 @@ TEST(ShellStart, FirstRunGoesThroughTheWizardAndEndsSignedInAsTheSuperAdmin) {
         click(&w.app, QStringLiteral("setupNext"));
         click(&w.app, QStringLiteral("setupNext"));
         EXPECT_TRUE(visible<QLabel>(&w.app, QStringLiteral("userPinMissing_0")));
+        // Shown as "INITIALIZE TERMINAL & GO": a single "&" would be taken for a shortcut mark.
+        EXPECT_EQ(visible<QPushButton>(&w.app, QStringLiteral("setupFinish"))->text(),
+                  "INITIALIZE TERMINAL && GO");
         click(&w.app, QStringLiteral("setupFinish"));
         auto* alert = visible<CardDialog>(&w.app);
         ASSERT_NE(alert, nullptr);

@@ -159,7 +159,7 @@ void SignupScreen::_refresh() {
     _users->retext(_state);
     Kit::setButtonText(_back, Kit::pick(_state, QStringLiteral("Back"), QStringLiteral("السابق")));
     Kit::setButtonText(_next, Kit::pick(_state, QStringLiteral("Next"), QStringLiteral("التالي")));
-    Kit::setButtonText(_finish, Kit::pick(_state, QStringLiteral("INITIALIZE TERMINAL && GO"),
+    Kit::setButtonText(_finish, Kit::pick(_state, QStringLiteral("INITIALIZE TERMINAL & GO"),
                                           QStringLiteral("بدء تشغيل النظام والـ POS")));
     _back->setVisible(_step > 0);
     _next->setVisible(_step < 2);

@@ -1,45 +1,23 @@
 #include "settings_screen.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFile>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHideEvent>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "platform/file_dialogs.h"
-#include "screens/admin/pin_verify_dialog.h"
-#include "screens/migration/migration_tool.h"
-#include "screens/settings/password_prompt.h"
 #include "services/localization.h"
-#include "services/provider_settings.h"
 #include "state/app_state.h"
 #include "state/config_rules.h"
 #include "state/future_utils.h"
-#include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
-#include "widgets/icons.h"
 #include "widgets/inner_pages.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
-#include "widgets/printer_chooser.h"
-#include "widgets/spinner.h"
 #include "widgets/theme.h"
-#include "widgets/toggle_switch.h"
 
 #include "settings_parts.h"
 

@@ -24,6 +24,13 @@ std::recursive_mutex g_mutex;
 std::shared_ptr<SqliteStore> g_database;
 std::shared_ptr<SqlServerSession> g_sqlServerConnection;
 bool g_useSqlServer = false;
+// The reports' own connection in SQL Server mode. Made outside g_mutex (a connect may take
+// seconds, and the till's accesses must not wait for it); a connect that began before the
+// store was closed is dropped (the generation tells).
+std::mutex g_reportMutex;
+std::shared_ptr<SqlServerSession> g_reportConnection;
+quint64 g_reportGeneration = 0;
+std::chrono::milliseconds g_reportTimeout{0};
 std::optional<ordered_json> g_dbConfig;
 
 const char* const kSecretKeys[] = {"password", "connection_string"};
@@ -233,6 +240,12 @@ void DatabaseHelper::resetForTesting() {
     g_database.reset();
     if (g_sqlServerConnection) g_sqlServerConnection->close();
     g_sqlServerConnection.reset();
+    {
+        std::lock_guard report(g_reportMutex);
+        ++g_reportGeneration;
+        if (g_reportConnection) g_reportConnection->close();
+        g_reportConnection.reset();
+    }
     g_useSqlServer = false;
     g_dbConfig.reset();
 }
@@ -258,10 +271,42 @@ std::shared_ptr<Store> DatabaseHelper::database() {
     return g_database;
 }
 
+std::shared_ptr<Store> DatabaseHelper::reportStore() {
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_useSqlServer) return database();
+        // The schema and the summaries are prepared by the store's own connection: made once
+        // here when nothing else has connected yet, and never made again for a read.
+        if (!g_sqlServerConnection) _initSqlServer();
+        std::lock_guard report(g_reportMutex);
+        if (g_reportConnection && g_reportConnection->isOpen())
+            return std::make_shared<SqlServerExecutorWrapper>(g_reportConnection);
+        generation = g_reportGeneration;
+    }
+    auto session = database_helper_detail::connectSqlServerForReads(
+        g_reportTimeout.count() > 0 ? g_reportTimeout
+                                    : std::chrono::milliseconds(kReportQueryTimeout));
+    std::lock_guard report(g_reportMutex);
+    if (generation != g_reportGeneration) {
+        session->close();
+        throw StoreError(QStringLiteral("The database was closed while the report connected"));
+    }
+    if (g_reportConnection) g_reportConnection->close();
+    g_reportConnection = session;
+    return std::make_shared<SqlServerExecutorWrapper>(g_reportConnection);
+}
+
+void DatabaseHelper::setReportQueryTimeoutForTesting(std::chrono::milliseconds timeout) {
+    g_reportTimeout = timeout;
+}
+
 void DatabaseHelper::_initSqlServer() {
     // Under the helper's lock: overlapping first accesses wait for this connect and use it.
     if (g_sqlServerConnection && g_sqlServerConnection->isOpen()) return;
     g_sqlServerConnection = database_helper_detail::connectSqlServer();
+    SqlServerExecutorWrapper db(g_sqlServerConnection);
+    _prepareReportSummaries(db, true);
 }
 
 std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
@@ -274,6 +319,12 @@ std::shared_ptr<SqliteStore> DatabaseHelper::_initDB() {
 
 void DatabaseHelper::closeAndReset() {
     std::lock_guard lock(g_mutex);
+    {
+        std::lock_guard report(g_reportMutex);
+        ++g_reportGeneration;
+        if (g_reportConnection) g_reportConnection->close();
+        g_reportConnection.reset();
+    }
     if (g_sqlServerConnection) {
         g_sqlServerConnection->close();  // marks it closed; nothing to fail
         g_sqlServerConnection.reset();

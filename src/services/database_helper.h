@@ -382,6 +382,32 @@ public:
     // Every calendar day from `first` to `last`, newest first; none when first > last.
     reports::DateWiseReport getDateWiseReport(const QDate& first, const QDate& last);
 
+    // ---- Report summaries (database_helper_summaries.cpp) ------------------------------
+    // The totals per day, per sold item and day or month, and per order that the report
+    // reads of whole days take instead of the lines (schema::summaryTables). Every write of
+    // an order keeps them in its own transaction; a store whose summaries are absent or out
+    // of date gets them rebuilt when it is opened.
+    //
+    // Rebuilds every summary from the stored orders in one transaction: for writes that go
+    // around the order operations (a migration into the open store, a bulk copy).
+    void rebuildReportSummaries();
+    // Whether the open store's summaries can be read (made or checked at its open); while
+    // not, the report reads take the lines and the writes leave the summaries alone.
+    static bool reportSummariesReady();
+    // Reads the reports from the lines even where summaries would serve (tests compare the
+    // two).
+    static void readReportsFromLinesForTesting(bool fromLines);
+
+    // The store the report reads run on. Locally it is the open store, whose reads run on
+    // read-only connections beside the writer; in SQL Server mode a connection of the
+    // reports' own, with a longer time-out per query than the till's, so that a long read
+    // neither waits for the till nor holds it up, and its time-out never closes the till's
+    // connection.
+    std::shared_ptr<Store> reportStore();
+    static constexpr std::chrono::seconds kReportQueryTimeout{120};
+    // The reports' query time-out in SQL Server mode (tests only; zero: kReportQueryTimeout).
+    static void setReportQueryTimeoutForTesting(std::chrono::milliseconds timeout);
+
     // ---- Schema (run by the open) -------------------------------------------------------
     static void _createDB(Store& db);
     // The repair on every open; a failure is logged and does not fail the open.
@@ -402,6 +428,25 @@ public:
     static void _ensureSqlServerConfigRow(Store& db);
     // The CREATE TABLE statement of one table of the schema on SQL Server.
     static QString _sqlServerCreateStatement(const QString& table);
+    // Creates the summary tables a SQL Server database lacks.
+    static void _createSqlServerSummaryTables(Store& db);
+
+    // ---- Report summaries on a transaction handle ----------------------------------------
+    // Creates the tables when missing and rebuilds the summaries when they are absent or out
+    // of date (another version, orders written around them); marks them ready, or not when
+    // that fails (logged).
+    static void _prepareReportSummaries(Store& db, bool sqlServer);
+    static void _createSummaryTables(Store& db, bool sqlServer);
+    // Rebuilds them inside a bulk write that went around the order operations (the factory
+    // reset); nothing while they are not kept.
+    static void _rebuildReportSummaries(Store& tx);
+    // The new order `order`, stored as `id`, added to the summaries (its record holds what
+    // was written).
+    static void _summariesAddOrder(Store& tx, qint64 id, const Order& order);
+    // The stored order `id` as the store holds it now, added to or taken out of the
+    // summaries: around an edit, a settlement or a deletion.
+    static void _summariesAddStored(Store& tx, qint64 id);
+    static void _summariesRemoveStored(Store& tx, qint64 id);
 
     // Called at each step of a restore with the step's name ("staged", "saved", "swapped",
     // "reopened"); tests make a step fail or end the process there. Null: none.

@@ -524,6 +524,7 @@ std::optional<QString> DatabaseHelper::factoryResetTransactions() {
         }
         tx.rawUpdate(QStringLiteral("UPDATE accounts SET balance = 0.0"));
         tx.rawUpdate(QStringLiteral("UPDATE items SET stock = 0.0, supplier_id = NULL"));
+        _rebuildReportSummaries(tx);
     });
     return backup;
 }

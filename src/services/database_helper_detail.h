@@ -2,8 +2,10 @@
 
 // What the helper's source files share about the open local store. Not for other callers.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "store/sqlite_store.h"
 
@@ -20,6 +22,9 @@ std::shared_ptr<SqliteStore>& localStore();
 // Connects to the SQL Server that the loaded provider config names and prepares its schema;
 // the session is closed again when a schema step fails. Runs under storeLock().
 std::shared_ptr<SqlServerSession> connectSqlServer();
+// A second connection to the same database, for reads only, with its own time-out per query
+// and no schema steps (the store's own connection made them). Runs outside storeLock().
+std::shared_ptr<SqlServerSession> connectSqlServerForReads(std::chrono::milliseconds queryTimeout);
 
 // Refuses, with a StoreError, a database that is not a store of this system: tables without
 // `app_config`, a `user_version` other than 0 or 1, or a table of this system's name that

@@ -1,6 +1,8 @@
 // The reads of the reports centre: each tab's figures as SQL aggregates over a half-open
-// period, so that a year of sales is never read as records. The SQL keeps to what both
-// stores speak (GROUP BY, SUM(CASE), COALESCE, SUBSTRING, ROW_NUMBER, scalar subqueries).
+// period, so that a year of sales is never read as records. Over whole days the aggregates
+// come from the report summaries (database_helper_summaries.cpp), otherwise from the lines;
+// tabs that list records read their rows in place. The SQL keeps to what both stores speak
+// (GROUP BY, SUM(CASE), COALESCE, SUBSTRING, ROW_NUMBER, UNION ALL, scalar subqueries).
 #include <QHash>
 #include <algorithm>
 
@@ -64,11 +66,75 @@ Args periodArgs(const DateTime& from, const DateTime& to) {
     return {from.toIso(), to.toIso()};
 }
 
+// ---- The summaries ------------------------------------------------------------------------------
+
+// A moment at the start of a day: a period between two of them is whole days, which the
+// summaries answer.
+bool atMidnight(const DateTime& t) {
+    return !t.isNull() && DateTime::fromDate(t.date()) == t;
+}
+
+bool fromSummaries(const DateTime& from, const DateTime& to) {
+    return DatabaseHelper::reportSummariesReady() && atMidnight(from) && atMidnight(to);
+}
+
+QString dayKey(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+QString monthKey(const QDate& d) {
+    return d.toString(Qt::ISODate).left(7);
+}
+
+// The rows of the item summaries that cover the days from `first` to before `end` (no end:
+// every day from `first` on), as the derived table "s" of `columns`: month rows for the
+// whole months inside, day rows for the days around them.
+struct Span {
+    QString sql;
+    Args args;
+};
+
+Span itemSpan(const QString& columns, const QDate& first, const std::optional<QDate>& end) {
+    const QDate monthStart = first.day() == 1 ? first : first.addDays(1 - first.day()).addMonths(1);
+    const QString months = QStringLiteral("SELECT %1 FROM report_item_months WHERE ").arg(columns);
+    const QString days = QStringLiteral("SELECT %1 FROM report_item_days WHERE ").arg(columns);
+    Span s;
+    QString body;
+    if (!end) {
+        body = months + QStringLiteral("month_key >= ? UNION ALL ") + days +
+               QStringLiteral("day_key >= ? AND day_key < ?");
+        s.args = {monthKey(monthStart), dayKey(first), dayKey(monthStart)};
+    } else {
+        const QDate endMonth = end->addDays(1 - end->day());
+        if (monthStart < endMonth) {
+            body = months + QStringLiteral("month_key >= ? AND month_key < ? UNION ALL ") + days +
+                   QStringLiteral(
+                       "(day_key >= ? AND day_key < ?) OR (day_key >= ? AND "
+                       "day_key < ?)");
+            s.args = {monthKey(monthStart), monthKey(endMonth), dayKey(first),
+                      dayKey(monthStart),   dayKey(endMonth),   dayKey(*end)};
+        } else {
+            body = days + QStringLiteral("day_key >= ? AND day_key < ?");
+            s.args = {dayKey(first), dayKey(*end)};
+        }
+    }
+    s.sql = QStringLiteral("(") + body + QStringLiteral(") s");
+    return s;
+}
+
+// The day rows of [from, to), both at midnight.
+const QString kDaysIn = QStringLiteral(" FROM report_days WHERE day_key >= ? AND day_key < ?");
+
+Args dayArgs(const DateTime& from, const DateTime& to) {
+    return {dayKey(from.date()), dayKey(to.date())};
+}
+
 double sumOf(const Rows& rows, QStringView column) {
     return rows.isEmpty() ? 0.0 : fields::realOr(rows.front(), column, 0.0);
 }
 
-InvoiceRow invoiceOf(const Row& r) {
+template <class R>
+InvoiceRow invoiceOf(const R& r) {
     InvoiceRow row;
     row.id = fields::reqInt(r, u"id");
     row.createdAt = fields::reqDateTime(r, u"created_at");
@@ -110,10 +176,17 @@ void collectMoves(const Rows& rows, QHash<qint64, Moves>& out) {
 
 SalesCollections DatabaseHelper::getSalesCollections(const DateTime& from, const DateTime& to) {
     const Rows rows =
-        database()->rawQuery(QStringLiteral("SELECT COUNT(*) AS n, SUM(o.total) AS sales, SUM(") +
-                                 kCashIn + QStringLiteral(") AS cash, SUM(") + kBankIn +
-                                 QStringLiteral(") AS card FROM orders o WHERE ") + kCompletedIn,
-                             periodArgs(from, to));
+        fromSummaries(from, to)
+            ? reportStore()->rawQuery(
+                  QStringLiteral("SELECT SUM(completed_count) AS n, SUM(sales) AS sales, "
+                                 "SUM(cash_in) AS cash, SUM(bank_in) AS card") +
+                      kDaysIn,
+                  dayArgs(from, to))
+            : reportStore()->rawQuery(
+                  QStringLiteral("SELECT COUNT(*) AS n, SUM(o.total) AS sales, SUM(") + kCashIn +
+                      QStringLiteral(") AS cash, SUM(") + kBankIn +
+                      QStringLiteral(") AS card FROM orders o WHERE ") + kCompletedIn,
+                  periodArgs(from, to));
     SalesCollections c;
     if (rows.isEmpty()) return c;
     c.invoiceCount = static_cast<int>(fields::intOr(rows.front(), u"n", 0));
@@ -124,18 +197,32 @@ SalesCollections DatabaseHelper::getSalesCollections(const DateTime& from, const
 }
 
 ItemWiseReport DatabaseHelper::getItemWiseReport(const DateTime& from, const DateTime& to) {
-    auto db = database();
+    auto db = reportStore();
     const Args p = periodArgs(from, to);
-    const Rows rows = db->rawQuery(
-        QStringLiteral("SELECT oi.item_name AS name, SUM(oi.quantity) AS qty, SUM(") + kLineTotal +
-            QStringLiteral(") AS sales, SUM(oi.cost * oi.quantity) AS cost, SUM(") + kLineProfit +
-            u'*' + kCashShare + QStringLiteral(") AS cash_profit, SUM(") + kLineProfit + u'*' +
-            kBankShare +
-            QStringLiteral(") AS bank_profit, MAX(o.created_at) AS last_at "
-                           "FROM orders o JOIN order_items oi ON oi.order_id = o.id") +
-            kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
-            QStringLiteral(" GROUP BY oi.item_name"),
-        p + p);
+    Rows rows;
+    if (fromSummaries(from, to)) {
+        const Span span = itemSpan(QStringLiteral("item_name, sold_lines, sold_qty, sales, cost, "
+                                                  "cash_profit, bank_profit, last_at"),
+                                   from.date(), to.date());
+        rows = db->rawQuery(
+            QStringLiteral("SELECT s.item_name AS name, SUM(s.sold_qty) AS qty, SUM(s.sales) AS "
+                           "sales, SUM(s.cost) AS cost, SUM(s.cash_profit) AS cash_profit, "
+                           "SUM(s.bank_profit) AS bank_profit, MAX(s.last_at) AS last_at FROM ") +
+                span.sql + QStringLiteral(" GROUP BY s.item_name HAVING SUM(s.sold_lines) > 0"),
+            span.args);
+    } else {
+        rows = db->rawQuery(
+            QStringLiteral("SELECT oi.item_name AS name, SUM(oi.quantity) AS qty, SUM(") +
+                kLineTotal +
+                QStringLiteral(") AS sales, SUM(oi.cost * oi.quantity) AS cost, SUM(") +
+                kLineProfit + u'*' + kCashShare + QStringLiteral(") AS cash_profit, SUM(") +
+                kLineProfit + u'*' + kBankShare +
+                QStringLiteral(") AS bank_profit, MAX(o.created_at) AS last_at "
+                               "FROM orders o JOIN order_items oi ON oi.order_id = o.id") +
+                kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
+                QStringLiteral(" GROUP BY oi.item_name"),
+            p + p);
+    }
 
     // Names in the order they are first met, newest order first and lines in order: by the
     // stamp of each name's newest line, and where names share that stamp, by the place of
@@ -209,10 +296,8 @@ QList<InvoiceRow> DatabaseHelper::getCompletedInvoices(const DateTime& from, con
         sql += QStringLiteral(" AND o.customer_id = ?");
         args << *customerId;
     }
-    const Rows rows = database()->rawQuery(sql + kNewestFirst, args);
     QList<InvoiceRow> out;
-    out.reserve(rows.size());
-    for (const Row& r : rows) out << invoiceOf(r);
+    reportStore()->scan(sql + kNewestFirst, args, [&](const ResultRow& r) { out << invoiceOf(r); });
     return out;
 }
 
@@ -231,60 +316,61 @@ InvoiceWiseReport DatabaseHelper::getInvoiceWiseReport(const DateTime& from, con
 }
 
 VatReport DatabaseHelper::getVatReport(const DateTime& from, const DateTime& to) {
-    auto db = database();
+    auto db = reportStore();
     const Args p = periodArgs(from, to);
     VatReport report;
-    const Rows sums = db->rawQuery(
-        QStringLiteral(
-            "SELECT SUM(o.total) AS sales, SUM(o.tax) AS tax, "
-            "(SELECT SUM(total_amount) FROM purchases WHERE created_at >= ? AND created_at < ?) "
-            "AS purchases, "
-            "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < ?) "
-            "AS expenses FROM orders o WHERE ") +
-            kCompletedIn,
-        p + p + p);
+    const QString others = QStringLiteral(
+        "(SELECT SUM(total_amount) FROM purchases WHERE created_at >= ? AND created_at < ?) "
+        "AS purchases, "
+        "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < ?) "
+        "AS expenses");
+    const Rows sums =
+        fromSummaries(from, to)
+            ? db->rawQuery(QStringLiteral("SELECT SUM(sales) AS sales, SUM(tax) AS tax, ") +
+                               others + kDaysIn,
+                           p + p + dayArgs(from, to))
+            : db->rawQuery(QStringLiteral("SELECT SUM(o.total) AS sales, SUM(o.tax) AS tax, ") +
+                               others + QStringLiteral(" FROM orders o WHERE ") + kCompletedIn,
+                           p + p + p);
     report.totalSales = sumOf(sums, u"sales");
     report.outputVat = sumOf(sums, u"tax");
     report.grossPurchasesExpenses = sumOf(sums, u"purchases") + sumOf(sums, u"expenses");
 
-    // One list of every sale, purchase and expense, newest first.
-    const Rows rows = db->rawQuery(
-        QStringLiteral(
-            "SELECT 0 AS kind, o.id, '' AS title, o.created_at, o.total AS amount, o.tax "
-            "FROM orders o WHERE ") +
-            kCompletedIn +
-            QStringLiteral(
-                " UNION ALL SELECT 1 AS kind, id, '' AS title, created_at, total_amount AS "
-                "amount, 0 AS tax FROM purchases WHERE created_at >= ? AND created_at < ? "
-                "UNION ALL SELECT 2 AS kind, id, title, created_at, amount, 0 AS tax "
-                "FROM expenses WHERE created_at >= ? AND created_at < ? "
-                "ORDER BY created_at DESC, kind, id DESC"),
-        p + p + p);
-    report.rows.reserve(rows.size());
-    for (const Row& r : rows) {
-        VatTransaction t;
-        const qint64 kind = fields::reqInt(r, u"kind");
-        t.kind = kind == 0   ? VatTransaction::Kind::Sale
-                 : kind == 1 ? VatTransaction::Kind::Purchase
-                             : VatTransaction::Kind::Expense;
-        t.id = fields::reqInt(r, u"id");
-        t.title = fields::textOr(r, u"title", QString());
-        t.date = fields::reqDateTime(r, u"created_at");
-        t.total = fields::reqReal(r, u"amount");
-        if (t.kind == VatTransaction::Kind::Sale) {
-            t.vat = fields::reqReal(r, u"tax");
-            t.taxable = t.total - t.vat;
-        } else {
-            t.vat = inputVatOf(t.total);
-            t.taxable = t.total - t.vat;
-        }
-        report.rows << std::move(t);
-    }
+    // One list of every sale, purchase and expense, newest first, read in place.
+    db->scan(QStringLiteral(
+                 "SELECT 0 AS kind, o.id, '' AS title, o.created_at, o.total AS amount, o.tax "
+                 "FROM orders o WHERE ") +
+                 kCompletedIn +
+                 QStringLiteral(
+                     " UNION ALL SELECT 1 AS kind, id, '' AS title, created_at, total_amount AS "
+                     "amount, 0 AS tax FROM purchases WHERE created_at >= ? AND created_at < ? "
+                     "UNION ALL SELECT 2 AS kind, id, title, created_at, amount, 0 AS tax "
+                     "FROM expenses WHERE created_at >= ? AND created_at < ? "
+                     "ORDER BY created_at DESC, kind, id DESC"),
+             p + p + p, [&](const ResultRow& r) {
+                 VatTransaction t;
+                 const qint64 kind = fields::reqInt(r, u"kind");
+                 t.kind = kind == 0   ? VatTransaction::Kind::Sale
+                          : kind == 1 ? VatTransaction::Kind::Purchase
+                                      : VatTransaction::Kind::Expense;
+                 t.id = fields::reqInt(r, u"id");
+                 t.title = fields::textOr(r, u"title", QString());
+                 t.date = fields::reqDateTime(r, u"created_at");
+                 t.total = fields::reqReal(r, u"amount");
+                 if (t.kind == VatTransaction::Kind::Sale) {
+                     t.vat = fields::reqReal(r, u"tax");
+                     t.taxable = t.total - t.vat;
+                 } else {
+                     t.vat = inputVatOf(t.total);
+                     t.taxable = t.total - t.vat;
+                 }
+                 report.rows << std::move(t);
+             });
     return report;
 }
 
 ExpensesReport DatabaseHelper::getExpensesReport(const DateTime& from, const DateTime& to) {
-    const Rows rows = database()->rawQuery(
+    const Rows rows = reportStore()->rawQuery(
         QStringLiteral("SELECT category_id, COUNT(*) AS n, SUM(amount) AS total FROM "
                        "(SELECT category_id, amount, ROW_NUMBER() OVER (ORDER BY created_at "
                        "DESC, id DESC) AS rn FROM expenses WHERE created_at >= ? AND "
@@ -302,7 +388,7 @@ ExpensesReport DatabaseHelper::getExpensesReport(const DateTime& from, const Dat
 }
 
 InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const DateTime& to) {
-    auto db = database();
+    auto db = reportStore();
     const QString f = from.toIso();
     const QString t = to.toIso();
     // One pass over each table from the period's start on: what moved after the period and
@@ -330,20 +416,38 @@ InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const D
                                     "FROM wastage_logs WHERE created_at >= ? GROUP BY item_id"),
                      {t, t, f}),
         wasted);
-    collectMoves(
-        db->rawQuery(
-            QStringLiteral(
-                "SELECT oi.item_id, "
-                "SUM(CASE WHEN o.created_at >= ? THEN oi.quantity * "
-                "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS after_qty, "
-                "SUM(CASE WHEN o.created_at < ? THEN oi.quantity * "
-                "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS within_qty, "
-                "SUM(CASE WHEN o.created_at < ? AND o.status = 'Completed' THEN oi.quantity * "
-                "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS sold_qty "
-                "FROM orders o CROSS JOIN order_items oi WHERE oi.order_id = o.id AND "
-                "o.created_at >= ? AND o.status <> 'Cancelled' GROUP BY oi.item_id"),
-            {t, t, t, f}),
-        sold);
+    if (fromSummaries(from, to)) {
+        const Span within =
+            itemSpan(QStringLiteral("item_id, held_pieces, sold_pieces"), from.date(), to.date());
+        collectMoves(db->rawQuery(QStringLiteral("SELECT s.item_id, SUM(s.held_pieces) AS "
+                                                 "within_qty, SUM(s.sold_pieces) AS sold_qty "
+                                                 "FROM ") +
+                                      within.sql + QStringLiteral(" GROUP BY s.item_id"),
+                                  within.args),
+                     sold);
+        const Span after =
+            itemSpan(QStringLiteral("item_id, held_pieces"), to.date(), std::nullopt);
+        collectMoves(db->rawQuery(QStringLiteral("SELECT s.item_id, SUM(s.held_pieces) AS "
+                                                 "after_qty FROM ") +
+                                      after.sql + QStringLiteral(" GROUP BY s.item_id"),
+                                  after.args),
+                     sold);
+    } else {
+        collectMoves(
+            db->rawQuery(
+                QStringLiteral(
+                    "SELECT oi.item_id, "
+                    "SUM(CASE WHEN o.created_at >= ? THEN oi.quantity * "
+                    "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS after_qty, "
+                    "SUM(CASE WHEN o.created_at < ? THEN oi.quantity * "
+                    "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS within_qty, "
+                    "SUM(CASE WHEN o.created_at < ? AND o.status = 'Completed' THEN oi.quantity * "
+                    "COALESCE(oi.pcs_in_packing, 1) ELSE 0 END) AS sold_qty "
+                    "FROM orders o CROSS JOIN order_items oi WHERE oi.order_id = o.id AND "
+                    "o.created_at >= ? AND o.status <> 'Cancelled' GROUP BY oi.item_id"),
+                {t, t, t, f}),
+            sold);
+    }
 
     InventoryReport report;
     const Rows items = db->rawQuery(QStringLiteral(
@@ -386,15 +490,23 @@ InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const D
 
 ProfitLossReport DatabaseHelper::getProfitLossReport(const DateTime& from, const DateTime& to) {
     const Args p = periodArgs(from, to);
-    const Rows sums = database()->rawQuery(
-        QStringLiteral("SELECT SUM(o.total) AS sales, SUM(o.tax) AS tax, "
-                       "(SELECT SUM(l.cost * l.quantity) FROM order_items l JOIN orders lo ON "
-                       "lo.id = l.order_id WHERE lo.status = 'Completed' AND lo.created_at >= ? "
-                       "AND lo.created_at < ?) AS cogs, "
-                       "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at "
-                       "< ?) AS expenses FROM orders o WHERE ") +
-            kCompletedIn,
-        p + p + p);
+    const QString expenses = QStringLiteral(
+        "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < ?) AS expenses");
+    const Rows sums =
+        fromSummaries(from, to)
+            ? reportStore()->rawQuery(
+                  QStringLiteral("SELECT SUM(sales) AS sales, SUM(tax) AS tax, SUM(cogs) AS "
+                                 "cogs, ") +
+                      expenses + kDaysIn,
+                  p + dayArgs(from, to))
+            : reportStore()->rawQuery(
+                  QStringLiteral(
+                      "SELECT SUM(o.total) AS sales, SUM(o.tax) AS tax, "
+                      "(SELECT SUM(l.cost * l.quantity) FROM order_items l JOIN orders lo ON "
+                      "lo.id = l.order_id WHERE lo.status = 'Completed' AND lo.created_at >= ? "
+                      "AND lo.created_at < ?) AS cogs, ") +
+                      expenses + QStringLiteral(" FROM orders o WHERE ") + kCompletedIn,
+                  p + p + p);
     ProfitLossReport report;
     report.grossSales = sumOf(sums, u"sales");
     report.vatCollected = sumOf(sums, u"tax");
@@ -412,8 +524,16 @@ ProfitLossReport DatabaseHelper::getProfitLossReport(const DateTime& from, const
 
 BalanceSheetData DatabaseHelper::getBalanceSheet(const DateTime& asOf) {
     const QString t = asOf.toIso();
+    // Sales before a midnight are the summaries' days before it.
+    const QString outputVat =
+        fromSummaries(asOf, asOf)
+            ? QStringLiteral("(SELECT SUM(tax) FROM report_days WHERE day_key < ?) AS output_vat")
+            : QStringLiteral(
+                  "(SELECT SUM(tax) FROM orders WHERE status = 'Completed' AND "
+                  "created_at < ?) AS output_vat");
+    const QString vatBound = fromSummaries(asOf, asOf) ? dayKey(asOf.date()) : t;
     // Current balances, less what was stored from the as-of moment on; sums up to it.
-    const Rows rows = database()->rawQuery(
+    const Rows rows = reportStore()->rawQuery(
         QStringLiteral(
             "SELECT (SELECT SUM(balance) FROM accounts) AS accounts, "
             "(SELECT SUM(CASE WHEN type = 'Cash-In' THEN -amount WHEN type = 'Cash-Out' THEN "
@@ -426,11 +546,10 @@ BalanceSheetData DatabaseHelper::getBalanceSheet(const DateTime& asOf) {
             "(SELECT SUM(due_amount) FROM expenses WHERE created_at >= ? AND due_amount > 0 "
             "AND supplier_id IS NOT NULL) AS expense_dues, "
             "(SELECT SUM(amount) FROM supplier_payments WHERE created_at >= ?) AS payments, "
-            "(SELECT SUM(tax) FROM orders WHERE status = 'Completed' AND created_at < ?) "
-            "AS output_vat, "
             "(SELECT SUM(total_amount) FROM purchases WHERE created_at < ?) AS purchases, "
-            "(SELECT SUM(amount) FROM expenses WHERE created_at < ?) AS expenses"),
-        {t, t, t, t, t, t, t, t});
+            "(SELECT SUM(amount) FROM expenses WHERE created_at < ?) AS expenses, ") +
+            outputVat,
+        {t, t, t, t, t, t, t, vatBound});
     BalanceSheetData data;
     data.cashAndBank = sumOf(rows, u"accounts") + sumOf(rows, u"cash_undo");
     data.receivables = sumOf(rows, u"receivables");
@@ -445,22 +564,8 @@ BalanceSheetData DatabaseHelper::getBalanceSheet(const DateTime& asOf) {
 
 DiscountReport DatabaseHelper::getDiscountReport(const DateTime& from, const DateTime& to) {
     const Args p = periodArgs(from, to);
-    // Grouped by the order in the order of the (status, created_at) index, which holds the
-    // id as its last column: no sort for the grouping.
-    const Rows rows = database()->rawQuery(
-        QStringLiteral("SELECT o.id, o.created_at, o.customer_name, o.total, ") + kGlobalDiscount +
-            QStringLiteral(" AS global_discount, SUM(") + kLineGross +
-            QStringLiteral(") AS gross, SUM(") + kLineDiscount +
-            QStringLiteral(") AS item_discount FROM orders o LEFT JOIN order_items oi ON "
-                           "oi.order_id = o.id") +
-            kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
-            QStringLiteral(" GROUP BY o.created_at, o.id, o.customer_name, o.total, o.discount, "
-                           "o.voucher_discount, o.promo_discount") +
-            kNewestFirst,
-        p + p);
     DiscountReport report;
-    report.rows.reserve(rows.size());
-    for (const Row& r : rows) {
+    auto add = [&](const ResultRow& r) {
         DiscountRow row;
         row.id = fields::reqInt(r, u"id");
         row.createdAt = fields::reqDateTime(r, u"created_at");
@@ -472,13 +577,37 @@ DiscountReport DatabaseHelper::getDiscountReport(const DateTime& from, const Dat
         report.globalDiscount += row.globalDiscount;
         report.itemDiscount += row.itemDiscount;
         report.rows << std::move(row);
+    };
+    if (DatabaseHelper::reportSummariesReady()) {
+        // Each order's line sums are kept beside it: the orders alone are read.
+        reportStore()->scan(
+            QStringLiteral("SELECT o.id, o.created_at, o.customer_name, o.total, ") +
+                kGlobalDiscount +
+                QStringLiteral(" AS global_discount, s.gross, s.item_discount FROM orders o "
+                               "LEFT JOIN report_order_sums s ON s.order_id = o.id WHERE ") +
+                kCompletedIn + kNewestFirst,
+            p, add);
+        return report;
     }
+    // Grouped by the order in the order of the (status, created_at) index, which holds the
+    // id as its last column: no sort for the grouping.
+    reportStore()->scan(
+        QStringLiteral("SELECT o.id, o.created_at, o.customer_name, o.total, ") + kGlobalDiscount +
+            QStringLiteral(" AS global_discount, SUM(") + kLineGross +
+            QStringLiteral(") AS gross, SUM(") + kLineDiscount +
+            QStringLiteral(") AS item_discount FROM orders o LEFT JOIN order_items oi ON "
+                           "oi.order_id = o.id") +
+            kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
+            QStringLiteral(" GROUP BY o.created_at, o.id, o.customer_name, o.total, o.discount, "
+                           "o.voucher_discount, o.promo_discount") +
+            kNewestFirst,
+        p + p, add);
     return report;
 }
 
 ProductMovements DatabaseHelper::getProductMovements(qint64 itemId, const DateTime& from,
                                                      const DateTime& to) {
-    auto db = database();
+    auto db = reportStore();
     const Args args{itemId, from.toIso(), to.toIso()};
     const Args salesArgs = Args{itemId} + args;
     ProductMovements m;
@@ -524,7 +653,7 @@ ProductMovements DatabaseHelper::getProductMovements(qint64 itemId, const DateTi
 
 CustomerSummaryReport DatabaseHelper::getCustomerSummaryReport(const DateTime& from,
                                                                const DateTime& to) {
-    const Rows rows = database()->rawQuery(
+    const Rows rows = reportStore()->rawQuery(
         QStringLiteral(
             "SELECT c.id, c.name, c.phone, c.customer_group, c.credit_limit, s.n, s.spent, "
             "b.balance FROM customers c "
@@ -553,7 +682,13 @@ CustomerSummaryReport DatabaseHelper::getCustomerSummaryReport(const DateTime& f
 
 PurchaseReport DatabaseHelper::getPurchaseReport(const DateTime& from, const DateTime& to) {
     PurchaseReport report;
-    report.purchases = getPurchases(from, to);
+    auto db = reportStore();
+    report.purchases = _purchasesWithLines(
+        *db, db->query(QStringLiteral("purchases"),
+                       {.where = QStringLiteral("created_at >= ? AND "
+                                                "created_at < ?"),
+                        .args = periodArgs(from, to),
+                        .orderBy = QStringLiteral("created_at DESC, id DESC")}));
     for (const Purchase& p : report.purchases) {
         report.totalCost += p.total_amount;
         report.totalPaid += p.amount_paid;
@@ -565,45 +700,65 @@ PurchaseReport DatabaseHelper::getPurchaseReport(const DateTime& from, const Dat
 DateWiseReport DatabaseHelper::getDateWiseReport(const QDate& first, const QDate& last) {
     DateWiseReport report;
     if (first > last) return report;
-    auto db = database();
-    const Args p = periodArgs(DateTime::fromDate(first), DateTime::fromDate(last.addDays(1)));
+    auto db = reportStore();
+    const DateTime from = DateTime::fromDate(first), to = DateTime::fromDate(last.addDays(1));
+    const Args p = periodArgs(from, to);
     const QString day = QStringLiteral("SUBSTRING(o.created_at, 1, 10)");
 
     QHash<QString, DateWiseRow> byDay;
-    for (const Row& r : db->rawQuery(
-             QStringLiteral("SELECT ") + day +
-                 QStringLiteral(" AS day, SUM(o.total) AS sales, SUM(o.tax) AS vat, SUM(") +
-                 kGlobalDiscount + QStringLiteral(") AS discount, SUM(") + kCashIn +
-                 QStringLiteral(") AS cash_sales, SUM(") + kBankIn +
-                 QStringLiteral(") AS bank_sales FROM orders o WHERE ") + kCompletedIn +
-                 QStringLiteral(" GROUP BY ") + day,
-             p)) {
-        DateWiseRow& row = byDay[fields::reqText(r, u"day")];
-        row.totalSales = fields::realOr(r, u"sales", 0.0);
-        row.vat = fields::realOr(r, u"vat", 0.0);
-        row.discount = fields::realOr(r, u"discount", 0.0);
-        row.cashSales = fields::realOr(r, u"cash_sales", 0.0);
-        row.bankSales = fields::realOr(r, u"bank_sales", 0.0);
-    }
-    // Each order's profit first (grouped in index order), then the orders by day: the day's
-    // sort then handles orders, not lines.
-    for (const Row& r : db->rawQuery(
-             QStringLiteral("SELECT SUBSTRING(t.created_at, 1, 10) AS day, SUM(t.profit) AS "
-                            "profit, SUM(t.profit * t.cash_share) AS cash_profit, SUM(t.profit * "
-                            "t.bank_share) AS bank_profit FROM (SELECT o.created_at, o.id, ") +
-                 kCashShare + QStringLiteral(" AS cash_share, ") + kBankShare +
-                 QStringLiteral(" AS bank_share, SUM(") + kLineProfit +
-                 QStringLiteral(") AS profit FROM orders o JOIN order_items oi ON oi.order_id = "
-                                "o.id") +
-                 kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
-                 QStringLiteral(" GROUP BY o.created_at, o.id, o.payment_method, o.total, "
-                                "o.cash_amount, o.card_amount) t GROUP BY SUBSTRING(t.created_at, "
-                                "1, 10)"),
-             p + p)) {
-        DateWiseRow& row = byDay[fields::reqText(r, u"day")];
-        row.grossProfit = fields::realOr(r, u"profit", 0.0);
-        row.cashProfit = fields::realOr(r, u"cash_profit", 0.0);
-        row.bankProfit = fields::realOr(r, u"bank_profit", 0.0);
+    if (reportSummariesReady()) {
+        for (const Row& r : db->rawQuery(
+                 QStringLiteral("SELECT day_key, sales, tax, discount, cash_in, bank_in, profit, "
+                                "cash_profit, bank_profit") +
+                     kDaysIn + QStringLiteral(" AND completed_count > 0"),
+                 dayArgs(from, to))) {
+            DateWiseRow& row = byDay[fields::reqText(r, u"day_key")];
+            row.totalSales = fields::realOr(r, u"sales", 0.0);
+            row.vat = fields::realOr(r, u"tax", 0.0);
+            row.discount = fields::realOr(r, u"discount", 0.0);
+            row.cashSales = fields::realOr(r, u"cash_in", 0.0);
+            row.bankSales = fields::realOr(r, u"bank_in", 0.0);
+            row.grossProfit = fields::realOr(r, u"profit", 0.0);
+            row.cashProfit = fields::realOr(r, u"cash_profit", 0.0);
+            row.bankProfit = fields::realOr(r, u"bank_profit", 0.0);
+        }
+    } else {
+        for (const Row& r : db->rawQuery(
+                 QStringLiteral("SELECT ") + day +
+                     QStringLiteral(" AS day, SUM(o.total) AS sales, SUM(o.tax) AS vat, SUM(") +
+                     kGlobalDiscount + QStringLiteral(") AS discount, SUM(") + kCashIn +
+                     QStringLiteral(") AS cash_sales, SUM(") + kBankIn +
+                     QStringLiteral(") AS bank_sales FROM orders o WHERE ") + kCompletedIn +
+                     QStringLiteral(" GROUP BY ") + day,
+                 p)) {
+            DateWiseRow& row = byDay[fields::reqText(r, u"day")];
+            row.totalSales = fields::realOr(r, u"sales", 0.0);
+            row.vat = fields::realOr(r, u"vat", 0.0);
+            row.discount = fields::realOr(r, u"discount", 0.0);
+            row.cashSales = fields::realOr(r, u"cash_sales", 0.0);
+            row.bankSales = fields::realOr(r, u"bank_sales", 0.0);
+        }
+        // Each order's profit first (grouped in index order), then the orders by day: the
+        // day's sort then handles orders, not lines.
+        for (const Row& r : db->rawQuery(
+                 QStringLiteral(
+                     "SELECT SUBSTRING(t.created_at, 1, 10) AS day, SUM(t.profit) AS "
+                     "profit, SUM(t.profit * t.cash_share) AS cash_profit, SUM(t.profit * "
+                     "t.bank_share) AS bank_profit FROM (SELECT o.created_at, o.id, ") +
+                     kCashShare + QStringLiteral(" AS cash_share, ") + kBankShare +
+                     QStringLiteral(" AS bank_share, SUM(") + kLineProfit +
+                     QStringLiteral(") AS profit FROM orders o JOIN order_items oi ON "
+                                    "oi.order_id = o.id") +
+                     kAddonsOfPeriod + QStringLiteral(" WHERE ") + kCompletedIn +
+                     QStringLiteral(" GROUP BY o.created_at, o.id, o.payment_method, o.total, "
+                                    "o.cash_amount, o.card_amount) t GROUP BY "
+                                    "SUBSTRING(t.created_at, 1, 10)"),
+                 p + p)) {
+            DateWiseRow& row = byDay[fields::reqText(r, u"day")];
+            row.grossProfit = fields::realOr(r, u"profit", 0.0);
+            row.cashProfit = fields::realOr(r, u"cash_profit", 0.0);
+            row.bankProfit = fields::realOr(r, u"bank_profit", 0.0);
+        }
     }
     for (const Row& r : db->rawQuery(
              QStringLiteral("SELECT SUBSTRING(created_at, 1, 10) AS day, SUM(amount_paid) AS "

@@ -304,6 +304,7 @@ qint64 DatabaseHelper::_insertOrder(Store& tx, const Order& order, const DateTim
     if (posted) requireCustomerForCredit(order.payment_method, order.customer_id);
     const qint64 id = tx.insert(kOrders, order.toMap());
     insertLines(tx, id, order.items, order.status != kCancelled);
+    _summariesAddOrder(tx, id, order);
     if (posted) {
         SaleAccounts accounts(tx);
         postPayment(tx, accounts, Step::Sale, id, paymentOf(order), now);
@@ -332,6 +333,7 @@ void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, cons
     if (stored.status != kCancelled) {
         for (const OrderItem& line : stored.items) moveStock(tx, line, true);
     }
+    _summariesRemoveStored(tx, id);
     schema::removeWithReferences(tx, kOrderItems, QStringLiteral("order_id = ?"), {id});
 
     using fields::of;
@@ -358,6 +360,8 @@ void DatabaseHelper::_updateOrder(Store& tx, qint64 id, const Order& order, cons
               QStringLiteral("id = ?"), {id});
 
     insertLines(tx, id, order.items, order.status != kCancelled);
+    // Read back: the edit keeps the stored stamp, voucher and promotion.
+    _summariesAddStored(tx, id);
     if (posted) postPayment(tx, accounts, Step::EditApply, id, paymentOf(order), now);
 }
 
@@ -409,6 +413,7 @@ int DatabaseHelper::updateOrderStatus(qint64 id, const std::optional<QString>& b
         }
 
         const std::optional<QString> ref = bankRef ? bankRef : stored.bank_ref;
+        _summariesRemoveStored(tx, id);
         const int changed = tx.rawUpdate(
             QStringLiteral("UPDATE orders SET status = ?, payment_method = ?, cash_amount = ?, "
                            "card_amount = ?, bank_ref = ?, table_number = ?, subtotal = ?, "
@@ -416,6 +421,7 @@ int DatabaseHelper::updateOrderStatus(qint64 id, const std::optional<QString>& b
             {kCompleted, paymentMethod, cash, card, fields::of(ref),
              fields::of(stored.table_number), subtotal, stored.discount, tax, total, now.toIso(),
              id});
+        _summariesAddStored(tx, id);
 
         postPayment(tx, accounts, Step::SettlementApply, id,
                     Payment{paymentMethod, total, cash, card, ref, stored.customer_id}, now);
@@ -436,6 +442,7 @@ int DatabaseHelper::deleteOrder(qint64 id) {
                 SaleAccounts accounts(tx);
                 postPayment(tx, accounts, Step::Refund, id, paymentOf(stored), now);
             }
+            _summariesRemoveStored(tx, id);
         }
         // Its lines and their add-ons go with it; ledger rows keep no order.
         return schema::removeWithReferences(tx, kOrders, QStringLiteral("id = ?"), {id});

@@ -193,6 +193,7 @@ void DatabaseHelper::_onOpenDB(Store& db) {
     } catch (const std::exception& e) {
         qWarning().noquote() << "Database auto-migration failed: " + QString::fromUtf8(e.what());
     }
+    _prepareReportSummaries(db, false);
 }
 
 void DatabaseHelper::_repairDB(Store& db) {
@@ -278,6 +279,9 @@ void DatabaseHelper::_repairDB(Store& db) {
         {"idx_account_transactions_created_at", "account_transactions", "created_at"},
         {"idx_supplier_payments_created_at", "supplier_payments", "created_at"},
         {"idx_customer_ledger_created_at", "customer_ledger", "created_at"},
+        // Deleting orders clears the ledger's references to them: without it a reset of a
+        // year's orders searches the ledger once per order.
+        {"idx_customer_ledger_order_id", "customer_ledger", "order_id"},
         {"idx_orders_status_created_at", "orders", "status,created_at"},
     };
     for (const auto& ix : kIndexes) {

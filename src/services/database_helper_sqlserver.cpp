@@ -134,7 +134,10 @@ void DatabaseHelper::setSqlServerTimeoutsForTesting(std::chrono::milliseconds co
     g_queryTimeout = query;
 }
 
-std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServer() {
+namespace {
+
+std::shared_ptr<SqlServerSession> connectTo(std::optional<std::chrono::milliseconds> queryTimeout,
+                                            bool prepareSchema) {
     const auto config = DatabaseHelper::dbConfig();
     if (!config) throw AppError(QStringLiteral("SQL Server configuration is missing!"));
     const SqlServerSettings s = DatabaseHelper::_sqlServerSettings(*config);
@@ -146,6 +149,7 @@ std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServer() {
     };
     if (g_connectTimeout.count() > 0) options.connectTimeout = g_connectTimeout;
     if (g_queryTimeout.count() > 0) options.queryTimeout = g_queryTimeout;
+    if (queryTimeout) options.queryTimeout = *queryTimeout;
 
     std::unique_ptr<tds::MssqlConnection> connection;
     try {
@@ -169,6 +173,7 @@ std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServer() {
         throw StoreError(message);
     }
     auto session = std::make_shared<SqlServerSession>(std::move(connection));
+    if (!prepareSchema) return session;
     try {
         SqlServerExecutorWrapper db(session);
         DatabaseHelper::_createSqlServerDB(db);
@@ -178,6 +183,17 @@ std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServer() {
         throw;
     }
     return session;
+}
+
+}  // namespace
+
+std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServer() {
+    return connectTo(std::nullopt, true);
+}
+
+std::shared_ptr<SqlServerSession> database_helper_detail::connectSqlServerForReads(
+    std::chrono::milliseconds queryTimeout) {
+    return connectTo(queryTimeout, false);
 }
 
 // ---- Schema --------------------------------------------------------------------------------
@@ -430,4 +446,18 @@ void DatabaseHelper::_ensureSqlServerConfigRow(Store& db) {
         throw;
     }
     db.execute(QStringLiteral("SET IDENTITY_INSERT app_config OFF"));
+}
+
+void DatabaseHelper::_createSqlServerSummaryTables(Store& db) {
+    QSet<QString> have;
+    for (const Row& r :
+         db.rawQuery(QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES"))) {
+        have.insert(r.valueAt(0).toString().toLower());
+    }
+    const QStringList names = schema::summaryTables();
+    const QList<QStringList> statements = schema::summaryCreateStatements(true);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (have.contains(names[i])) continue;
+        for (const QString& sql : statements[i]) db.execute(sql);
+    }
 }

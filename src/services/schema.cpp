@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <vector>
 
 #include "models/app_error.h"
 #include "store/store.h"
@@ -331,6 +332,136 @@ int removeWithReferences(Store& db, const QString& table, const QString& where,
                          const QVariantList& args) {
     return db.transaction(
         [&](Store& tx) { return removeIds(tx, table, idsOf(tx, table, where, args)); });
+}
+
+namespace {
+
+// A column of a summary table by kind, typed for each store.
+enum class Kind { DayKey, MonthKey, Id, Count, Amount, ItemName, Stamp };
+
+struct SummaryTable {
+    const char* name;
+    std::vector<std::pair<const char*, Kind>> columns;
+    const char* key;  // the primary key's columns
+};
+
+const std::vector<SummaryTable>& summaryDefinitions() {
+    // Amounts are unrounded sums of what the report reads sum over the lines and orders.
+    static const std::vector<SummaryTable> all = [] {
+        const std::vector<std::pair<const char*, Kind>> itemFigures = {
+            {"item_id", Kind::Id},         {"item_name", Kind::ItemName},
+            {"line_count", Kind::Count},    // every line, whatever its order's status
+            {"qty_all", Kind::Amount},      // their quantity as sold
+            {"held_pieces", Kind::Amount},  // pieces of the orders that hold stock
+            {"sold_lines", Kind::Count},    // lines of completed orders, and their:
+            {"sold_qty", Kind::Amount},     // quantity as sold
+            {"sold_pieces", Kind::Amount},  // pieces
+            {"sales", Kind::Amount},        // itemTotal
+            {"cost", Kind::Amount},         // cost x quantity
+            {"cash_profit", Kind::Amount},  // profit in the order's cash share
+            {"bank_profit", Kind::Amount},  // profit in the order's bank share
+            {"last_at", Kind::Stamp},       // the newest completed order's stamp
+        };
+        auto keyed = [&](const char* key, Kind kind) {
+            std::vector<std::pair<const char*, Kind>> c{{key, kind}};
+            c.insert(c.end(), itemFigures.begin(), itemFigures.end());
+            return c;
+        };
+        return std::vector<SummaryTable>{
+            {"report_summary_state", {{"version", Kind::Count}}, nullptr},
+            {"report_days",
+             {{"day_key", Kind::DayKey},
+              {"order_count", Kind::Count},      // every order stamped that day
+              {"completed_count", Kind::Count},  // completed ones, and their:
+              {"sales", Kind::Amount},           // total
+              {"tax", Kind::Amount},
+              {"discount", Kind::Amount},  // discount + voucher + promotion
+              {"cash_in", Kind::Amount},
+              {"bank_in", Kind::Amount},
+              {"cogs", Kind::Amount},  // lines' cost x quantity
+              {"profit", Kind::Amount},
+              {"cash_profit", Kind::Amount},
+              {"bank_profit", Kind::Amount}},
+             "day_key"},
+            {"report_item_days", keyed("day_key", Kind::DayKey), "day_key, item_id, item_name"},
+            {"report_item_months", keyed("month_key", Kind::MonthKey),
+             "month_key, item_id, item_name"},
+            {"report_order_sums",
+             {{"order_id", Kind::Id},
+              {"gross", Kind::Amount},           // (price + add-ons) x quantity of its lines
+              {"item_discount", Kind::Amount}},  // the lines' itemDiscountAmount
+             "order_id"},
+        };
+    }();
+    return all;
+}
+
+QString typeOf(Kind kind, bool sqlServer) {
+    switch (kind) {
+        case Kind::DayKey:
+            return sqlServer ? QStringLiteral("NVARCHAR(10) NOT NULL")
+                             : QStringLiteral("TEXT NOT NULL");
+        case Kind::MonthKey:
+            return sqlServer ? QStringLiteral("NVARCHAR(7) NOT NULL")
+                             : QStringLiteral("TEXT NOT NULL");
+        case Kind::ItemName:
+            // As long as the lines' own column on SQL Server.
+            return sqlServer ? QStringLiteral("NVARCHAR(200) NOT NULL")
+                             : QStringLiteral("TEXT NOT NULL");
+        case Kind::Stamp:
+            return sqlServer ? QStringLiteral("NVARCHAR(100)") : QStringLiteral("TEXT");
+        case Kind::Id:
+            return sqlServer ? QStringLiteral("INT NOT NULL") : QStringLiteral("INTEGER NOT NULL");
+        case Kind::Count:
+            return sqlServer ? QStringLiteral("INT NOT NULL DEFAULT 0")
+                             : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+        case Kind::Amount:
+            break;
+    }
+    return sqlServer ? QStringLiteral("FLOAT NOT NULL DEFAULT 0")
+                     : QStringLiteral("REAL NOT NULL DEFAULT 0");
+}
+
+}  // namespace
+
+const QStringList& summaryTables() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const SummaryTable& t : summaryDefinitions()) out << QString::fromLatin1(t.name);
+        return out;
+    }();
+    return names;
+}
+
+QList<QStringList> summaryCreateStatements(bool sqlServer) {
+    QList<QStringList> out;
+    for (const SummaryTable& t : summaryDefinitions()) {
+        // An id as every table has, and the key as a unique index.
+        QStringList parts{sqlServer ? QStringLiteral("id INT IDENTITY(1,1) PRIMARY KEY")
+                                    : QStringLiteral("id INTEGER PRIMARY KEY")};
+        for (const auto& [name, kind] : t.columns) {
+            parts << QString::fromLatin1(name) + u' ' + typeOf(kind, sqlServer);
+        }
+        const QString table = QLatin1String(t.name);
+        QStringList statements;
+        if (sqlServer) {
+            statements << QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(table, parts.join(QStringLiteral(", ")));
+            if (t.key) {
+                statements << QStringLiteral("CREATE UNIQUE INDEX ux_%1 ON %1 (%2)")
+                                  .arg(table, QLatin1String(t.key));
+            }
+        } else {
+            statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                              .arg(table, parts.join(QStringLiteral(", ")));
+            if (t.key) {
+                statements << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_%1 ON %1 (%2)")
+                                  .arg(table, QLatin1String(t.key));
+            }
+        }
+        out << statements;
+    }
+    return out;
 }
 
 QString createStatement(const Table& t, bool ifNotExists) {

@@ -52,4 +52,14 @@ int removeWithReferences(Store& db, const QString& table, const QString& where =
 // "CREATE TABLE [IF NOT EXISTS] name (...)" for SQLite.
 QString createStatement(const Table& t, bool ifNotExists);
 
+// The report summaries: totals of the stored orders per day, per sold item and day or month,
+// and per order, which DatabaseHelper keeps in the transaction of every write of an order and
+// rebuilds from the orders when they are absent or out of date. They are no part of the
+// tables above: nothing copies, migrates or backs them up on its own, since they follow from
+// the orders.
+const QStringList& summaryTables();
+// The statements that create each summary table (in the order of summaryTables) with its
+// key: SQLite's (made only when missing) or SQL Server's.
+QList<QStringList> summaryCreateStatements(bool sqlServer);
+
 }  // namespace schema

@@ -11,10 +11,15 @@
 
 namespace {
 
-// Everything one reload reads, gathered off the UI thread and installed at once.
-struct Loaded {
+// What the first step of a reload reads: the catalogue's first page and its categories,
+// which the sales screen shows first.
+struct FirstPage {
     QList<Category> categories;
-    QList<Item> firstPage;
+    QList<Item> items;
+};
+
+// The rest of a reload, gathered off the UI thread and installed at once.
+struct Loaded {
     QList<ProductPacking> itemPackings;
     QList<Addon> addons;
     QList<Supplier> suppliers;
@@ -40,20 +45,26 @@ QList<T> fromRows(const Rows& rows) {
     return out;
 }
 
-Loaded loadEverything() {
+FirstPage loadFirstPage() {
     DatabaseHelper& db = DatabaseHelper::instance();
-    Loaded l;
-    l.categories = db.getCategories();
+    FirstPage p;
+    p.categories = db.getCategories();
     try {
         const QMap<qint64, double> sold = db.getCategorySalesStats();
         std::stable_sort(
-            l.categories.begin(), l.categories.end(), [&](const Category& a, const Category& b) {
+            p.categories.begin(), p.categories.end(), [&](const Category& a, const Category& b) {
                 return sold.value(a.id.value_or(0), 0.0) > sold.value(b.id.value_or(0), 0.0);
             });
     } catch (const std::exception&) {
         // The order of the categories is a nicety; the list as read serves.
     }
-    l.firstPage = parseItems(db.getItemsMaps(50, 0));
+    p.items = parseItems(db.getItemsMaps(50, 0));
+    return p;
+}
+
+Loaded loadTheRest() {
+    DatabaseHelper& db = DatabaseHelper::instance();
+    Loaded l;
     l.itemPackings = db.getItemPackings();
     l.addons = db.getAddons();
     l.suppliers = db.getSuppliers();
@@ -109,6 +120,7 @@ AppState::AppState(QObject* parent)
     _storePool.setMaxThreadCount(1);
     _lookupPool.setMaxThreadCount(1);
     _backgroundPool.setMaxThreadCount(1);
+    _reportsPool.setMaxThreadCount(1);
 }
 
 AppState::~AppState() {
@@ -117,10 +129,11 @@ AppState::~AppState() {
     // the object is whole; nothing new is started meanwhile.
     _shuttingDown = true;
     do {
-        for (QThreadPool* pool : {&_storePool, &_lookupPool, &_backgroundPool}) pool->waitForDone();
+        for (QThreadPool* pool : {&_storePool, &_lookupPool, &_backgroundPool, &_reportsPool})
+            pool->waitForDone();
         QCoreApplication::sendPostedEvents(this);
     } while (_storePool.activeThreadCount() > 0 || _lookupPool.activeThreadCount() > 0 ||
-             _backgroundPool.activeThreadCount() > 0);
+             _backgroundPool.activeThreadCount() > 0 || _reportsPool.activeThreadCount() > 0);
 }
 
 void AppState::notifyListeners() {
@@ -217,33 +230,42 @@ QFuture<void> AppState::init() {
 }
 
 QFuture<void> AppState::refreshData() {
-    return onStoreWorker(loadEverything).then(this, [this](Loaded l) {
-        categories = std::move(l.categories);
-        items = std::move(l.firstPage);
-        ++_catalogueGeneration;
-        visibleItemCount = 50;
-        itemPackings = std::move(l.itemPackings);
-        addons = std::move(l.addons);
-        suppliers = std::move(l.suppliers);
-        accounts = std::move(l.accounts);
-        customers = std::move(l.customers);
-        orders = std::move(l.orders);
-        expenses = std::move(l.expenses);
-        purchases = std::move(l.purchases);
-        users = std::move(l.users);
-        wastageLogs = std::move(l.wastageLogs);
-        activeShift = std::move(l.activeShift);
-        shiftsHistory = std::move(l.shiftsHistory);
-        tieredPricingRules = std::move(l.tieredPricingRules);
-        customerGroupPricingRules = std::move(l.customerGroupPricingRules);
-        promotions = std::move(l.promotions);
-        ++reloadCount;
-        isSearching = false;
-        searchResults.clear();
-        ++_searchGeneration;
-        notifyListeners();
-        _startBackgroundPreFetch();
-    });
+    // The first page shows as soon as it is read; the orders, expenses, purchases and the
+    // other lists follow in a second read.
+    return onStoreWorker(loadFirstPage)
+        .then(this,
+              [this](FirstPage p) {
+                  categories = std::move(p.categories);
+                  items = std::move(p.items);
+                  ++_catalogueGeneration;
+                  visibleItemCount = 50;
+                  notifyListeners();
+                  return onStoreWorker(loadTheRest);
+              })
+        .unwrap()
+        .then(this, [this](Loaded l) {
+            itemPackings = std::move(l.itemPackings);
+            addons = std::move(l.addons);
+            suppliers = std::move(l.suppliers);
+            accounts = std::move(l.accounts);
+            customers = std::move(l.customers);
+            orders = std::move(l.orders);
+            expenses = std::move(l.expenses);
+            purchases = std::move(l.purchases);
+            users = std::move(l.users);
+            wastageLogs = std::move(l.wastageLogs);
+            activeShift = std::move(l.activeShift);
+            shiftsHistory = std::move(l.shiftsHistory);
+            tieredPricingRules = std::move(l.tieredPricingRules);
+            customerGroupPricingRules = std::move(l.customerGroupPricingRules);
+            promotions = std::move(l.promotions);
+            ++reloadCount;
+            isSearching = false;
+            searchResults.clear();
+            ++_searchGeneration;
+            notifyListeners();
+            _startBackgroundPreFetch();
+        });
 }
 
 void AppState::_startBackgroundPreFetch() {

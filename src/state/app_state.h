@@ -51,8 +51,12 @@ struct CartFigures {
 
 struct CheckoutOutcome {
     qint64 invoiceNumber = 0;
-    // Empty unless a step after storing the sale failed; the sale stays stored then.
+    // Empty unless a step after storing the sale failed (preparing a print); the sale stays
+    // stored then.
     QString laterFailure;
+    // The reload of the cached lists that follows the sale: it ends once they are installed,
+    // and fails (the sale stays stored) when they could not be read.
+    QFuture<void> reloaded;
 };
 
 // The single application-wide observable state. Screens read its fields on the UI thread and
@@ -348,9 +352,9 @@ public:
     static bool _listEquals(const QList<Addon>& a, const QList<Addon>& b);
 
     // ---- Checkout and stored orders ------------------------------------------------------
-    // Fails only when nothing was stored; once the sale is stored the outcome holds its
-    // invoice number, and a later step that failed (printing, reloading the lists) is named
-    // in laterFailure, so the cashier never rings a stored sale again.
+    // Ends as soon as the sale is stored, and fails only when nothing was stored; the outcome
+    // holds its invoice number, a later step that failed (preparing a print) in laterFailure,
+    // so the cashier never rings a stored sale again, and the reload that follows.
     QFuture<CheckoutOutcome> checkoutCart(const std::optional<QString>& bankRef,
                                           const QString& paymentMethod, const QString& status,
                                           double cardAmount, double cashAmount);
@@ -414,6 +418,12 @@ public:
     auto onStoreWorker(F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
         return _runOn(_storePool, std::forward<F>(work));
     }
+    // Runs a report read on the reports' own worker, never queued with the till's work; the
+    // reads go to DatabaseHelper::reportStore, their own connection.
+    template <class F>
+    auto onReportsWorker(F&& work) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
+        return _runOn(_reportsPool, std::forward<F>(work));
+    }
 
     // The print jobs of this state (tests point its network port at a loopback listener).
     PrintService& printService() { return *_printService; }
@@ -464,6 +474,7 @@ private:
     QThreadPool _storePool;
     QThreadPool _lookupPool;
     QThreadPool _backgroundPool;  // work nobody waits for (the search index at start)
+    QThreadPool _reportsPool;
     bool _shuttingDown = false;
     std::unique_ptr<PrintService> _printService;
     // Bumped by every reload and search so that late results of an older one are dropped.

@@ -112,46 +112,43 @@ QFuture<CheckoutOutcome> AppState::checkoutCart(const std::optional<QString>& ba
         return order;
     });
 
-    return stored
-        .then(this,
-              [this, hadLines](Order saved) {
-                  CheckoutOutcome outcome{.invoiceNumber = saved.id.value_or(0)};
-                  const qint64 id = outcome.invoiceNumber;
-                  // The sale is stored: whatever fails from here on, this cart must not be
-                  // confirmed again, so it is cleared and the failure only reported.
-                  try {
-                      if (hadLines) simulatePrintKOT(kitchenCopy(saved), id);
-                      if (saved.status == kPendingDelivery)
-                          simulatePrintDeliveryReceipt(saved, id);
-                      else
-                          simulatePrintReceipt(saved, id);
-                  } catch (const std::exception& e) {
-                      outcome.laterFailure = QString::fromUtf8(e.what());
-                  }
-                  orderType = QStringLiteral("Takeaway");
-                  isQuickService = true;
-                  editingOrder.reset();
-                  clearCart();
-                  return refreshData().then(this, [outcome](QFuture<void> reload) mutable {
-                      try {
-                          reload.waitForFinished();
-                      } catch (const std::exception& e) {
-                          if (!outcome.laterFailure.isEmpty()) outcome.laterFailure += u"; ";
-                          outcome.laterFailure += QString::fromUtf8(e.what());
-                      }
-                      if (!outcome.laterFailure.isEmpty()) {
-                          qWarning().noquote() << QStringLiteral("Sale %1 is stored; after it: %2")
-                                                      .arg(outcome.invoiceNumber)
-                                                      .arg(outcome.laterFailure);
-                      }
-                      return outcome;
-                  });
-              })
-        .unwrap()
-        .then(this, [this](QFuture<CheckoutOutcome> done) {
-            _checkoutInProgress = false;
-            return done.result();
+    return stored.then(this, [this, hadLines](QFuture<Order> done) {
+        _checkoutInProgress = false;
+        Order saved = done.result();  // nothing was stored: the failure is the checkout's
+        CheckoutOutcome outcome{.invoiceNumber = saved.id.value_or(0)};
+        const qint64 id = outcome.invoiceNumber;
+        // The sale is stored: whatever fails from here on, this cart must not be confirmed
+        // again, so it is cleared and the failure only reported.
+        try {
+            if (hadLines) simulatePrintKOT(kitchenCopy(saved), id);
+            if (saved.status == kPendingDelivery)
+                simulatePrintDeliveryReceipt(saved, id);
+            else
+                simulatePrintReceipt(saved, id);
+        } catch (const std::exception& e) {
+            outcome.laterFailure = QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("Sale %1 is stored; after it: %2")
+                                        .arg(id)
+                                        .arg(outcome.laterFailure);
+        }
+        orderType = QStringLiteral("Takeaway");
+        isQuickService = true;
+        editingOrder.reset();
+        clearCart();
+        // The checkout ends here, with the sale stored; the lists follow when the reload
+        // lands, and a reload that fails is reported as what came after the sale.
+        outcome.reloaded = refreshData().then(this, [id](QFuture<void> reload) {
+            try {
+                reload.waitForFinished();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << QStringLiteral("Sale %1 is stored; after it: %2")
+                                            .arg(id)
+                                            .arg(QString::fromUtf8(e.what()));
+                throw;
+            }
         });
+        return outcome;
+    });
 }
 
 void AppState::loadOrderForEditing(const Order& order) {

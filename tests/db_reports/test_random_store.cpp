@@ -1,5 +1,7 @@
 // A seeded random store of forty days read by every report, each figure and row order checked
-// against the rules computed directly over the records.
+// against the rules computed directly over the records; and the report summaries, kept by
+// every write of an order, against their rebuild and against the reads over the lines.
+#include <QElapsedTimer>
 #include <random>
 
 #include "reference.h"
@@ -155,6 +157,9 @@ protected:
         // With what the foreign keys do: its orders keep no customer (either store).
         schema::removeWithReferences(*db, QStringLiteral("customers"), QStringLiteral("id = ?"),
                                      {customers.last()});
+        // The money columns above were emptied around the order operations, as a migration
+        // would write them: the summaries are made again from what is stored.
+        h.rebuildReportSummaries();
     }
 
     QList<qint64> items, customers, suppliers;
@@ -269,6 +274,277 @@ TEST_F(RandomStore, CoversTheCasesItIsMeantTo) {
                   .value(u"n")
                   .toInt(),
               0);
+}
+
+// ---- The summaries -----------------------------------------------------------------------------
+
+// Every summary row, in key order, as text and numbers.
+struct SummaryDump {
+    QStringList keys;
+    QList<QList<double>> figures;
+};
+
+SummaryDump dumpSummaries(Store& db) {
+    SummaryDump d;
+    const std::pair<const char*, const char*> tables[] = {
+        {"report_days", "day_key"},
+        {"report_item_days", "day_key, item_id, item_name"},
+        {"report_item_months", "month_key, item_id, item_name"},
+        {"report_order_sums", "order_id"},
+    };
+    for (const auto& [table, key] : tables) {
+        for (const Row& r :
+             db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key))) {
+            QString k = QString::fromLatin1(table);
+            QList<double> numbers;
+            for (qsizetype i = 0; i < r.size(); ++i) {
+                const QVariant v = r.valueAt(i);
+                const QString name = r.nameAt(i);
+                if (name == u"id") continue;  // a row made again has a new one
+                if (name.endsWith(u"_key") || name == u"item_name" || name == u"last_at" ||
+                    name.endsWith(u"_id")) {
+                    k += u'|' + v.toString();
+                } else {
+                    numbers << v.toDouble();
+                }
+            }
+            d.keys << k;
+            d.figures << numbers;
+        }
+    }
+    return d;
+}
+
+void expectSameSummaries(const SummaryDump& kept, const SummaryDump& rebuilt) {
+    ASSERT_EQ(kept.keys, rebuilt.keys);
+    for (qsizetype i = 0; i < kept.keys.size(); ++i) {
+        SCOPED_TRACE(kept.keys[i].toStdString());
+        ASSERT_EQ(kept.figures[i].size(), rebuilt.figures[i].size());
+        for (qsizetype c = 0; c < kept.figures[i].size(); ++c) {
+            EXPECT_NEAR(kept.figures[i][c], rebuilt.figures[i][c], 1e-6) << "figure " << c;
+        }
+    }
+}
+
+// The reports that read summaries, over `p`.
+struct Aggregates {
+    ItemWiseReport itemWise;
+    SalesCollections collections;
+    VatReport vat;
+    InvoiceWiseReport invoices;
+    InventoryReport inventory;
+    ProfitLossReport profitLoss;
+    BalanceSheetData balance;
+    DiscountReport discounts;
+    DateWiseReport dateWise;
+
+    static Aggregates read(DatabaseHelper& h, const ReportPeriod& p, bool fromLines) {
+        DatabaseHelper::readReportsFromLinesForTesting(fromLines);
+        const DateTime from = p.from(), to = p.to();
+        Aggregates a{h.getItemWiseReport(from, to),
+                     h.getSalesCollections(from, to),
+                     h.getVatReport(from, to),
+                     h.getInvoiceWiseReport(from, to),
+                     h.getInventoryReport(from, to),
+                     h.getProfitLossReport(from, to),
+                     h.getBalanceSheet(to),
+                     h.getDiscountReport(from, to),
+                     h.getDateWiseReport(p.first, p.last)};
+        DatabaseHelper::readReportsFromLinesForTesting(false);
+        return a;
+    }
+};
+
+void expectSameAggregates(const Aggregates& a, const Aggregates& b) {
+    {
+        SCOPED_TRACE("item-wise");
+        expectSame(a.itemWise, b.itemWise);
+    }
+    {
+        SCOPED_TRACE("payment modes");
+        expectSame(a.collections, b.collections);
+    }
+    {
+        SCOPED_TRACE("VAT");
+        expectSame(a.vat, b.vat);
+    }
+    {
+        SCOPED_TRACE("invoice-wise");
+        expectSame(a.invoices, b.invoices);
+    }
+    {
+        SCOPED_TRACE("inventory");
+        expectSame(a.inventory, b.inventory);
+    }
+    {
+        SCOPED_TRACE("profit and loss");
+        expectSame(a.profitLoss, b.profitLoss);
+    }
+    {
+        SCOPED_TRACE("balance sheet");
+        expectSame(a.balance, b.balance);
+    }
+    {
+        SCOPED_TRACE("discounts");
+        expectSame(a.discounts, b.discounts);
+    }
+    {
+        SCOPED_TRACE("date-wise");
+        expectSame(a.dateWise, b.dateWise);
+    }
+}
+
+// Periods whose ends fall on and between month starts: day rows alone, whole months alone,
+// and months with days on either side.
+const ReportPeriod kSummaryPeriods[] = {
+    {kFirstDay, kFirstDay.addDays(kDays - 1)}, {QDate(2025, 3, 1), QDate(2025, 3, 31)},
+    {QDate(2025, 3, 5), QDate(2025, 4, 3)},    {QDate(2025, 2, 10), QDate(2025, 5, 20)},
+    {QDate(2025, 3, 31), QDate(2025, 4, 1)},   {QDate(2025, 4, 1), QDate(2025, 4, 9)},
+    {QDate(2025, 3, 12), QDate(2025, 3, 12)},  {QDate(2025, 3, 12), QDate(2025, 3, 11)},
+};
+
+class SummaryStore : public RandomStore {
+protected:
+    // The id of the first order `where` selects, newest first.
+    qint64 orderWhere(const char* where) {
+        const Rows rows = db->rawQuery(
+            QStringLiteral(
+                "SELECT o.id FROM orders o WHERE %1 ORDER BY o.created_at DESC, o.id DESC")
+                .arg(QString::fromLatin1(where)));
+        if (rows.isEmpty()) throw AppError(QStringLiteral("no order where %1").arg(where));
+        return rows.front().valueAt(0).toLongLong();
+    }
+};
+
+TEST_F(SummaryStore, AreKeptByEveryWriteAsTheRebuildMakesThemAndReadAsTheLines) {
+    // Writes of every kind, on orders chosen for what they touch: the newest sale of an item
+    // name (its stamp must step back), a day's only order (its row must go), packings,
+    // add-ons and line discounts, and each status.
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } steps[] = {
+        {"a new completed split sale at the first moment of a day",
+         [this] {
+             QList<OrderItem> lines{line(items[0], "Tea", 3.5, 2.0, 2, 6.0),
+                                    line(items[2], "Milk", 4.25, 4.0, 1)};
+             withAddon(lines[1], 0.75);
+             withDiscount(lines[0], 12.5, QStringLiteral("percentage"));
+             Order o =
+                 order("Completed", QStringLiteral("Split"), at("2025-03-12T00:00:00.000"), lines);
+             o.cash_amount = o.total * 0.3;
+             o.card_amount = o.total - o.cash_amount;
+             o.discount = 1.25;
+             addOrder(o);
+         }},
+        {"a pending delivery of a new day, then settled by card",
+         [this] {
+             const qint64 id = addOrder(order("Pending Delivery", QStringLiteral("Cash"),
+                                              at("2025-04-20T10:00:00.000"),
+                                              {line(items[6], "Juice", 2.0, 3.3, 3)}));
+             h.updateOrderStatus(id, QStringLiteral("REF"), QStringLiteral("Card"), 0, 0);
+         }},
+        {"the newest completed sale of the period deleted",
+         [this] {
+             h.deleteOrder(
+                 orderWhere("o.status = 'Completed' AND EXISTS (SELECT 1 FROM "
+                            "order_items oi WHERE oi.order_id = o.id)"));
+         }},
+        {"a completed sale edited into other lines, a new name and credit",
+         [this] {
+             const qint64 id = orderWhere(
+                 "o.status = 'Completed' AND o.payment_method = 'Cash' AND o.created_at < "
+                 "'2025-03-20'");
+             Order edited =
+                 order("Completed", QStringLiteral("Credit"), at("2025-01-01T00:00:00.000"),
+                       {line(items[4], "Rice Bag (Large)", 40, 30, 2, 12.0),
+                        line(items[3], "Bananas", 3.2, 3.2, 0.75)});
+             edited.customer_id = customers[0];
+             h.updateOrder(id, edited);
+         }},
+        {"a cancelled order settled in cash",
+         [this] {
+             h.updateOrderStatus(orderWhere("o.status = 'Cancelled'"), std::nullopt,
+                                 QStringLiteral("Cash"), 0, 0);
+         }},
+        {"a pending delivery edited, still pending",
+         [this] {
+             const qint64 id = orderWhere("o.status = 'Pending Delivery'");
+             h.updateOrder(id,
+                           order("Pending Delivery", std::nullopt, at("2025-01-01T00:00:00.000"),
+                                 {line(items[1], "Tea", 1.5, 2.5, 4)}));
+         }},
+        {"every order of one day deleted",
+         [this] {
+             for (const Row& r : db->rawQuery(
+                      "SELECT id FROM orders WHERE created_at >= '2025-03-07' AND created_at < "
+                      "'2025-03-08'")) {
+                 h.deleteOrder(r.valueAt(0).toLongLong());
+             }
+         }},
+        {"an order of the last day settled again by split",
+         [this] {
+             const qint64 id = orderWhere(
+                 "o.status = 'Completed' AND o.created_at >= "
+                 "'2025-04-09'");
+             const Order o = *h.getOrderById(id);
+             h.updateOrderStatus(id, std::nullopt, QStringLiteral("Split"), o.total * 0.5,
+                                 o.total * 0.5);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        for (const ReportPeriod& p : kSummaryPeriods) {
+            SCOPED_TRACE((p.first.toString(Qt::ISODate) + " .. " + p.last.toString(Qt::ISODate))
+                             .toStdString());
+            expectSameAggregates(Aggregates::read(h, p, false), Aggregates::read(h, p, true));
+        }
+        const SummaryDump kept = dumpSummaries(*db);
+        h.rebuildReportSummaries();
+        expectSameSummaries(kept, dumpSummaries(*db));
+    }
+}
+
+// A store whose summaries are missing, from another version or short of orders written
+// around them gets them rebuilt when it is opened; one that is up to date is only read.
+TEST_F(SummaryStore, AreRebuiltAtOpenWhenAbsentOrOutOfDate) {
+    const SummaryDump whole = dumpSummaries(*db);
+    const Aggregates read = Aggregates::read(h, kPeriods[0], false);
+    const struct {
+        const char* name;
+        const char* sql;
+        bool rebuilds;
+    } cases[] = {
+        {"up to date", nullptr, false},
+        {"tables emptied", "DELETE FROM report_days", true},
+        {"another version", "UPDATE report_summary_state SET version = version + 1", true},
+        {"an order written around them",
+         "INSERT INTO orders (order_type, status, subtotal, tax, total, created_at, updated_at) "
+         "VALUES ('Takeaway', 'Completed', 10, 0, 10, '2025-03-03T10:00:00.000', "
+         "'2025-03-03T10:00:00.000')",
+         true},
+        {"an order removed around them",
+         "DELETE FROM orders WHERE id = (SELECT MAX(id) FROM orders)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sql) db->execute(QString::fromLatin1(c.sql));
+        DatabaseHelper::closeAndReset();
+        LogCapture log;
+        db = h.database();
+        EXPECT_TRUE(DatabaseHelper::reportSummariesReady());
+        EXPECT_EQ(log.contains("Report summaries rebuilt"), c.rebuilds);
+        // What the open made equals a rebuild of the store as it stands; without orders
+        // written around them, the summaries of the start.
+        const SummaryDump opened = dumpSummaries(*db);
+        h.rebuildReportSummaries();
+        expectSameSummaries(opened, dumpSummaries(*db));
+        if (!QByteArray(c.name).startsWith("an order")) {
+            expectSameSummaries(opened, whole);
+            expectSameAggregates(Aggregates::read(h, kPeriods[0], false), read);
+        }
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(Schema, NewStoreHasEveryTableAndColumnAndTheSeed) {
     auto db = openStore();
     EXPECT_FALSE(log.contains("Database auto-migration failed"));
 
-    QStringList expected;
+    QStringList expected = schema::summaryTables();
     for (const auto& t : schema::tables()) expected << t.name;
     expected.sort();
     EXPECT_EQ(tableNames(*db), expected);
@@ -71,10 +71,17 @@ TEST(Schema, NewStoreHasEveryTableAndColumnAndTheSeed) {
     const struct {
         const char* table;
         int rows;
-    } seed[] = {
-        {"app_config", 1}, {"users", 4},          {"accounts", 3}, {"categories", 6},
-        {"suppliers", 2},  {"items", 11},         {"addons", 2},   {"expense_categories", 5},
-        {"customers", 3},  {"customer_ledger", 2}};
+    } seed[] = {{"app_config", 1},
+                {"users", 4},
+                {"accounts", 3},
+                {"categories", 6},
+                {"suppliers", 2},
+                {"items", 11},
+                {"addons", 2},
+                {"expense_categories", 5},
+                {"customers", 3},
+                {"customer_ledger", 2},
+                {"report_summary_state", 1}};
     for (const auto& s : seed) EXPECT_EQ(count(*db, s.table), s.rows) << s.table;
     for (const QString& t : tableNames(*db)) {
         bool inSeed = false;

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <thread>
 
+#include "services/schema.h"
 #include "sqlserver_fixture.h"
 #include "state/app_state.h"
 #include "store/sqlserver_executor.h"
@@ -136,7 +137,7 @@ TEST_F(SqlServerTest, ANewDatabaseGetsTheSchemaTheBooksAndTheConfigurationRow) {
     const auto types = columnTypes(*db);
     for (auto it = types.begin(); it != types.end(); ++it)
         tables.insert(it.key().section('.', 0, 0));
-    EXPECT_EQ(tables.size(), 26);
+    EXPECT_EQ(tables.size(), schema::tables().size() + schema::summaryTables().size());
     EXPECT_EQ(types.value("wastage_logs.reason"), "nvarchar");
     // Amounts are 8 bytes, as the local REAL; weighed quantities are fractional.
     EXPECT_EQ(types.value("accounts.balance"), "float");
@@ -197,11 +198,16 @@ TEST_F(SqlServerTest, ACompleteDatabaseIsOnlyReadWhenConnecting) {
     const auto requests = server().server().requests();
     std::vector<std::string> sent;
     for (std::size_t i = before; i < requests.size(); ++i) sent.push_back(sqlOf(requests[i]));
-    EXPECT_EQ(sent, (std::vector<std::string>{
-                        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, "
-                        "CHARACTER_MAXIMUM_LENGTH, COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS",
-                        "SELECT * FROM [app_config] WHERE id = @p1 ORDER BY [id] OFFSET 0 "
-                        "ROWS FETCH NEXT 1 ROWS ONLY"}));
+    // The schema's read, the configuration row, the report summaries' check (one read).
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0],
+              "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
+              "COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS");
+    EXPECT_EQ(sent[1],
+              "SELECT * FROM [app_config] WHERE id = @p1 ORDER BY [id] OFFSET 0 ROWS FETCH NEXT 1 "
+              "ROWS ONLY");
+    EXPECT_TRUE(sent[2].starts_with("SELECT (SELECT MAX(version) FROM report_summary_state)"))
+        << sent[2];
 }
 
 // Creates, through a connection of its own, a database of an older version: REAL amounts, no
@@ -262,7 +268,7 @@ TEST_F(SqlServerTest, AnOlderDatabaseGetsWhatItLacksAndKeepsWhatItHas) {
     DatabaseHelper::closeAndReset();
     const std::size_t before = server().server().requests().size();
     h.database();
-    EXPECT_EQ(server().server().requests().size(), before + 2);
+    EXPECT_EQ(server().server().requests().size(), before + 3);  // and the summaries' check
 }
 
 // Runs `statements` on the test server through a connection of its own.

@@ -1,4 +1,5 @@
 // Checkout and the actions on stored orders and vouchers, over a real store.
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include "cart_fixture.h"
@@ -78,9 +79,9 @@ TEST_F(CheckoutTest, SaleRoadForEachPaymentMethod) {
         if (c.customer) s.selectedCustomer = customer(1);
         QSignalSpy spy(&s, &AppState::changed);
 
-        const qint64 id = await(s.checkoutCart(std::optional<QString>("REF-9"), c.method, c.status,
-                                               c.card, c.cash))
-                              .invoiceNumber;
+        const CheckoutOutcome outcome = await(
+            s.checkoutCart(std::optional<QString>("REF-9"), c.method, c.status, c.card, c.cash));
+        const qint64 id = outcome.invoiceNumber;
 
         const std::optional<Order> o = h().getOrderById(id);
         ASSERT_TRUE(o);
@@ -104,11 +105,12 @@ TEST_F(CheckoutTest, SaleRoadForEachPaymentMethod) {
         EXPECT_EQ(count("customer_ledger") - ledger0, c.ledger > 0 ? 1 : 0);
         EXPECT_DOUBLE_EQ(milk0 - stock(*milk.id), 2.0);
 
-        // Reset, then the reload.
+        // Reset, then the reload, which lands after the checkout has ended.
         EXPECT_TRUE(s.cart.isEmpty());
         EXPECT_FALSE(s.selectedCustomer || s.editingOrder);
         EXPECT_EQ(s.orderType, "Takeaway");
         EXPECT_TRUE(s.isQuickService);
+        await(outcome.reloaded);
         EXPECT_GE(spy.count(), 2);
         EXPECT_TRUE(std::any_of(s.orders.begin(), s.orders.end(),
                                 [&](const Order& x) { return x.id == id; }));
@@ -183,16 +185,23 @@ TEST_F(CheckoutTest, AFailureAfterTheSaleWasStoredStillClearsTheCart) {
     LogCapture log;
     const CheckoutOutcome outcome =
         await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5));
-    // Reported as the stored sale it is, with what failed after it.
+    // The checkout ends as the stored sale it is; the reload that failed after it is reported
+    // as what came after the sale.
     EXPECT_EQ(count("orders"), orders0 + 1);
     const std::optional<Order> stored = h().getOrderById(outcome.invoiceNumber);
     ASSERT_TRUE(stored);
     EXPECT_NEAR(stored->total, 19.5, 1e-9);
-    EXPECT_TRUE(outcome.laterFailure.contains("wastage_logs"))
-        << outcome.laterFailure.toStdString();
+    EXPECT_EQ(outcome.laterFailure, "");
+    QString reloadFailure;
+    try {
+        await(outcome.reloaded);
+    } catch (const std::exception& e) {
+        reloadFailure = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(reloadFailure.contains("wastage_logs")) << reloadFailure.toStdString();
     EXPECT_TRUE(log.lines().contains(QStringLiteral("Sale %1 is stored; after it: %2")
                                          .arg(outcome.invoiceNumber)
-                                         .arg(outcome.laterFailure)))
+                                         .arg(reloadFailure)))
         << log.lines().join('\n').toStdString();
     EXPECT_TRUE(s.cart.isEmpty());
     EXPECT_FALSE(s.selectedCustomer);
@@ -417,9 +426,11 @@ TEST_F(CheckoutTest, EditingASettledDeliveryKeepsItCompleted) {
     fillCart();
     s.switchOrderType("Delivery");
     const int before = static_cast<int>(printer->documents().size());
-    const qint64 id =
-        await(s.checkoutCart(std::nullopt, "Cash", "Pending Delivery", 0, 19.5)).invoiceNumber;
+    const CheckoutOutcome outcome =
+        await(s.checkoutCart(std::nullopt, "Cash", "Pending Delivery", 0, 19.5));
+    const qint64 id = outcome.invoiceNumber;
     const double drawer0 = balance(kDrawer);
+    await(outcome.reloaded);
     ASSERT_EQ(s.pendingDeliveries().size(), 1);
 
     // The kitchen ticket and the delivery receipt of the checkout come first.
@@ -444,6 +455,33 @@ TEST_F(CheckoutTest, EditingASettledDeliveryKeepsItCompleted) {
               "Order not found");
 }
 
+TEST_F(CheckoutTest, TheCheckoutEndsWhenTheSaleIsStoredAndTheListsFollow) {
+    fillCart();
+    const quint64 reloads0 = s.reloadCount;
+    QFuture<CheckoutOutcome> checkout = s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5);
+    // The store worker takes the sale first, then this gate, then the reload that follows.
+    auto gate = std::make_shared<QSemaphore>(0);
+    s.onStoreWorker([gate] { gate->acquire(); });
+    const CheckoutOutcome outcome = await(checkout);
+    const qint64 id = outcome.invoiceNumber;
+    // Ended with the sale stored and the cart cleared, before the lists are read again.
+    EXPECT_TRUE(h().getOrderById(id));
+    EXPECT_TRUE(s.cart.isEmpty());
+    EXPECT_EQ(s.reloadCount, reloads0);
+    EXPECT_TRUE(
+        std::none_of(s.orders.begin(), s.orders.end(), [&](const Order& x) { return x.id == id; }));
+    EXPECT_FALSE(outcome.reloaded.isFinished());
+    // The next checkout may start at once: it is not refused as one still running.
+    fillCart();
+    QFuture<CheckoutOutcome> next = s.checkoutCart(std::nullopt, "Cash", "Completed", 0, 19.5);
+    gate->release();
+    await(outcome.reloaded);
+    EXPECT_GE(s.reloadCount, reloads0 + 1);
+    EXPECT_TRUE(
+        std::any_of(s.orders.begin(), s.orders.end(), [&](const Order& x) { return x.id == id; }));
+    EXPECT_GT(await(next).invoiceNumber, id);
+}
+
 TEST_F(CheckoutTest, DeleteOrderGivesTheStockBackAndReloads) {
     fillCart();
     const double milk0 = stock(*milk.id);
@@ -456,8 +494,8 @@ TEST_F(CheckoutTest, DeleteOrderGivesTheStockBackAndReloads) {
     EXPECT_TRUE(
         std::none_of(s.orders.begin(), s.orders.end(), [&](const Order& x) { return x.id == id; }));
     QSignalSpy spy(&s, &AppState::changed);
-    await(s.deleteOrder(id));  // no such order: nothing deleted, still reloaded
-    EXPECT_EQ(spy.count(), 1);
+    await(s.deleteOrder(id));   // no such order: nothing deleted, still reloaded
+    EXPECT_EQ(spy.count(), 2);  // the first page, then the rest
 }
 
 TEST_F(CheckoutTest, PendingDeliveriesOlderThanTheCachedWindowAreListedFromTheStore) {

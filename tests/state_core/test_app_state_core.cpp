@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include "platform/paths.h"
@@ -116,12 +117,54 @@ TEST(AppStateCatalogue, FirstPageThenPreFetchInPages) {
     await(s.refreshData());
     EXPECT_EQ(s.items.size(), 50);
     EXPECT_EQ(s.visibleItemCount, 50);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), 2);  // the first page, then the rest of the reload
     waitPreFetch(s);
     EXPECT_EQ(s.items.size(), 120);
-    EXPECT_EQ(spy.count(), 2);  // the reload and one page of 70
+    EXPECT_EQ(spy.count(), 3);  // and one page of 70
     const QList<qint64> got = ids(s.items);
     for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], i + 1);
+}
+
+TEST(AppStateCatalogue, TheFirstPageIsInstalledBeforeTheOrdersAreRead) {
+    TempEnv env;
+    addItems(109);
+    Order sale(QStringLiteral("Takeaway"), QStringLiteral("Completed"), 9.5, 0.5, 10,
+               DateTime::now(), DateTime::now());
+    sale.payment_method = QStringLiteral("Cash");
+    sale.cash_amount = 10;
+    DatabaseHelper::instance().insertOrder(sale);
+    AppState s;
+    // What the state holds when it first tells its listeners.
+    struct Seen {
+        qsizetype items, orders, customers;
+        quint64 reloads;
+    };
+    QList<Seen> seen;
+    // Once the first page is in, the second read of the reload waits in line behind a gate.
+    auto gate = std::make_shared<QSemaphore>(0);
+    struct Open {
+        std::shared_ptr<QSemaphore> gate;
+        ~Open() { gate->release(); }
+    } openAtLast{gate};
+    QObject::connect(&s, &AppState::changed, &s, [&] {
+        if (seen.isEmpty()) s.onStoreWorker([gate] { gate->acquire(); });
+        seen.append({s.items.size(), s.orders.size(), s.customers.size(), s.reloadCount});
+    });
+    QFuture<void> reload = s.refreshData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 10000));
+    pumpEvents(50);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].items, 50);
+    EXPECT_EQ(seen[0].orders, 0);
+    EXPECT_EQ(seen[0].customers, 0);
+    EXPECT_EQ(seen[0].reloads, 0u);
+    EXPECT_FALSE(reload.isFinished());
+    gate->release();
+    await(reload);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen[1].orders, 1);
+    EXPECT_GT(seen[1].customers, 0);
+    EXPECT_EQ(seen[1].reloads, 1u);
 }
 
 TEST(AppStateCatalogue, ReloadDuringPreFetchNeitherLosesNorRepeats) {

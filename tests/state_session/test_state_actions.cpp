@@ -136,7 +136,7 @@ TEST(WriteActions, ReloadAfterTheWriteOnlyWhenItSucceeds) {
     QSignalSpy spy(&s, &AppState::changed);
     const qint64 id = await(s.addSupplier(Supplier("Harbour Traders")));
     EXPECT_GT(id, 0);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), 2);  // the reload: its first page, then the rest
     ASSERT_FALSE(s.suppliers.isEmpty());
     EXPECT_TRUE(std::any_of(s.suppliers.begin(), s.suppliers.end(),
                             [&](const Supplier& x) { return x.id == id; }));
@@ -240,7 +240,7 @@ TEST(PricingRules, NoNotifySavesLeaveTheListsAlone) {
 
     spy.clear();
     await(s.deletePromoCampaignRule(*promo.id));  // the other actions reload
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), 2);                    // its first page, then the rest
     EXPECT_EQ(s.promotions.size(), promos);
 }
 

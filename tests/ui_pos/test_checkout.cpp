@@ -409,6 +409,13 @@ TEST_F(CheckoutUiTest, AFailureAfterTheSaleIsStoredClosesTheDialogAndSaysTheSale
     EXPECT_EQ(orderCount(), 1);
     const std::optional<Order> sale = lastOrder();
     ASSERT_TRUE(sale);
+    // The reload fails after the dialog has closed; its failure follows as the sale's.
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            return MessageBar::currentText(screen).startsWith(
+                QStringLiteral("Sale #%1 saved; then: ").arg(*sale->id));
+        },
+        10000));
     const QString line = MessageBar::currentText(screen);
     EXPECT_TRUE(line.startsWith(QStringLiteral("Sale #%1 saved; then: ").arg(*sale->id)))
         << line.toStdString();

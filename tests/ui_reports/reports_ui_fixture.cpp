@@ -88,3 +88,10 @@ std::shared_ptr<QSemaphore> ReportsUiTest::holdStoreWorker() {
     gates << gate;
     return gate;
 }
+
+std::shared_ptr<QSemaphore> ReportsUiTest::holdReportsWorker() {
+    auto gate = std::make_shared<QSemaphore>(0);
+    s.onReportsWorker([gate] { gate->acquire(); });
+    gates << gate;
+    return gate;
+}

@@ -37,6 +37,8 @@ protected:
     // Keeps the state's store worker busy until the semaphore is released, so that reads
     // started meanwhile wait in line.
     std::shared_ptr<QSemaphore> holdStoreWorker();
+    // The same for the reports' worker, on which the report reads run.
+    std::shared_ptr<QSemaphore> holdReportsWorker();
 
     TempEnv env;
     WorkDir dir;

@@ -144,7 +144,7 @@ TEST_F(ReportsCenterTest, TheNewestLoadStartedWins) {
     QList<Tab> loaded;
     QObject::connect(screen, &ReportsCenterScreen::tabLoaded, screen, [&](Tab t) { loaded << t; });
     // Both reads queue behind a held worker; the older one then finishes first.
-    auto gate = holdStoreWorker();
+    auto gate = holdReportsWorker();
     const QDate a = QDate::currentDate().addDays(-40), b = QDate::currentDate().addDays(-20);
     screen->setPeriod(a, a);
     screen->setPeriod(b, b);
@@ -158,7 +158,8 @@ TEST_F(ReportsCenterTest, TheNewestLoadStartedWins) {
 }
 
 TEST_F(ReportsCenterTest, AFailedReadFailsItsTabWithTheErrorAndATryAgain) {
-    db()->execute("ALTER TABLE order_item_addons RENAME TO order_item_addons_gone");
+    // The item-wise tab reads the item summaries of the period.
+    db()->execute("ALTER TABLE report_item_days RENAME TO report_item_days_gone");
     LogCapture log;
     ReportsCenterScreen* screen = open();
     EXPECT_EQ(screen->showing(), Showing::Failure);
@@ -171,14 +172,14 @@ TEST_F(ReportsCenterTest, AFailedReadFailsItsTabWithTheErrorAndATryAgain) {
     EXPECT_EQ(screen->showing(), Showing::Tab);
     screen->setCurrentTab(Tab::ItemWise);
     EXPECT_EQ(screen->showing(), Showing::Failure);
-    db()->execute("ALTER TABLE order_item_addons_gone RENAME TO order_item_addons");
+    db()->execute("ALTER TABLE report_item_days_gone RENAME TO report_item_days");
     shell::click(screen, "reportRetry");
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->showing(), Showing::Tab);
 }
 
 TEST_F(ReportsCenterTest, LeavingWhileAReadRunsRaisesNothing) {
-    auto gate = holdStoreWorker();
+    auto gate = holdReportsWorker();
     auto* screen = new ReportsCenterScreen(s);
     place(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->showing() == Showing::Spinner; }, 5000));

@@ -434,6 +434,19 @@ void CheckoutDialog::_checkout(double cash, double card) {
             const CheckoutOutcome outcome = done.result();
             const QString id = QString::number(outcome.invoiceNumber);
             QWidget* window = parentWidget();
+            // The lists reload after the dialog has closed; a reload that fails is told as
+            // what came after the stored sale.
+            if (window) {
+                onFinished(outcome.reloaded, window, [window, id](QFuture<void> reload) {
+                    try {
+                        reload.waitForFinished();
+                    } catch (const std::exception& e) {
+                        MessageBar::show(window, QStringLiteral("Sale #%1 saved; then: %2 / تم "
+                                                                "حفظ البيع #%1")
+                                                     .arg(id, QString::fromUtf8(e.what())));
+                    }
+                });
+            }
             accept();
             if (!outcome.laterFailure.isEmpty()) {
                 // Stored all the same: the cashier must not ring it again.

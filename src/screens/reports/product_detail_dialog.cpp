@@ -32,7 +32,7 @@ ProductDetailDialog* ProductDetailDialog::openFor(QWidget* anyWidgetInWindow, Ap
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     const DateTime from = period.from(), to = period.to();
-    onFinished(state.onStoreWorker([itemId, from, to] {
+    onFinished(state.onReportsWorker([itemId, from, to] {
         return DatabaseHelper::instance().getProductMovements(itemId, from, to);
     }),
                dialog, [dialog](auto done) {

@@ -245,7 +245,7 @@ void ReportsCenterScreen::_loadTab(Tab tab) {
     const quint64 generation = _generation[i];
     _reading[i] = generation;
     const reports::TabRequest request{tab, period(), selectedCustomerId, selectedProductId};
-    auto read = _state.onStoreWorker(
+    auto read = _state.onReportsWorker(
         [request] { return reports::readTab(DatabaseHelper::instance(), request); });
     onFinished(read, this, [this, tab, i, generation](auto done) {
         if (_generation[i] != generation) return;  // a newer read of this tab outranks it

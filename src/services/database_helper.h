@@ -381,6 +381,15 @@ public:
     reports::PurchaseReport getPurchaseReport(const DateTime& from, const DateTime& to);
     // Every calendar day from `first` to `last`, newest first; none when first > last.
     reports::DateWiseReport getDateWiseReport(const QDate& first, const QDate& last);
+    // The first page of the tabs that list records: the whole figures, the newest `rows`
+    // records only (complete when that is all of them). None where the summaries cannot give
+    // the figures (then the full read serves at once).
+    std::optional<reports::InvoiceWiseReport> getInvoiceWiseFirstPage(const DateTime& from,
+                                                                      const DateTime& to, int rows);
+    std::optional<reports::DiscountReport> getDiscountFirstPage(const DateTime& from,
+                                                                const DateTime& to, int rows);
+    std::optional<reports::VatReport> getVatFirstPage(const DateTime& from, const DateTime& to,
+                                                      int rows);
 
     // ---- Report summaries (database_helper_summaries.cpp) ------------------------------
     // The totals per day, per sold item and day or month, and per order that the report

@@ -576,6 +576,7 @@ DiscountReport DatabaseHelper::getDiscountReport(const DateTime& from, const Dat
         row.itemDiscount = fields::realOr(r, u"item_discount", 0.0);
         report.globalDiscount += row.globalDiscount;
         report.itemDiscount += row.itemDiscount;
+        ++report.invoiceCount;
         report.rows << std::move(row);
     };
     if (DatabaseHelper::reportSummariesReady()) {
@@ -775,5 +776,170 @@ DateWiseReport DatabaseHelper::getDateWiseReport(const QDate& first, const QDate
         row.day = d;
         report.rows << row;
     }
+    return report;
+}
+
+// ---- First pages
+// ----------------------------------------------------------------------------------
+
+namespace {
+
+// The newest `rows` completed orders of [from, to) with `columns`, as the store pages them.
+Rows newestCompleted(Store& db, const DateTime& from, const DateTime& to,
+                     const QStringList& columns, int rows) {
+    return db.query(QStringLiteral("orders"),
+                    {.where = QStringLiteral("status = 'Completed' AND created_at >= ? AND "
+                                             "created_at < ?"),
+                     .args = periodArgs(from, to),
+                     .orderBy = QStringLiteral("created_at DESC, id DESC"),
+                     .limit = rows,
+                     .columns = columns});
+}
+
+}  // namespace
+
+std::optional<InvoiceWiseReport> DatabaseHelper::getInvoiceWiseFirstPage(const DateTime& from,
+                                                                         const DateTime& to,
+                                                                         int rows) {
+    if (!fromSummaries(from, to)) return std::nullopt;
+    InvoiceWiseReport report;
+    report.collections = getSalesCollections(from, to);
+    for (const Row& r : newestCompleted(
+             *reportStore(), from, to,
+             {QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("order_type"),
+              QStringLiteral("table_number"), QStringLiteral("customer_id"),
+              QStringLiteral("customer_name"), QStringLiteral("payment_method"),
+              QStringLiteral("subtotal"), QStringLiteral("discount"), QStringLiteral("total"),
+              QStringLiteral("tax")},
+             rows)) {
+        report.rows << invoiceOf(r);
+    }
+    report.complete = report.rows.size() >= report.collections.invoiceCount;
+    return report;
+}
+
+std::optional<DiscountReport> DatabaseHelper::getDiscountFirstPage(const DateTime& from,
+                                                                   const DateTime& to, int rows) {
+    if (!fromSummaries(from, to)) return std::nullopt;
+    auto db = reportStore();
+    DiscountReport report;
+    const Rows sums = db->rawQuery(QStringLiteral("SELECT SUM(completed_count) AS n, SUM(discount) "
+                                                  "AS global_discount, SUM(item_discount) AS "
+                                                  "item_discount") +
+                                       kDaysIn,
+                                   dayArgs(from, to));
+    report.invoiceCount =
+        static_cast<int>(sums.isEmpty() ? 0 : fields::intOr(sums.front(), u"n", 0));
+    report.globalDiscount = sumOf(sums, u"global_discount");
+    report.itemDiscount = sumOf(sums, u"item_discount");
+    const Rows orders = newestCompleted(
+        *db, from, to,
+        {QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("customer_name"),
+         QStringLiteral("total"), QStringLiteral("discount"), QStringLiteral("voucher_discount"),
+         QStringLiteral("promo_discount")},
+        rows);
+    QList<qint64> ids;
+    for (const Row& r : orders) ids << fields::reqInt(r, u"id");
+    QHash<qint64, std::pair<double, double>> lineSums;
+    for (const Row& r : rawQueryIn(*db,
+                                   QStringLiteral("SELECT order_id, gross, item_discount FROM "
+                                                  "report_order_sums WHERE order_id IN (%1)"),
+                                   ids)) {
+        lineSums.insert(fields::reqInt(r, u"order_id"), {fields::realOr(r, u"gross", 0.0),
+                                                         fields::realOr(r, u"item_discount", 0.0)});
+    }
+    for (const Row& r : orders) {
+        DiscountRow row;
+        row.id = fields::reqInt(r, u"id");
+        row.createdAt = fields::reqDateTime(r, u"created_at");
+        row.customerName = fields::optText(r, u"customer_name");
+        row.paid = fields::reqReal(r, u"total");
+        row.globalDiscount = fields::realOr(r, u"discount", 0.0) +
+                             fields::realOr(r, u"voucher_discount", 0.0) +
+                             fields::realOr(r, u"promo_discount", 0.0);
+        const auto line = lineSums.value(row.id);
+        row.subtotalBeforeDiscounts = line.first;
+        row.itemDiscount = line.second;
+        report.rows << std::move(row);
+    }
+    report.complete = report.rows.size() >= report.invoiceCount;
+    return report;
+}
+
+std::optional<VatReport> DatabaseHelper::getVatFirstPage(const DateTime& from, const DateTime& to,
+                                                         int rows) {
+    if (!fromSummaries(from, to)) return std::nullopt;
+    auto db = reportStore();
+    VatReport report;
+    const Args p = periodArgs(from, to);
+    const Rows sums = db->rawQuery(
+        QStringLiteral("SELECT SUM(sales) AS sales, SUM(tax) AS tax, (SELECT SUM(total_amount) "
+                       "FROM purchases WHERE created_at >= ? AND created_at < ?) AS purchases, "
+                       "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < "
+                       "?) AS expenses") +
+            kDaysIn,
+        p + p + dayArgs(from, to));
+    report.totalSales = sumOf(sums, u"sales");
+    report.outputVat = sumOf(sums, u"tax");
+    report.grossPurchasesExpenses = sumOf(sums, u"purchases") + sumOf(sums, u"expenses");
+
+    // The newest of each kind, merged as the full read orders them.
+    const QueryOptions newest{.where = QStringLiteral("created_at >= ? AND created_at < ?"),
+                              .args = p,
+                              .orderBy = QStringLiteral("created_at DESC, id DESC"),
+                              .limit = rows};
+    QueryOptions purchases = newest;
+    purchases.columns = {QStringLiteral("id"), QStringLiteral("created_at"),
+                         QStringLiteral("total_amount")};
+    QueryOptions expenses = newest;
+    expenses.columns = {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("created_at"),
+                        QStringLiteral("amount")};
+    const Rows sales = newestCompleted(*db, from, to,
+                                       {QStringLiteral("id"), QStringLiteral("created_at"),
+                                        QStringLiteral("total"), QStringLiteral("tax")},
+                                       rows);
+    const Rows bought = db->query(QStringLiteral("purchases"), purchases);
+    const Rows spent = db->query(QStringLiteral("expenses"), expenses);
+    QList<std::pair<QString, VatTransaction>> all;  // with the stamp as stored, for the order
+    for (const Row& r : sales) {
+        VatTransaction t;
+        t.kind = VatTransaction::Kind::Sale;
+        t.id = fields::reqInt(r, u"id");
+        t.date = fields::reqDateTime(r, u"created_at");
+        t.total = fields::reqReal(r, u"total");
+        t.vat = fields::reqReal(r, u"tax");
+        t.taxable = t.total - t.vat;
+        all.append({fields::reqText(r, u"created_at"), t});
+    }
+    for (const Row& r : bought) {
+        VatTransaction t;
+        t.kind = VatTransaction::Kind::Purchase;
+        t.id = fields::reqInt(r, u"id");
+        t.date = fields::reqDateTime(r, u"created_at");
+        t.total = fields::reqReal(r, u"total_amount");
+        t.vat = inputVatOf(t.total);
+        t.taxable = t.total - t.vat;
+        all.append({fields::reqText(r, u"created_at"), t});
+    }
+    for (const Row& r : spent) {
+        VatTransaction t;
+        t.kind = VatTransaction::Kind::Expense;
+        t.id = fields::reqInt(r, u"id");
+        t.title = fields::textOr(r, u"title", QString());
+        t.date = fields::reqDateTime(r, u"created_at");
+        t.total = fields::reqReal(r, u"amount");
+        t.vat = inputVatOf(t.total);
+        t.taxable = t.total - t.vat;
+        all.append({fields::reqText(r, u"created_at"), t});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        if (a.second.kind != b.second.kind) return a.second.kind < b.second.kind;
+        return a.second.id > b.second.id;
+    });
+    for (qsizetype i = 0; i < all.size() && i < rows; ++i) report.rows << all[i].second;
+    // Every row is here when no kind filled its page and all of them fit on one.
+    report.complete =
+        sales.size() < rows && bought.size() < rows && spent.size() < rows && all.size() <= rows;
     return report;
 }

@@ -303,11 +303,12 @@ QList<ItemFigures> itemsOf(const OrderFigures& o) {
 Args dayValues(const OrderFigures& o, double sign) {
     const bool completed = o.status == kCompleted;
     const qint64 s = sign < 0 ? -1 : 1;
-    double cogs = 0.0, profit = 0.0, cashProfit = 0.0, bankProfit = 0.0;
+    double itemDiscount = 0.0, cogs = 0.0, profit = 0.0, cashProfit = 0.0, bankProfit = 0.0;
     if (completed) {
         const double cashShare = cashShareOf(o), bankShare = bankShareOf(o);
         for (const LineFigures& l : o.lines) {
             const double p = lineProfitOf(l);
+            itemDiscount += lineDiscountOf(l);
             cogs += l.cost * l.quantity;
             profit += p;
             cashProfit += p * cashShare;
@@ -322,6 +323,7 @@ Args dayValues(const OrderFigures& o, double sign) {
             c * o.globalDiscount,
             c * cashInOf(o),
             c * bankInOf(o),
+            sign * itemDiscount,
             sign * cogs,
             sign * profit,
             sign * cashProfit,
@@ -331,12 +333,12 @@ Args dayValues(const OrderFigures& o, double sign) {
 const QString kDayUpdate = QStringLiteral(
     "UPDATE report_days SET order_count = order_count + ?, completed_count = completed_count + "
     "?, sales = sales + ?, tax = tax + ?, discount = discount + ?, cash_in = cash_in + ?, "
-    "bank_in = bank_in + ?, cogs = cogs + ?, profit = profit + ?, cash_profit = cash_profit + "
-    "?, bank_profit = bank_profit + ? WHERE day_key = ?");
+    "bank_in = bank_in + ?, item_discount = item_discount + ?, cogs = cogs + ?, profit = "
+    "profit + ?, cash_profit = cash_profit + ?, bank_profit = bank_profit + ? WHERE day_key = ?");
 const QString kDayInsert = QStringLiteral(
     "INSERT INTO report_days (order_count, completed_count, sales, tax, discount, cash_in, "
-    "bank_in, cogs, profit, cash_profit, bank_profit, day_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?)");
+    "bank_in, item_discount, cogs, profit, cash_profit, bank_profit, day_key) VALUES (?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
     const QString day = dayKeyOf(o.createdAt);
@@ -457,9 +459,10 @@ void rebuild(Store& tx) {
     tx.execute(
         QStringLiteral(
             "INSERT INTO report_days (day_key, order_count, completed_count, sales, tax, "
-            "discount, cash_in, bank_in, cogs, profit, cash_profit, bank_profit) SELECT "
-            "d.day_key, d.n, d.completed, d.sales, d.tax, d.discount, d.cash_in, d.bank_in, "
-            "COALESCE(l.cogs, 0), COALESCE(l.profit, 0), COALESCE(l.cash_profit, 0), "
+            "discount, cash_in, bank_in, item_discount, cogs, profit, cash_profit, bank_profit) "
+            "SELECT d.day_key, d.n, d.completed, d.sales, d.tax, d.discount, d.cash_in, "
+            "d.bank_in, COALESCE(l.item_discount, 0), COALESCE(l.cogs, 0), COALESCE(l.profit, 0), "
+            "COALESCE(l.cash_profit, 0), "
             "COALESCE(l.bank_profit, 0) FROM (SELECT SUBSTRING(o.created_at, 1, 10) AS day_key, "
             "COUNT(*) AS n, ") +
         whenSold(QStringLiteral("1")) + QStringLiteral(" AS completed, ") +
@@ -477,11 +480,13 @@ void rebuild(Store& tx) {
                                 "END)")) +
         QStringLiteral(
             " AS bank_in FROM orders o GROUP BY SUBSTRING(o.created_at, 1, 10)) d LEFT JOIN "
-            "(SELECT SUBSTRING(t.created_at, 1, 10) AS day_key, SUM(t.cogs) AS cogs, "
+            "(SELECT SUBSTRING(t.created_at, 1, 10) AS day_key, SUM(t.item_discount) AS "
+            "item_discount, SUM(t.cogs) AS cogs, "
             "SUM(t.profit) AS profit, SUM(t.profit * t.cash_share) AS cash_profit, "
             "SUM(t.profit * t.bank_share) AS bank_profit FROM (SELECT o.created_at, o.id, ") +
         kCashShare + QStringLiteral(" AS cash_share, ") + kBankShare +
-        QStringLiteral(" AS bank_share, SUM(oi.cost * oi.quantity) AS cogs, SUM(") + kProfit +
+        QStringLiteral(" AS bank_share, SUM(") + kDiscount +
+        QStringLiteral(") AS item_discount, SUM(oi.cost * oi.quantity) AS cogs, SUM(") + kProfit +
         QStringLiteral(") AS profit FROM orders o CROSS JOIN order_items oi") + kAddons +
         QStringLiteral(" WHERE oi.order_id = o.id AND ") + kSold +
         QStringLiteral(" GROUP BY o.created_at, o.id, o.payment_method, o.total, o.cash_amount, "

@@ -378,7 +378,8 @@ const std::vector<SummaryTable>& summaryDefinitions() {
               {"discount", Kind::Amount},  // discount + voucher + promotion
               {"cash_in", Kind::Amount},
               {"bank_in", Kind::Amount},
-              {"cogs", Kind::Amount},  // lines' cost x quantity
+              {"item_discount", Kind::Amount},  // the lines' itemDiscountAmount
+              {"cogs", Kind::Amount},           // lines' cost x quantity
               {"profit", Kind::Amount},
               {"cash_profit", Kind::Amount},
               {"bank_profit", Kind::Amount}},

@@ -547,4 +547,55 @@ TEST_F(SummaryStore, AreRebuiltAtOpenWhenAbsentOrOutOfDate) {
     }
 }
 
+// The first page of a tab that lists records: the newest rows of the full read, in its order,
+// with the whole period's figures; complete exactly when it holds every row.
+TEST_F(SummaryStore, AFirstPageIsTheHeadOfTheFullReadWithItsWholeFigures) {
+    const QList<ReportPeriod> periods = {kSummaryPeriods[0], kSummaryPeriods[2], kSummaryPeriods[6],
+                                         kSummaryPeriods[7]};
+    for (const ReportPeriod& p : periods) {
+        for (int rows : {1, 7, 1000}) {
+            SCOPED_TRACE((p.first.toString(Qt::ISODate) + " .. " + p.last.toString(Qt::ISODate) +
+                          QStringLiteral(", %1 rows").arg(rows))
+                             .toStdString());
+            const DateTime from = p.from(), to = p.to();
+            {
+                SCOPED_TRACE("invoice-wise");
+                const InvoiceWiseReport full = h.getInvoiceWiseReport(from, to);
+                const auto page = h.getInvoiceWiseFirstPage(from, to, rows);
+                ASSERT_TRUE(page);
+                EXPECT_EQ(page->complete, full.rows.size() <= rows);
+                InvoiceWiseReport head = full;
+                head.rows = full.rows.mid(0, std::min<qsizetype>(rows, full.rows.size()));
+                expectSame(*page, head);
+            }
+            {
+                SCOPED_TRACE("discounts");
+                const DiscountReport full = h.getDiscountReport(from, to);
+                const auto page = h.getDiscountFirstPage(from, to, rows);
+                ASSERT_TRUE(page);
+                EXPECT_EQ(page->complete, full.rows.size() <= rows);
+                EXPECT_EQ(page->invoiceCount, full.rows.size());
+                EXPECT_EQ(full.invoiceCount, full.rows.size());
+                DiscountReport head = full;
+                head.rows = full.rows.mid(0, std::min<qsizetype>(rows, full.rows.size()));
+                expectSame(*page, head);
+            }
+            {
+                SCOPED_TRACE("VAT");
+                const VatReport full = h.getVatReport(from, to);
+                const auto page = h.getVatFirstPage(from, to, rows);
+                ASSERT_TRUE(page);
+                EXPECT_EQ(page->complete, full.rows.size() <= rows);
+                VatReport head = full;
+                head.rows = full.rows.mid(0, std::min<qsizetype>(rows, full.rows.size()));
+                expectSame(*page, head);
+            }
+        }
+    }
+    // Without summaries there is no first page: the full read serves.
+    DatabaseHelper::readReportsFromLinesForTesting(true);
+    EXPECT_FALSE(h.getInvoiceWiseFirstPage(kPeriods[0].from(), kPeriods[0].to(), 5));
+    DatabaseHelper::readReportsFromLinesForTesting(false);
+}
+
 }  // namespace

@@ -583,7 +583,7 @@ public:
     void refresh() override {
         if (!data().discounts || data().discounts == _shown) return;
         _shown = data().discounts;
-        _count->setValue(QString::number(_shown->rows.size()));
+        _count->setValue(QString::number(_shown->invoiceCount));
         _global->setValue(money(_shown->globalDiscount));
         _item->setValue(money(_shown->itemDiscount));
         _grand->setValue(money(_shown->grandTotalDiscount()));

@@ -215,6 +215,7 @@ void ReportsCenterScreen::_loadReportData() {
     reportData = reports::ReportData();
     for (quint64& g : _generation) ++g;
     _failures.clear();
+    _waitingOutputs.clear();
     _showCurrent();
 }
 
@@ -223,6 +224,7 @@ void ReportsCenterScreen::selectCustomer(qint64 customerId) {
     reportData.clear(Tab::CustomerLedger);
     ++_generation[indexOf(Tab::CustomerLedger)];
     _failures.remove(indexOf(Tab::CustomerLedger));
+    _waitingOutputs.remove(indexOf(Tab::CustomerLedger));
     _showCurrent();
 }
 
@@ -231,6 +233,7 @@ void ReportsCenterScreen::selectProduct(qint64 itemId) {
     reportData.clear(Tab::ProductHistory);
     ++_generation[indexOf(Tab::ProductHistory)];
     _failures.remove(indexOf(Tab::ProductHistory));
+    _waitingOutputs.remove(indexOf(Tab::ProductHistory));
     _showCurrent();
 }
 
@@ -244,6 +247,39 @@ void ReportsCenterScreen::_loadTab(Tab tab) {
     const size_t i = static_cast<size_t>(tab);
     const quint64 generation = _generation[i];
     _reading[i] = generation;
+    if (tab != Tab::InvoiceWise && tab != Tab::Discount && tab != Tab::Vat) {
+        _readWhole(tab, generation);
+        return;
+    }
+    // A tab that lists a period's records shows its first page at once; the rest follows.
+    const reports::TabRequest request{tab, period(), selectedCustomerId, selectedProductId};
+    auto page = _state.onReportsWorker(
+        [request] { return reports::readFirstPage(DatabaseHelper::instance(), request); });
+    onFinished(page, this, [this, tab, i, generation](QFuture<reports::FirstPage> done) {
+        if (_generation[i] != generation) return;
+        reports::FirstPage first;
+        try {
+            first = done.result();
+        } catch (const std::exception&) {
+            first = {};  // the full read that follows tells the failure
+        }
+        if (!first.install) {
+            _readWhole(tab, generation);
+            return;
+        }
+        first.install(reportData);
+        if (first.complete) {
+            _reading[i].reset();
+            _tabRead(tab);
+            return;
+        }
+        if (tab == currentTab()) _showCurrent();
+        _readWhole(tab, generation);
+    });
+}
+
+void ReportsCenterScreen::_readWhole(Tab tab, quint64 generation) {
+    const size_t i = static_cast<size_t>(tab);
     const reports::TabRequest request{tab, period(), selectedCustomerId, selectedProductId};
     auto read = _state.onReportsWorker(
         [request] { return reports::readTab(DatabaseHelper::instance(), request); });
@@ -256,10 +292,20 @@ void ReportsCenterScreen::_loadTab(Tab tab) {
             const QString error = Kit::errorText(e);
             qWarning().noquote() << "Error loading report data: " + error;
             _failures.insert(static_cast<int>(i), error);
+            reportData.clear(tab);  // a first page alone is not the report
         }
-        if (tab == currentTab()) _showCurrent();
-        emit tabLoaded(tab);
+        _tabRead(tab);
     });
+}
+
+void ReportsCenterScreen::_tabRead(Tab tab) {
+    const int i = indexOf(tab);
+    if (tab == currentTab()) _showCurrent();
+    const QList<std::function<void()>> waiting = _waitingOutputs.take(i);
+    if (reportData.has(tab)) {
+        for (const auto& output : waiting) output();
+    }
+    emit tabLoaded(tab);
 }
 
 void ReportsCenterScreen::_showCurrent() {
@@ -315,6 +361,11 @@ void ReportsCenterScreen::printTab(Tab tab) {
         MessageBar::show(this, ReportOutputs::notAvailableText());
         return;
     }
+    // Every row goes out: with the first page alone, once the rest is in.
+    if (reports::isFirstPageOnly(reportData, tab)) {
+        _waitingOutputs[indexOf(tab)] << [this, tab] { printTab(tab); };
+        return;
+    }
     output.print(this, context(tab));
 }
 
@@ -322,6 +373,10 @@ void ReportsCenterScreen::exportTab(Tab tab) {
     const ReportOutput& output = ReportOutputs::of(tab);
     if (!output.exportToExcel) {
         MessageBar::show(this, ReportOutputs::notAvailableText());
+        return;
+    }
+    if (reports::isFirstPageOnly(reportData, tab)) {
+        _waitingOutputs[indexOf(tab)] << [this, tab] { exportTab(tab); };
         return;
     }
     output.exportToExcel(this, context(tab));

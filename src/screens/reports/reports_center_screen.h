@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFuture>
 #include <QHash>
 #include <QWidget>
@@ -86,6 +88,8 @@ private:
     void _startVisit();
     void _afterFirstFrame();
     void _loadTab(reports::Tab tab);
+    void _readWhole(reports::Tab tab, quint64 generation);
+    void _tabRead(reports::Tab tab);
     bool _isTabLoading(reports::Tab tab) const;
     void _showCurrent();
     void _refreshShown();
@@ -108,6 +112,9 @@ private:
     std::array<quint64, reports::kTabCount> _generation{};
     std::array<std::optional<quint64>, reports::kTabCount> _reading{};
     QHash<int, QString> _failures;
+    // Printouts and exports asked for while only a tab's first page was in: made once its
+    // full read has landed (dropped with it by a new period or choice).
+    QHash<int, QList<std::function<void()>>> _waitingOutputs;
     bool _started = false;  // the first frame of this visit has been shown
     bool _hidden = false;
 };

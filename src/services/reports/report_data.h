@@ -116,6 +116,9 @@ struct CustomerLedgerReport {
 struct InvoiceWiseReport {
     QList<InvoiceRow> rows;  // newest first
     SalesCollections collections;
+    // False while only the first page of rows is here (the totals are whole); the full read
+    // follows. Printouts and sheets are made from complete data sets only.
+    bool complete = true;
 };
 
 // ---- Tab 2: VAT ------------------------------------------------------------------------------
@@ -144,6 +147,7 @@ struct VatReport {
     double outputVat = 0.0;               // V
     double grossPurchasesExpenses = 0.0;  // G
     QList<VatTransaction> rows;  // newest first; on equal stamps sales, purchases, expenses
+    bool complete = true;        // as InvoiceWiseReport::complete
     double taxableSales() const { return totalSales - outputVat; }
     double inputVat() const { return inputVatOf(grossPurchasesExpenses); }
     double taxablePurchases() const { return grossPurchasesExpenses - inputVat(); }
@@ -255,8 +259,10 @@ struct DiscountRow {
 
 struct DiscountReport {
     QList<DiscountRow> rows;  // every completed sale, newest first
+    int invoiceCount = 0;     // the completed sales of the period
     double globalDiscount = 0.0;
     double itemDiscount = 0.0;
+    bool complete = true;  // as InvoiceWiseReport::complete
     double grandTotalDiscount() const { return globalDiscount + itemDiscount; }
 };
 

@@ -136,4 +136,42 @@ std::function<void(ReportData&)> readTab(DatabaseHelper& db, const TabRequest& r
     return [](ReportData&) {};
 }
 
+FirstPage readFirstPage(DatabaseHelper& db, const TabRequest& r) {
+    const DateTime from = r.period.from();
+    const DateTime to = r.period.to();
+    FirstPage page;
+    auto take = [&](auto field, auto report) {
+        if (!report) return;
+        page.complete = report->complete;
+        page.install = into(field, std::move(*report));
+    };
+    switch (r.tab) {
+        case Tab::InvoiceWise:
+            take(&ReportData::invoiceWise, db.getInvoiceWiseFirstPage(from, to, kFirstPageRows));
+            break;
+        case Tab::Discount:
+            take(&ReportData::discounts, db.getDiscountFirstPage(from, to, kFirstPageRows));
+            break;
+        case Tab::Vat:
+            take(&ReportData::vat, db.getVatFirstPage(from, to, kFirstPageRows));
+            break;
+        default:
+            break;
+    }
+    return page;
+}
+
+bool isFirstPageOnly(const ReportData& d, Tab tab) {
+    switch (tab) {
+        case Tab::InvoiceWise:
+            return d.invoiceWise && !d.invoiceWise->complete;
+        case Tab::Discount:
+            return d.discounts && !d.discounts->complete;
+        case Tab::Vat:
+            return d.vat && !d.vat->complete;
+        default:
+            return false;
+    }
+}
+
 }  // namespace reports

@@ -46,4 +46,18 @@ struct TabRequest {
 // A tab that waits for a choice the request lacks reads nothing. A failing read throws.
 std::function<void(ReportData&)> readTab(DatabaseHelper& db, const TabRequest& request);
 
+// The rows a tab that lists records shows first, while the full read follows.
+constexpr int kFirstPageRows = 200;
+
+// The first page of a tab that lists records (invoices, discounts, the VAT breakdown): its
+// whole figures with the newest rows, read without the rest. Empty when the tab has no first
+// page or the store cannot give one; the full read then serves at once.
+struct FirstPage {
+    std::function<void(ReportData&)> install;
+    bool complete = false;  // the page holds every row: no full read is needed
+};
+FirstPage readFirstPage(DatabaseHelper& db, const TabRequest& request);
+// Whether the tab's data set in `data` holds only its first page.
+bool isFirstPageOnly(const ReportData& data, Tab tab);
+
 }  // namespace reports

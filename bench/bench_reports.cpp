@@ -1,6 +1,9 @@
 // Report reads over a generated year of a busy shop (fixed seed): each tab's read through
-// DatabaseHelper beside hand-written SQL on a bare SQLite connection that computes the same
-// numbers into the same data sets. Prints per tab the time of a year's load and the ratio.
+// DatabaseHelper (from the report summaries) beside hand-written SQL over the lines on a bare
+// SQLite connection that computes the same numbers into the same data sets. Prints per tab the
+// time of a year's load and the ratio, the first page of the tabs that list records, the
+// rebuild of the summaries, checkouts at a till while report tabs and exports run, and a
+// factory reset of the year.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -9,19 +12,23 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "bare_sqlite.h"
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "services/reports/report_loader.h"
 #include "services/reports/report_sheets.h"
 #include "services/xlsx/xlsx_writer.h"
+#include "state/app_state.h"
 #include "support.h"
 
 using namespace reports;
@@ -869,6 +876,93 @@ bool same(const DateWiseReport& a, const DateWiseReport& b) {
     return true;
 }
 
+// ---- A till beside the reports ------------------------------------------------------------------
+
+struct Checkouts {
+    double aloneWorst = 0;
+    double besideWorst = 0;
+};
+
+// Times `n` checkouts of three lines at the till, each until its future ends (the sale stored),
+// the reload that follows let land before the next customer.
+std::vector<double> sell(AppState& s, const QList<Item>& items, int n) {
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i) {
+        for (const Item& item : items) s.addToCart(item);
+        const auto a = std::chrono::steady_clock::now();
+        QFuture<CheckoutOutcome> checkout = s.checkoutCart(
+            std::nullopt, QStringLiteral("Cash"), QStringLiteral("Completed"), 0, s.cartTotal());
+        if (!bench::spinUntil([&] { return checkout.isFinished(); }) ||
+            checkout.resultCount() == 0) {
+            std::fprintf(stderr, "a checkout failed\n");
+            std::exit(1);
+        }
+        times.push_back(bench::msSince(a));
+        const QFuture<void> reload = checkout.result().reloaded;
+        bench::spinUntil([&] { return reload.isFinished(); });
+        // A pause between two customers.
+        bench::spinUntil([] { return false; }, 60);
+    }
+    return times;
+}
+
+// Checkouts alone, then while a manager reads every tab of the year in turn and exports the
+// largest sheets, on the reports' own worker as the reports centre does.
+Checkouts checkoutsBesideReports(const ReportPeriod& year) {
+    AppState s;
+    s.config = DatabaseHelper::instance().getAppConfig();
+    s.config->receipt_printer_address.clear();
+    s.config->kot_printer_address.clear();
+    s.config->loyalty_enabled = false;
+    if (!bench::spinUntil([f = s.refreshData()] { return f.isFinished(); })) std::exit(1);
+    const QList<Item> items = DatabaseHelper::instance().getItemsByIds({11, 12, 13});
+
+    Checkouts c;
+    c.aloneWorst = bench::worst(sell(s, items, 30));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, exports{0};
+    QFuture<void> manager = s.onReportsWorker([&] {
+        DatabaseHelper& h = DatabaseHelper::instance();
+        while (!stop) {
+            for (int t = 0; t < kTabCount && !stop; ++t) {
+                const TabRequest r{static_cast<Tab>(t), year, 1, 1};
+                ReportData data;
+                readTab(h, r)(data);
+                ++reads;
+                if (data.invoiceWise) {
+                    encodeXlsxInBackground(
+                        [&](XlsxWriter& w) {
+                            invoiceWiseSheet(w.sheet(QStringLiteral("Sheet1")), *data.invoiceWise);
+                        },
+                        {.constantMemory = true})
+                        .waitForFinished();
+                    ++exports;
+                }
+                if (data.discounts) {
+                    encodeXlsxInBackground(
+                        [&](XlsxWriter& w) {
+                            discountSheet(w.sheet(QStringLiteral("Sheet1")), *data.discounts);
+                        },
+                        {.constantMemory = true})
+                        .waitForFinished();
+                    ++exports;
+                }
+            }
+        }
+    });
+    bench::spinUntil([&] { return reads > 0; });
+    const std::vector<double> beside = sell(s, items, 60);
+    stop = true;
+    bench::spinUntil([&] { return manager.isFinished(); }, 120000);
+    c.besideWorst = bench::worst(beside);
+    std::printf(
+        "checkouts alone: worst %.1f ms; beside %d report reads and %d exports: median %.1f ms, "
+        "worst %.1f ms\n",
+        c.aloneWorst, reads.load(), exports.load(), bench::median(beside), c.besideWorst);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -896,7 +990,14 @@ int main(int argc, char** argv) {
         "in %.1f s\n",
         kOrders, kItems, kCustomers, kPurchases, kExpenses,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    h.database();  // reopens: the repair finds the indexes in place
+    // Reopens: the repair finds the indexes in place, and the summaries, which the bare
+    // writes went around, are rebuilt (once, at the open).
+    auto opened = std::chrono::steady_clock::now();
+    h.database();
+    std::printf("opened the year, its report summaries rebuilt, in %.1f ms\n",
+                bench::msSince(opened));
+    const double rebuildMs = bench::medianMs(1, [&] { h.rebuildReportSummaries(); });
+    std::printf("report summaries of the year rebuilt in %.1f ms\n", rebuildMs);
 
     const ReportPeriod year{kYear, kYear.addDays(364)};
     const DateTime from = year.from(), to = year.to();
@@ -981,8 +1082,29 @@ int main(int argc, char** argv) {
         worstRatio = std::max(worstRatio, ms / handMs);
     }
     sqlite3_close(raw);
-
     if (!only.isEmpty()) return 0;
+
+    // The tabs that list records show their first page before the full read.
+    std::vector<std::pair<std::string, double>> firstPages;
+    double worstFirstPage = 0;
+    const std::pair<const char*, std::function<bool()>> pages[] = {
+        {"invoice_wise",
+         [&] { return h.getInvoiceWiseFirstPage(from, to, kFirstPageRows).has_value(); }},
+        {"discount", [&] { return h.getDiscountFirstPage(from, to, kFirstPageRows).has_value(); }},
+        {"vat", [&] { return h.getVatFirstPage(from, to, kFirstPageRows).has_value(); }},
+    };
+    for (const auto& [name, read] : pages) {
+        bool had = false;
+        const double ms = bench::medianMs(9, [&] { had = read(); });
+        if (!had) {
+            std::fprintf(stderr, "%s: no first page\n", name);
+            ++mismatches;
+        }
+        std::printf("%-16s first page of %d rows: %.1f ms\n", name, kFirstPageRows, ms);
+        firstPages.push_back({name, ms});
+        worstFirstPage = std::max(worstFirstPage, ms);
+    }
+
     check("item_wise", same(iw1, iw2));
     check("customer_ledger", same(cl1.rows, cl2.rows) && near(cl1.totalSpent, cl2.totalSpent));
     check("vat", same(v1, v2));
@@ -1028,13 +1150,34 @@ int main(int argc, char** argv) {
                 invoices ? "invoice-wise" : "discount", static_cast<long long>(exportRows),
                 exportBytes / 1e6, exportMs);
 
+    const Checkouts till = checkoutsBesideReports(year);
+
+    // Last, as it empties the store: a factory reset of the whole year.
+    const double resetMs = bench::medianMs(1, [&] { h.factoryResetTransactions(); });
+    std::printf("factory reset of the year: %.1f ms\n", resetMs);
+
     DatabaseHelper::closeAndReset();
+    // The tabs that sum a period; the others list records.
+    const char* const aggregates[] = {"item_wise",     "inventory", "profit_loss",
+                                      "balance_sheet", "date_wise", "customer_report",
+                                      "payment_modes", "expenses",  "purchase_report"};
+    double worstAggregate = 0;
     for (const auto& [name, f] : figures) {
         bench::metric(("report_" + name + "_ms").c_str(), f.first, "ms");
         bench::metric(("report_" + name + "_ratio").c_str(), f.second, "x");
+        for (const char* a : aggregates)
+            if (name == a) worstAggregate = std::max(worstAggregate, f.first);
     }
+    for (const auto& [name, ms] : firstPages)
+        bench::metric(("report_" + name + "_first_page_ms").c_str(), ms, "ms");
+    bench::metric("report_worst_aggregate_ms", worstAggregate, "ms");
+    bench::metric("report_worst_first_page_ms", worstFirstPage, "ms");
     bench::metric("report_worst_ms", worstMs, "ms");
     bench::metric("report_worst_ratio", worstRatio, "x");
+    bench::metric("report_summaries_rebuild_ms", rebuildMs, "ms");
+    bench::metric("checkout_alone_worst_ms", till.aloneWorst, "ms");
+    bench::metric("checkout_beside_reports_worst_ms", till.besideWorst, "ms");
+    bench::metric("factory_reset_year_ms", resetMs, "ms");
     bench::metric("export_largest_ms", exportMs, "ms");
     bench::metric("export_largest_rows", static_cast<double>(exportRows), "rows");
     return mismatches == 0 ? 0 : 1;

@@ -1,14 +1,16 @@
 // The application state over a busy store (100,000 items, 15,000 orders with 60,000 lines in
-// the last 30 days): the first page at start-up, a scanned code of an item far beyond the
-// loaded pages into the cart, the first scan right after a checkout (while the reload that
-// ends every checkout runs), the totals of a 30-line cart under 50 pricing rules, and
-// catalogue searches, indexed beside the plain scan of the same rule.
+// the last 30 days): the first page at start-up (installed before the rest of the reload), a
+// checkout until its future ends (the sale stored; the reload follows), a scanned code of an
+// item far beyond the loaded pages into the cart, the first scan right after a checkout
+// (while the reload that follows it runs), the totals of a 30-line cart under 50 pricing
+// rules, and catalogue searches, indexed beside the plain scan of the same rule.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "services/database_helper.h"
@@ -160,24 +162,34 @@ int main(int argc, char** argv) {
 
     const auto fillStart = std::chrono::steady_clock::now();
     fillStore();
+    // Written around the order operations: the report summaries are made once, as after a
+    // migration.
+    h.rebuildReportSummaries();
     std::printf("catalogue of %d items stored in %.0f ms\n", kItems, msSince(fillStart));
 
-    // First page at start-up: a fresh state each time, its reload timed until the future ends.
-    std::vector<double> firstPage;
+    // First page at start-up: a fresh state each time, timed until the first page is
+    // installed and told (the orders and the other lists follow), and until the whole reload.
+    std::vector<double> firstPage, wholeReload;
     for (int run = 0; run < 7; ++run) {
         AppState s;
         s.config = h.getAppConfig();
+        std::optional<double> shown;
         const auto a = std::chrono::steady_clock::now();
+        QObject::connect(&s, &AppState::changed, &s, [&] {
+            if (!shown && s.items.size() == 50) shown = msSince(a);
+        });
         spinChecked(s.refreshData());
-        firstPage.push_back(msSince(a));
-        if (s.items.size() != 50) {
-            std::fprintf(stderr, "first page holds %lld items\n",
-                         static_cast<long long>(s.items.size()));
+        wholeReload.push_back(msSince(a));
+        if (!shown || s.items.size() != 50 || s.orders.size() != kOrders) {
+            std::fprintf(stderr, "first page holds %lld items, %lld orders\n",
+                         static_cast<long long>(s.items.size()),
+                         static_cast<long long>(s.orders.size()));
             return 1;
         }
+        firstPage.push_back(*shown);
     }
-    std::printf("first page: first run %.3f ms, median %.3f ms\n", firstPage.front(),
-                median(firstPage));
+    std::printf("first page: first run %.3f ms, median %.3f ms; whole reload median %.3f ms\n",
+                firstPage.front(), median(firstPage), median(wholeReload));
 
     AppState s;
     s.config = h.getAppConfig();
@@ -185,6 +197,23 @@ int main(int argc, char** argv) {
     s.config->receipt_printer_address.clear();
     s.config->kot_printer_address.clear();
     spinChecked(s.refreshData());
+
+    // A checkout until its future ends: the sale stored, the cart cleared. Each reload is let
+    // land before the next sale, as the time between two customers does.
+    std::vector<double> toClose;
+    for (int run = 0; run < 20; ++run) {
+        for (int k = 0; k < 3; ++k)
+            s.addToCart(*h.findItemByBarcode(barcodeOf(40000 + run * 10 + k)));
+        const auto a = std::chrono::steady_clock::now();
+        QFuture<CheckoutOutcome> checkout = s.checkoutCart(
+            std::nullopt, QStringLiteral("Cash"), QStringLiteral("Completed"), 0, s.cartTotal());
+        while (!checkout.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        toClose.push_back(msSince(a));
+        spinChecked(checkout.result().reloaded);
+    }
+    const double toCloseMs = median(toClose);
+    std::printf("checkout to close: median %.3f ms, worst %.3f ms\n", toCloseMs,
+                *std::max_element(toClose.begin(), toClose.end()));
 
     // Scan to cart line for codes far beyond the loaded pages, with the pre-fetch running.
     std::vector<double> scans;
@@ -240,7 +269,7 @@ int main(int argc, char** argv) {
                                        s.tieredPricingRules.size() + s.promotions.size()),
                 pricingMs, total);
 
-    // Right after a checkout: the cart has cleared and the reload that ends every checkout
+    // Right after a checkout: the cart has cleared and the reload that follows every checkout
     // runs on the store worker; the next customer's first scan must not wait for it.
     s.clearCart();
     s.selectedCustomer.reset();
@@ -261,8 +290,10 @@ int main(int argc, char** argv) {
         if (!m.item) return 1;
         s.addToCart(*m.item, {}, m.packing, m.quantity);
         afterCheckout.push_back(msSince(a));
-        const bool reloading = !checkout.isFinished();
         spinChecked(checkout);
+        const QFuture<void> reload = checkout.result().reloaded;
+        const bool reloading = !reload.isFinished();
+        spinChecked(reload);
         if (run == 0)
             std::printf("first scan after a checkout came %s the reload ended\n",
                         reloading ? "before" : "after");
@@ -315,6 +346,7 @@ int main(int argc, char** argv) {
     bench::metric("scan_after_checkout_ms", afterCheckoutMs, "ms");
     bench::metric("pricing_30_lines_ms", pricingMs, "ms");
     bench::metric("first_page_ms", firstPage.front(), "ms");
+    bench::metric("checkout_to_close_ms", toCloseMs, "ms");
     bench::metric("search_ms", searchMs, "ms");
     bench::metric("search_ratio", searchRatio, "x");
     return 0;

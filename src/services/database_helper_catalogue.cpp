@@ -163,9 +163,19 @@ void DatabaseHelper::prepareCatalogueSearch() {
 QMap<qint64, double> DatabaseHelper::getCategorySalesStats() {
     auto db = database();
     QMap<qint64, double> stats;
-    const Rows rows = db->rawQuery(
-        QStringLiteral("SELECT i.category_id, SUM(oi.quantity) AS total_sold FROM order_items oi "
-                       "JOIN items i ON oi.item_id = i.id GROUP BY i.category_id"));
+    // Every reload asks: the item summaries hold each item's quantity over all its lines (the
+    // folded months in month rows, the months after in day rows).
+    const Rows rows =
+        reportSummariesReady()
+            ? db->rawQuery(QStringLiteral(
+                  "SELECT i.category_id, SUM(m.qty_all) AS total_sold FROM (SELECT item_id, "
+                  "qty_all FROM report_item_months UNION ALL SELECT d.item_id, d.qty_all FROM "
+                  "report_item_days d CROSS JOIN report_summary_state f WHERE d.day_key >= "
+                  "COALESCE(f.folded_until, '')) m JOIN items i ON m.item_id = i.id GROUP BY "
+                  "i.category_id"))
+            : db->rawQuery(QStringLiteral(
+                  "SELECT i.category_id, SUM(oi.quantity) AS total_sold FROM order_items oi "
+                  "JOIN items i ON oi.item_id = i.id GROUP BY i.category_id"));
     for (const Row& r : rows) {
         const QVariant category = r.value(u"category_id");
         if (category.isNull()) continue;

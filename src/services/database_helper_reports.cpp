@@ -86,36 +86,52 @@ QString monthKey(const QDate& d) {
     return d.toString(Qt::ISODate).left(7);
 }
 
+// The first day of the first month whose item rows are not folded into months (the
+// summaries' fold); invalid when none is folded.
+QDate foldOf(Store& db) {
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT folded_until FROM report_summary_state"));
+    const QString key =
+        rows.isEmpty() ? QString() : fields::textOr(rows.front(), u"folded_until", QString());
+    return key.size() == 7 ? QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate) : QDate();
+}
+
 // The rows of the item summaries that cover the days from `first` to before `end` (no end:
 // every day from `first` on), as the derived table "s" of `columns`: month rows for the
-// whole months inside, day rows for the days around them.
+// whole months inside that are folded (before `fold`), day rows for the other days.
 struct Span {
     QString sql;
     Args args;
 };
 
-Span itemSpan(const QString& columns, const QDate& first, const std::optional<QDate>& end) {
+Span itemSpan(const QString& columns, const QDate& first, const std::optional<QDate>& end,
+              const QDate& fold) {
     const QDate monthStart = first.day() == 1 ? first : first.addDays(1 - first.day()).addMonths(1);
+    QDate monthsEnd = end ? end->addDays(1 - end->day()) : fold;
+    if (!fold.isValid()) {
+        monthsEnd = QDate();
+    } else if (monthsEnd > fold) {
+        monthsEnd = fold;
+    }
     const QString months = QStringLiteral("SELECT %1 FROM report_item_months WHERE ").arg(columns);
     const QString days = QStringLiteral("SELECT %1 FROM report_item_days WHERE ").arg(columns);
     Span s;
     QString body;
-    if (!end) {
-        body = months + QStringLiteral("month_key >= ? UNION ALL ") + days +
-               QStringLiteral("day_key >= ? AND day_key < ?");
-        s.args = {monthKey(monthStart), dayKey(first), dayKey(monthStart)};
+    if (monthsEnd.isValid() && monthStart < monthsEnd) {
+        body = months + QStringLiteral("month_key >= ? AND month_key < ? UNION ALL ") + days +
+               QStringLiteral("(day_key >= ? AND day_key < ?) OR (day_key >= ?");
+        s.args = {monthKey(monthStart), monthKey(monthsEnd), dayKey(first), dayKey(monthStart),
+                  dayKey(monthsEnd)};
+        if (end) {
+            body += QStringLiteral(" AND day_key < ?");
+            s.args << dayKey(*end);
+        }
+        body += u')';
     } else {
-        const QDate endMonth = end->addDays(1 - end->day());
-        if (monthStart < endMonth) {
-            body = months + QStringLiteral("month_key >= ? AND month_key < ? UNION ALL ") + days +
-                   QStringLiteral(
-                       "(day_key >= ? AND day_key < ?) OR (day_key >= ? AND "
-                       "day_key < ?)");
-            s.args = {monthKey(monthStart), monthKey(endMonth), dayKey(first),
-                      dayKey(monthStart),   dayKey(endMonth),   dayKey(*end)};
-        } else {
-            body = days + QStringLiteral("day_key >= ? AND day_key < ?");
-            s.args = {dayKey(first), dayKey(*end)};
+        body = days + QStringLiteral("day_key >= ?");
+        s.args = {dayKey(first)};
+        if (end) {
+            body += QStringLiteral(" AND day_key < ?");
+            s.args << dayKey(*end);
         }
     }
     s.sql = QStringLiteral("(") + body + QStringLiteral(") s");
@@ -203,7 +219,7 @@ ItemWiseReport DatabaseHelper::getItemWiseReport(const DateTime& from, const Dat
     if (fromSummaries(from, to)) {
         const Span span = itemSpan(QStringLiteral("item_name, sold_lines, sold_qty, sales, cost, "
                                                   "cash_profit, bank_profit, last_at"),
-                                   from.date(), to.date());
+                                   from.date(), to.date(), foldOf(*db));
         rows = db->rawQuery(
             QStringLiteral("SELECT s.item_name AS name, SUM(s.sold_qty) AS qty, SUM(s.sales) AS "
                            "sales, SUM(s.cost) AS cost, SUM(s.cash_profit) AS cash_profit, "
@@ -417,8 +433,9 @@ InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const D
                      {t, t, f}),
         wasted);
     if (fromSummaries(from, to)) {
-        const Span within =
-            itemSpan(QStringLiteral("item_id, held_pieces, sold_pieces"), from.date(), to.date());
+        const QDate fold = foldOf(*db);
+        const Span within = itemSpan(QStringLiteral("item_id, held_pieces, sold_pieces"),
+                                     from.date(), to.date(), fold);
         collectMoves(db->rawQuery(QStringLiteral("SELECT s.item_id, SUM(s.held_pieces) AS "
                                                  "within_qty, SUM(s.sold_pieces) AS sold_qty "
                                                  "FROM ") +
@@ -426,7 +443,7 @@ InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const D
                                   within.args),
                      sold);
         const Span after =
-            itemSpan(QStringLiteral("item_id, held_pieces"), to.date(), std::nullopt);
+            itemSpan(QStringLiteral("item_id, held_pieces"), to.date(), std::nullopt, fold);
         collectMoves(db->rawQuery(QStringLiteral("SELECT s.item_id, SUM(s.held_pieces) AS "
                                                  "after_qty FROM ") +
                                       after.sql + QStringLiteral(" GROUP BY s.item_id"),

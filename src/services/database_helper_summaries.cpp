@@ -4,6 +4,7 @@
 // the stored orders with the same expressions. The SQL keeps to what both stores speak.
 #include <QDebug>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 
 #include "database_helper.h"
@@ -340,10 +341,59 @@ const QString kDayInsert = QStringLiteral(
     "bank_in, item_discount, cogs, profit, cash_profit, bank_profit, day_key) VALUES (?, ?, ?, "
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
+bool isMonthKey(const QString& key) {
+    return key.size() == 7 && QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate).isValid();
+}
+
+QString monthAfter(const QString& key) {
+    return QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate)
+        .addMonths(1)
+        .toString(Qt::ISODate)
+        .left(7);
+}
+
+const QString kMonthsFromDays =
+    QStringLiteral("INSERT INTO report_item_months (month_key, item_id, item_name, ") +
+    kItemColumns +
+    QStringLiteral(
+        ", last_at) SELECT SUBSTRING(day_key, 1, 7), item_id, item_name, "
+        "SUM(line_count), SUM(qty_all), SUM(held_pieces), SUM(sold_lines), "
+        "SUM(sold_qty), SUM(sold_pieces), SUM(sales), SUM(cost), SUM(cash_profit), "
+        "SUM(bank_profit), MAX(last_at) FROM report_item_days WHERE day_key >= ? AND "
+        "day_key < ? GROUP BY SUBSTRING(day_key, 1, 7), item_id, item_name");
+
+// The month before which the item rows are folded into months ("" when none is).
+QString foldedUntil(Store& tx) {
+    const Rows rows = tx.rawQuery(QStringLiteral("SELECT folded_until FROM report_summary_state"));
+    return rows.isEmpty() ? QString() : fields::textOr(rows.front(), u"folded_until", QString());
+}
+
+// The month of the newest order, when it is a month ("" otherwise).
+QString newestMonth(Store& db) {
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT MAX(created_at) AS newest FROM orders"));
+    const QString month =
+        rows.isEmpty() ? QString() : monthKeyOf(fields::textOr(rows.front(), u"newest", QString()));
+    return isMonthKey(month) ? month : QString();
+}
+
+// Folds the day rows of every month before the newest order's into month rows: the months
+// from the fold on have none yet. A year's reads then take twelve rows per item, while a sale
+// moves only its day rows.
+void foldFinishedMonths(Store& tx) {
+    const QString from = foldedUntil(tx);
+    const QString to = newestMonth(tx);
+    if (to.isEmpty() || to <= from) return;
+    tx.rawUpdate(kMonthsFromDays, {from, to});
+    tx.rawUpdate(QStringLiteral("UPDATE report_summary_state SET folded_until = ?"), {to});
+}
+
 void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
     const QString day = dayKeyOf(o.createdAt);
     const QString month = monthKeyOf(o.createdAt);
     const double sign = add ? 1.0 : -1.0;
+    // Only the folded months have month rows; the sales of later months keep their day rows
+    // alone until an open folds them.
+    const bool keepMonth = isMonthKey(month) && month < foldedUntil(tx);
 
     const Args dayArgs = dayValues(o, sign) + Args{day};
     if (add) {
@@ -361,7 +411,7 @@ void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
         const std::optional<QString> sold = f.soldLines > 0 ? stamp : std::nullopt;
         if (add) {
             addItem(tx, itemDays(), day, f, sold);
-            addItem(tx, itemMonths(), month, f, sold);
+            if (keepMonth) addItem(tx, itemMonths(), month, f, sold);
             continue;
         }
         // The newest completed stamp of the day without this order, then of the month from
@@ -374,13 +424,11 @@ void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
                                   "o.created_at < ? AND o.id <> ? AND oi.order_id = o.id AND "
                                   "oi.item_id = ? AND oi.item_name = ?"),
                    {day, nextDay, id, f.itemId, f.name});
-        const QDate m = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
-        const QString nextMonth =
-            m.isValid() ? m.addMonths(1).toString(Qt::ISODate).left(7) : month + u'~';
+        if (!keepMonth) continue;
         removeItem(tx, itemMonths(), month, f, sold,
                    QStringLiteral("SELECT MAX(last_at) FROM report_item_days WHERE day_key >= ? "
                                   "AND day_key < ? AND item_id = ? AND item_name = ?"),
-                   {month, nextMonth, f.itemId, f.name});
+                   {month, monthAfter(month), f.itemId, f.name});
     }
 
     if (add) {
@@ -425,6 +473,13 @@ QString whenSold(const QString& value) {
 }
 
 void rebuild(Store& tx) {
+    QString previousFold;
+    try {
+        previousFold = foldedUntil(tx);
+    } catch (const StoreError&) {
+        // Tables of another shape are made again below.
+    }
+    if (!isMonthKey(previousFold)) previousFold.clear();
     for (const QString& t : schema::summaryTables()) tx.execute(QStringLiteral("DELETE FROM ") + t);
 
     tx.execute(QStringLiteral("INSERT INTO report_item_days (day_key, item_id, item_name, ") +
@@ -445,14 +500,10 @@ void rebuild(Store& tx) {
                QStringLiteral(" WHERE oi.order_id = o.id GROUP BY SUBSTRING(o.created_at, 1, 10), "
                               "oi.item_id, oi.item_name"));
 
-    tx.execute(
-        QStringLiteral("INSERT INTO report_item_months (month_key, item_id, item_name, ") +
-        kItemColumns +
-        QStringLiteral(", last_at) SELECT SUBSTRING(day_key, 1, 7), item_id, item_name, "
-                       "SUM(line_count), SUM(qty_all), SUM(held_pieces), SUM(sold_lines), "
-                       "SUM(sold_qty), SUM(sold_pieces), SUM(sales), SUM(cost), SUM(cash_profit), "
-                       "SUM(bank_profit), MAX(last_at) FROM report_item_days GROUP BY "
-                       "SUBSTRING(day_key, 1, 7), item_id, item_name"));
+    // Every month before the newest order's is folded; a fold that stood further on stays
+    // where it was.
+    const QString folded = std::max(previousFold, newestMonth(tx));
+    tx.rawUpdate(kMonthsFromDays, {QString(), folded});
 
     // The line figures of a day from its lines, each order's profit summed first as the
     // date-wise read does.
@@ -500,8 +551,9 @@ void rebuild(Store& tx) {
                               "o.id") +
                kAddons + QStringLiteral(" GROUP BY o.id"));
 
-    tx.rawUpdate(QStringLiteral("INSERT INTO report_summary_state (version) VALUES (?)"),
-                 {kSummaryVersion});
+    tx.rawUpdate(
+        QStringLiteral("INSERT INTO report_summary_state (version, folded_until) VALUES (?, ?)"),
+        {kSummaryVersion, folded});
 }
 
 // Whether the summaries stand for the stored orders: this version made them, and they hold
@@ -510,6 +562,8 @@ void rebuild(Store& tx) {
 struct Standing {
     bool upToDate = false;
     qint64 orders = 0;
+    QString folded;  // the fold, and the month of the newest order ("" when not a month)
+    QString newestMonth;
 };
 
 Standing standingOf(Store& db) {
@@ -518,15 +572,18 @@ Standing standingOf(Store& db) {
         "(SELECT COUNT(*) FROM orders) AS orders_n, (SELECT MAX(id) FROM orders) AS orders_max, "
         "(SELECT COUNT(*) FROM report_order_sums) AS sums_n, "
         "(SELECT MAX(order_id) FROM report_order_sums) AS sums_max, "
-        "(SELECT SUM(order_count) FROM report_days) AS days_n"));
+        "(SELECT SUM(order_count) FROM report_days) AS days_n, "
+        "(SELECT MAX(folded_until) FROM report_summary_state) AS folded, "
+        "(SELECT MAX(created_at) FROM orders) AS newest"));
     if (rows.isEmpty()) return {};
     const Row& r = rows.front();
     const qint64 orders = fields::intOr(r, u"orders_n", 0);
-    return {fields::intOr(r, u"version", 0) == kSummaryVersion &&
-                fields::intOr(r, u"sums_n", 0) == orders &&
-                fields::intOr(r, u"days_n", 0) == orders &&
-                fields::intOr(r, u"sums_max", 0) == fields::intOr(r, u"orders_max", 0),
-            orders};
+    const QString newest = monthKeyOf(fields::textOr(r, u"newest", QString()));
+    return {
+        fields::intOr(r, u"version", 0) == kSummaryVersion &&
+            fields::intOr(r, u"sums_n", 0) == orders && fields::intOr(r, u"days_n", 0) == orders &&
+            fields::intOr(r, u"sums_max", 0) == fields::intOr(r, u"orders_max", 0),
+        orders, fields::textOr(r, u"folded", QString()), isMonthKey(newest) ? newest : QString()};
 }
 
 }  // namespace
@@ -582,6 +639,10 @@ void DatabaseHelper::_prepareReportSummaries(Store& db, bool sqlServer) {
                            .arg(standing.orders)
                            .arg(timer.elapsed());
             }
+        }
+        // A month that has ended since the last open gets its month rows.
+        if (standing.upToDate && standing.newestMonth > standing.folded) {
+            db.transaction([](Store& tx) { foldFinishedMonths(tx); });
         }
         g_ready = true;
     } catch (const std::exception& e) {

@@ -368,7 +368,12 @@ const std::vector<SummaryTable>& summaryDefinitions() {
             return c;
         };
         return std::vector<SummaryTable>{
-            {"report_summary_state", {{"version", Kind::Count}}, nullptr},
+            {"report_summary_state",
+             {{"version", Kind::Count},
+              // Months before it have their rows in report_item_months; later ones only
+              // their day rows (a sale then moves one row per item, not two).
+              {"folded_until", Kind::Stamp}},
+             nullptr},
             {"report_days",
              {{"day_key", Kind::DayKey},
               {"order_count", Kind::Count},      // every order stamped that day

@@ -346,6 +346,9 @@ TEST_F(AdminTest, CategorySalesStatsSumSoldQuantitiesOfExistingItems) {
     line(bread, 3);
     line(banana, 1.25);  // weighed
     line(9999, 40);      // the item is gone
+    // Written around the order operations, as a migration writes: the report summaries,
+    // which hold the quantities, are made again.
+    h.rebuildReportSummaries();
 
     const QMap<qint64, double> stats = h.getCategorySalesStats();
     EXPECT_EQ(stats, (QMap<qint64, double>{{1, 5.0}, {4, 1.25}}));

@@ -291,6 +291,7 @@ SummaryDump dumpSummaries(Store& db) {
         {"report_item_days", "day_key, item_id, item_name"},
         {"report_item_months", "month_key, item_id, item_name"},
         {"report_order_sums", "order_id"},
+        {"report_summary_state", "version"},
     };
     for (const auto& [table, key] : tables) {
         for (const Row& r :
@@ -302,7 +303,7 @@ SummaryDump dumpSummaries(Store& db) {
                 const QString name = r.nameAt(i);
                 if (name == u"id") continue;  // a row made again has a new one
                 if (name.endsWith(u"_key") || name == u"item_name" || name == u"last_at" ||
-                    name.endsWith(u"_id")) {
+                    name.endsWith(u"_id") || name == u"folded_until") {
                     k += u'|' + v.toString();
                 } else {
                     numbers << v.toDouble();
@@ -481,6 +482,30 @@ TEST_F(SummaryStore, AreKeptByEveryWriteAsTheRebuildMakesThemAndReadAsTheLines) 
                       "'2025-03-08'")) {
                  h.deleteOrder(r.valueAt(0).toLongLong());
              }
+         }},
+        {"the first sale of a later month, whose months before it the next open folds, then "
+         "deleted",
+         [this] {
+             auto fold = [this] {
+                 return db->rawQuery("SELECT folded_until FROM report_summary_state")
+                     .front()
+                     .valueAt(0)
+                     .toString();
+             };
+             EXPECT_EQ(fold(), "2025-04");
+             const qint64 id =
+                 addOrder(order("Completed", QStringLiteral("Card"), at("2025-05-02T09:30:00.000"),
+                                {line(items[2], "Milk", 4.5, 4.0, 3)}));
+             EXPECT_EQ(fold(), "2025-04");  // a sale moves its day rows only
+             DatabaseHelper::closeAndReset();
+             db = h.database();
+             EXPECT_EQ(fold(), "2025-05");
+             h.deleteOrder(id);
+         }},
+        {"an April sale once April is folded",
+         [this] {
+             addOrder(order("Completed", QStringLiteral("Cash"), at("2025-04-05T12:00:00.000"),
+                            {line(items[6], "Juice", 2.5, 3.3, 2)}));
          }},
         {"an order of the last day settled again by split",
          [this] {

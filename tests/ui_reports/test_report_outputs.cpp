@@ -10,6 +10,7 @@
 #include "screens/reports/report_export.h"
 #include "screens/reports/report_tab.h"
 #include "screens/reports/reports_center_screen.h"
+#include "services/reports/report_loader.h"
 #include "services/reports/report_printouts.h"
 #include "services/xlsx/xlsx_reader.h"
 #include "services/xlsx/xlsx_writer.h"
@@ -182,6 +183,45 @@ TEST_F(ReportOutputsTest, EveryTabExportsToThePathChosen) {
     EXPECT_EQ(sheet.rows[1].value(1), "2");
     EXPECT_EQ(sheet.rows[1].value(3),
               QString::number(screen->reportData.itemWise->totalSales, 'g', 16));
+}
+
+TEST_F(ReportOutputsTest, AnExportAskedForOnTheFirstPageWaitsForEveryRow) {
+    // More invoices than a first page holds.
+    const Item it = item(QStringLiteral("100001"));
+    const int more = reports::kFirstPageRows + 5;
+    for (int i = 0; i < more; ++i) {
+        Order o(QStringLiteral("Takeaway"), QStringLiteral("Completed"), 9.5, 0.5, 10,
+                dayAt(2, 9, i % 60), dayAt(2, 9, i % 60));
+        o.payment_method = QStringLiteral("Cash");
+        o.cash_amount = 10;
+        o.items = {OrderItem(*it.id, it.name, 10, it.cost, 1)};
+        DatabaseHelper::instance().insertOrder(o);
+    }
+    // The first page is read, then the full read waits behind a gate.
+    screen->setCurrentTab(Tab::InvoiceWise);
+    auto gate = holdReportsWorker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->showing() == Showing::Tab; }, 20000));
+    const auto page = screen->reportData.invoiceWise;
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->complete);
+    EXPECT_EQ(page->rows.size(), reports::kFirstPageRows);
+    EXPECT_EQ(page->collections.invoiceCount, more + 1);  // with the fixture's sale
+
+    const QString chosen = path(QStringLiteral("invoices"));
+    dialogs->answer(chosen);
+    exportTab(Tab::InvoiceWise);
+    pumpEvents(300);
+    EXPECT_TRUE(dialogs->saveRequests.isEmpty());  // not from the first page alone
+    gate->release();
+    ASSERT_TRUE(waitForMessage(ReportExport::exportedText()));
+    EXPECT_TRUE(screen->reportData.invoiceWise->complete);
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const XlsxSheet sheet = XlsxReader(file.readAll()).readSheet(0);
+    int invoices = 0;
+    for (const auto& row : sheet.rows)
+        if (row.value(0).value_or(QString()).startsWith(QStringLiteral("#_"))) ++invoices;
+    EXPECT_EQ(invoices, more + 1);
 }
 
 TEST_F(ReportOutputsTest, TheExportsMessages) {

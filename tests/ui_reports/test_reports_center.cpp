@@ -178,6 +178,18 @@ TEST_F(ReportsCenterTest, AFailedReadFailsItsTabWithTheErrorAndATryAgain) {
     EXPECT_EQ(screen->showing(), Showing::Tab);
 }
 
+TEST_F(ReportsCenterTest, ATabIsReadWhileTheTillsWorkWaits) {
+    sale("Completed", dayAt(1, 10), QStringLiteral("Cash"), {milk(2)});
+    ReportsCenterScreen* screen = open();
+    // A sale or a reload of the till holds its worker: the reports have their own.
+    auto gate = holdStoreWorker();
+    screen->setCurrentTab(Tab::DateWise);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->showing(), Showing::Tab);
+    EXPECT_TRUE(screen->reportData.dateWise);
+    gate->release();
+}
+
 TEST_F(ReportsCenterTest, LeavingWhileAReadRunsRaisesNothing) {
     auto gate = holdReportsWorker();
     auto* screen = new ReportsCenterScreen(s);

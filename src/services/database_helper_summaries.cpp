@@ -392,8 +392,13 @@ void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
     const QString month = monthKeyOf(o.createdAt);
     const double sign = add ? 1.0 : -1.0;
     // Only the folded months have month rows; the sales of later months keep their day rows
-    // alone until an open folds them.
-    const bool keepMonth = isMonthKey(month) && month < foldedUntil(tx);
+    // alone until an open folds them. A store's first sale starts the fold at its month.
+    QString folded = foldedUntil(tx);
+    if (add && folded.isEmpty() && isMonthKey(month)) {
+        tx.rawUpdate(QStringLiteral("UPDATE report_summary_state SET folded_until = ?"), {month});
+        folded = month;
+    }
+    const bool keepMonth = isMonthKey(month) && month < folded;
 
     const Args dayArgs = dayValues(o, sign) + Args{day};
     if (add) {
@@ -574,7 +579,10 @@ Standing standingOf(Store& db) {
         "(SELECT MAX(order_id) FROM report_order_sums) AS sums_max, "
         "(SELECT SUM(order_count) FROM report_days) AS days_n, "
         "(SELECT MAX(folded_until) FROM report_summary_state) AS folded, "
-        "(SELECT MAX(created_at) FROM orders) AS newest"));
+        "(SELECT MAX(created_at) FROM orders) AS newest, "
+        // Only to fail when a table is missing (one end of their keys' index).
+        "(SELECT MAX(day_key) FROM report_item_days) AS item_days, "
+        "(SELECT MAX(month_key) FROM report_item_months) AS item_months"));
     if (rows.isEmpty()) return {};
     const Row& r = rows.front();
     const qint64 orders = fields::intOr(r, u"orders_n", 0);
@@ -627,6 +635,7 @@ void DatabaseHelper::_prepareReportSummaries(Store& db, bool sqlServer) {
         } catch (const StoreError&) {
             _createSummaryTables(db, sqlServer);
             standing = standingOf(db);
+            standing.upToDate = false;  // a table made now holds nothing yet
         }
         if (!standing.upToDate) {
             QElapsedTimer timer;

@@ -438,6 +438,23 @@ TEST_F(SummaryStore, AreKeptByEveryWriteAsTheRebuildMakesThemAndReadAsTheLines) 
              o.discount = 1.25;
              addOrder(o);
          }},
+        {"a sale priced before VAT, its tax on top, less a cart discount and a voucher",
+         [this] {
+             QList<OrderItem> lines{line(items[0], "Tea", 5.0, 2.0, 3),
+                                    line(items[6], "Juice", 2.2, 3.3, 2, 6.0)};
+             withDiscount(lines[1], 0.4, QStringLiteral("amount"));
+             withAddon(lines[0], 0.5);
+             Order o =
+                 order("Completed", QStringLiteral("Card"), at("2025-03-20T15:45:10.250"), lines);
+             o.vat_type = QStringLiteral("exclusive");
+             o.subtotal = lines[0].itemTotal() + lines[1].itemTotal();
+             o.discount = 1.5;
+             o.voucher_discount = 2.0;
+             o.tax = (o.subtotal - o.discount - o.voucher_discount) * 0.05;
+             o.total = o.subtotal - o.discount - o.voucher_discount + o.tax;
+             o.card_amount = o.total;
+             addOrder(o);
+         }},
         {"a pending delivery of a new day, then settled by card",
          [this] {
              const qint64 id = addOrder(order("Pending Delivery", QStringLiteral("Cash"),
@@ -516,6 +533,19 @@ TEST_F(SummaryStore, AreKeptByEveryWriteAsTheRebuildMakesThemAndReadAsTheLines) 
              h.updateOrderStatus(id, std::nullopt, QStringLiteral("Split"), o.total * 0.5,
                                  o.total * 0.5);
          }},
+        {"a factory reset, which empties them in its own transaction",
+         [this] {
+             h.factoryResetTransactions();
+             EXPECT_EQ(db->rawQuery("SELECT COUNT(*) FROM report_item_days").front().valueAt(0), 0);
+         }},
+        {"the first sales after the reset, one of a month before the fold",
+         [this] {
+             const qint64 tea = addItem("Tea", 2.0, 10);
+             addOrder(order("Completed", QStringLiteral("Cash"), at("2025-04-02T08:00:00.000"),
+                            {line(tea, "Tea", 3.0, 2.0, 2)}));
+             addOrder(order("Completed", QStringLiteral("Card"), at("2025-03-30T18:00:00.000"),
+                            {line(tea, "Tea", 3.5, 2.0, 1)}));
+         }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -544,6 +574,8 @@ TEST_F(SummaryStore, AreRebuiltAtOpenWhenAbsentOrOutOfDate) {
         {"up to date", nullptr, false},
         {"tables emptied", "DELETE FROM report_days", true},
         {"another version", "UPDATE report_summary_state SET version = version + 1", true},
+        {"a table missing, as in a store of an older version", "DROP TABLE report_item_months",
+         true},
         {"an order written around them",
          "INSERT INTO orders (order_type, status, subtotal, tax, total, created_at, updated_at) "
          "VALUES ('Takeaway', 'Completed', 10, 0, 10, '2025-03-03T10:00:00.000', "

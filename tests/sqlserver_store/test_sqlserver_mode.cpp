@@ -385,11 +385,11 @@ TEST_F(SqlServerTest, AnOldShapeDatabaseIsWidenedAndItsRowsGetTheNewColumnsDefau
                       .toString(),
                   "");
 
-        // The next connect finds it whole and only reads.
+        // The next connect finds it whole and only reads (and checks the report summaries).
         DatabaseHelper::closeAndReset();
         const std::size_t before = server().server().requests().size();
         h.database();
-        EXPECT_EQ(server().server().requests().size(), before + 2);
+        EXPECT_EQ(server().server().requests().size(), before + 3);
     }
     // A new database has the same logo column.
     DatabaseHelper::closeAndReset();

@@ -325,6 +325,8 @@ TEST_F(InventoryTest, DeletingACategoryNamesItsGroupRulesAndRefusesOneInUse) {
               "It will be deleted with the category. This cannot be undone.");
     click(confirm->confirmButton());
     ASSERT_TRUE(waitFor([&] { return rowOf("Seasonal") < 0; }));
+    // The categories show again before the rest of the reload, which the dialog waits for.
+    ASSERT_TRUE(waitClosed("confirmDialog"));
     const Rows rules = h().getCustomerGroupPricingRules();
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules.front().value(u"customer_group").toString(), "Wholesale");
@@ -343,6 +345,7 @@ TEST_F(InventoryTest, DeletingACategoryNamesItsGroupRulesAndRefusesOneInUse) {
     ASSERT_NE(confirm, nullptr);
     click(confirm->confirmButton());
     ASSERT_TRUE(waitFor([&] { return rowOf("Spare") < 0; }));
+    ASSERT_TRUE(waitClosed("confirmDialog"));
     EXPECT_FALSE(db()->first("categories", {.where = "id = ?", .args = {spare}}).has_value());
 }
 

@@ -22,6 +22,13 @@ QString failureOf(QFuture<T> future) {
     return QStringLiteral("(no error)");
 }
 
+// A checkout's outcome once the reload that follows it has landed too.
+inline CheckoutOutcome awaitSaleAndReload(QFuture<CheckoutOutcome> checkout) {
+    CheckoutOutcome outcome = await(std::move(checkout));
+    await(outcome.reloaded);
+    return outcome;
+}
+
 // Stands in for PowerShell: keeps the text of every document sent to an installed printer.
 class PrintRecorder : public ProcessRunner {
 public:

@@ -224,7 +224,8 @@ TEST_F(ChargedLinesTest, StoredAndPrintedLinesAndTheDiscountsMakeTheTotalAndTheR
         const int printed0 = static_cast<int>(printer->documents().size());
 
         const qint64 id =
-            await(s.checkoutCart(std::nullopt, "Card", "Completed", c.total, 0)).invoiceNumber;
+            awaitSaleAndReload(s.checkoutCart(std::nullopt, "Card", "Completed", c.total, 0))
+                .invoiceNumber;
 
         const Order o = *h().getOrderById(id);
         EXPECT_EQ(cents(o.total), cents(c.total));
@@ -281,12 +282,12 @@ TEST_F(ChargedLinesTest, ACartWithoutOrderLevelDiscountsReportsTheSameSalesByIte
     rules();
     s.addToCart(cola, {}, std::nullopt, 12);
     s.addToCart(snack, {}, std::nullopt, 4);
-    await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
+    awaitSaleAndReload(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
     rules();
     s.selectedCustomer = ofGroup("Wholesale");
     s.addToCart(juice, {}, box);
     s.addToCart(cheese, {}, std::nullopt, 0.5);
-    await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
+    awaitSaleAndReload(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
 
     const DateTime from = DateTime::fromDate(QDate::currentDate());
     const auto itemWise = h().getItemWiseReport(from, from.addDays(1));
@@ -306,7 +307,8 @@ TEST_F(ChargedLinesTest, AnInvoiceLoadedForEditingIsPricedAsItWasCharged) {
     s.addToCart(snack, {}, std::nullopt, 7);
     s.cart.last().discount = 1;
     const qint64 id =
-        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal())).invoiceNumber;
+        awaitSaleAndReload(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()))
+            .invoiceNumber;
     const Order stored = *h().getOrderById(id);
     EXPECT_EQ(cents(stored.total), 2640 + 2300);  // 12 x 2.20; 2 x 10 + 4 - 1
     EXPECT_DOUBLE_EQ(stored.items[0].price, 2.20);
@@ -322,7 +324,7 @@ TEST_F(ChargedLinesTest, AnInvoiceLoadedForEditingIsPricedAsItWasCharged) {
     // Fewer cans than the tier's twelve are charged at the catalogue's price again.
     s.updateCartQty(0, 6);
     EXPECT_EQ(cents(s.cartTotal()), 1500 + 2300);
-    await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
+    awaitSaleAndReload(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()));
     EXPECT_EQ(cents(h().getOrderById(id)->total), 3800);
     rules();
 
@@ -390,7 +392,8 @@ TEST_F(ChargedLinesTest, TheTillAsksBeforeALineAtZeroOrASaleBeyondTheStock) {
     s.clearCart();
     s.addToCart(snack, {}, std::nullopt, 4);
     const qint64 id =
-        await(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal())).invoiceNumber;
+        awaitSaleAndReload(s.checkoutCart(std::nullopt, "Cash", "Completed", 0, s.cartTotal()))
+            .invoiceNumber;
     s.loadOrderForEditing(*h().getOrderById(id));  // 1 left, 4 on the invoice
     s.updateCartQty(0, 5);
     EXPECT_TRUE(await(s.saleWarnings()).isEmpty());

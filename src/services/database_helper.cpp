@@ -272,6 +272,7 @@ std::shared_ptr<Store> DatabaseHelper::database() {
 }
 
 std::shared_ptr<Store> DatabaseHelper::reportStore() {
+    if (_store) return _store;
     quint64 generation = 0;
     {
         std::lock_guard lock(g_mutex);

@@ -166,7 +166,7 @@ QMap<qint64, double> DatabaseHelper::getCategorySalesStats() {
     // Every reload asks: the item summaries hold each item's quantity over all its lines (the
     // folded months in month rows, the months after in day rows).
     const Rows rows =
-        reportSummariesReady()
+        !_store && reportSummariesReady()
             ? db->rawQuery(QStringLiteral(
                   "SELECT i.category_id, SUM(m.qty_all) AS total_sold FROM (SELECT item_id, "
                   "qty_all FROM report_item_months UNION ALL SELECT d.item_id, d.qty_all FROM "

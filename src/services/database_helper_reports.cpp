@@ -74,8 +74,11 @@ bool atMidnight(const DateTime& t) {
     return !t.isNull() && DateTime::fromDate(t.date()) == t;
 }
 
-bool fromSummaries(const DateTime& from, const DateTime& to) {
-    return DatabaseHelper::reportSummariesReady() && atMidnight(from) && atMidnight(to);
+// `openStore`: the helper reads the open store, whose summaries these are; a helper made by
+// over() for another store (a migration's target, read back) reads its lines.
+bool fromSummaries(bool openStore, const DateTime& from, const DateTime& to) {
+    return openStore && DatabaseHelper::reportSummariesReady() && atMidnight(from) &&
+           atMidnight(to);
 }
 
 QString dayKey(const QDate& d) {
@@ -192,7 +195,7 @@ void collectMoves(const Rows& rows, QHash<qint64, Moves>& out) {
 
 SalesCollections DatabaseHelper::getSalesCollections(const DateTime& from, const DateTime& to) {
     const Rows rows =
-        fromSummaries(from, to)
+        fromSummaries(!_store, from, to)
             ? reportStore()->rawQuery(
                   QStringLiteral("SELECT SUM(completed_count) AS n, SUM(sales) AS sales, "
                                  "SUM(cash_in) AS cash, SUM(bank_in) AS card") +
@@ -216,7 +219,7 @@ ItemWiseReport DatabaseHelper::getItemWiseReport(const DateTime& from, const Dat
     auto db = reportStore();
     const Args p = periodArgs(from, to);
     Rows rows;
-    if (fromSummaries(from, to)) {
+    if (fromSummaries(!_store, from, to)) {
         const Span span = itemSpan(QStringLiteral("item_name, sold_lines, sold_qty, sales, cost, "
                                                   "cash_profit, bank_profit, last_at"),
                                    from.date(), to.date(), foldOf(*db));
@@ -341,7 +344,7 @@ VatReport DatabaseHelper::getVatReport(const DateTime& from, const DateTime& to)
         "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < ?) "
         "AS expenses");
     const Rows sums =
-        fromSummaries(from, to)
+        fromSummaries(!_store, from, to)
             ? db->rawQuery(QStringLiteral("SELECT SUM(sales) AS sales, SUM(tax) AS tax, ") +
                                others + kDaysIn,
                            p + p + dayArgs(from, to))
@@ -432,7 +435,7 @@ InventoryReport DatabaseHelper::getInventoryReport(const DateTime& from, const D
                                     "FROM wastage_logs WHERE created_at >= ? GROUP BY item_id"),
                      {t, t, f}),
         wasted);
-    if (fromSummaries(from, to)) {
+    if (fromSummaries(!_store, from, to)) {
         const QDate fold = foldOf(*db);
         const Span within = itemSpan(QStringLiteral("item_id, held_pieces, sold_pieces"),
                                      from.date(), to.date(), fold);
@@ -510,7 +513,7 @@ ProfitLossReport DatabaseHelper::getProfitLossReport(const DateTime& from, const
     const QString expenses = QStringLiteral(
         "(SELECT SUM(amount) FROM expenses WHERE created_at >= ? AND created_at < ?) AS expenses");
     const Rows sums =
-        fromSummaries(from, to)
+        fromSummaries(!_store, from, to)
             ? reportStore()->rawQuery(
                   QStringLiteral("SELECT SUM(sales) AS sales, SUM(tax) AS tax, SUM(cogs) AS "
                                  "cogs, ") +
@@ -543,12 +546,12 @@ BalanceSheetData DatabaseHelper::getBalanceSheet(const DateTime& asOf) {
     const QString t = asOf.toIso();
     // Sales before a midnight are the summaries' days before it.
     const QString outputVat =
-        fromSummaries(asOf, asOf)
+        fromSummaries(!_store, asOf, asOf)
             ? QStringLiteral("(SELECT SUM(tax) FROM report_days WHERE day_key < ?) AS output_vat")
             : QStringLiteral(
                   "(SELECT SUM(tax) FROM orders WHERE status = 'Completed' AND "
                   "created_at < ?) AS output_vat");
-    const QString vatBound = fromSummaries(asOf, asOf) ? dayKey(asOf.date()) : t;
+    const QString vatBound = fromSummaries(!_store, asOf, asOf) ? dayKey(asOf.date()) : t;
     // Current balances, less what was stored from the as-of moment on; sums up to it.
     const Rows rows = reportStore()->rawQuery(
         QStringLiteral(
@@ -596,7 +599,7 @@ DiscountReport DatabaseHelper::getDiscountReport(const DateTime& from, const Dat
         ++report.invoiceCount;
         report.rows << std::move(row);
     };
-    if (DatabaseHelper::reportSummariesReady()) {
+    if (!_store && reportSummariesReady()) {
         // Each order's line sums are kept beside it: the orders alone are read.
         reportStore()->scan(
             QStringLiteral("SELECT o.id, o.created_at, o.customer_name, o.total, ") +
@@ -724,7 +727,7 @@ DateWiseReport DatabaseHelper::getDateWiseReport(const QDate& first, const QDate
     const QString day = QStringLiteral("SUBSTRING(o.created_at, 1, 10)");
 
     QHash<QString, DateWiseRow> byDay;
-    if (reportSummariesReady()) {
+    if (!_store && reportSummariesReady()) {
         for (const Row& r : db->rawQuery(
                  QStringLiteral("SELECT day_key, sales, tax, discount, cash_in, bank_in, profit, "
                                 "cash_profit, bank_profit") +
@@ -818,7 +821,7 @@ Rows newestCompleted(Store& db, const DateTime& from, const DateTime& to,
 std::optional<InvoiceWiseReport> DatabaseHelper::getInvoiceWiseFirstPage(const DateTime& from,
                                                                          const DateTime& to,
                                                                          int rows) {
-    if (!fromSummaries(from, to)) return std::nullopt;
+    if (!fromSummaries(!_store, from, to)) return std::nullopt;
     InvoiceWiseReport report;
     report.collections = getSalesCollections(from, to);
     for (const Row& r : newestCompleted(
@@ -837,7 +840,7 @@ std::optional<InvoiceWiseReport> DatabaseHelper::getInvoiceWiseFirstPage(const D
 
 std::optional<DiscountReport> DatabaseHelper::getDiscountFirstPage(const DateTime& from,
                                                                    const DateTime& to, int rows) {
-    if (!fromSummaries(from, to)) return std::nullopt;
+    if (!fromSummaries(!_store, from, to)) return std::nullopt;
     auto db = reportStore();
     DiscountReport report;
     const Rows sums = db->rawQuery(QStringLiteral("SELECT SUM(completed_count) AS n, SUM(discount) "
@@ -885,7 +888,7 @@ std::optional<DiscountReport> DatabaseHelper::getDiscountFirstPage(const DateTim
 
 std::optional<VatReport> DatabaseHelper::getVatFirstPage(const DateTime& from, const DateTime& to,
                                                          int rows) {
-    if (!fromSummaries(from, to)) return std::nullopt;
+    if (!fromSummaries(!_store, from, to)) return std::nullopt;
     auto db = reportStore();
     VatReport report;
     const Args p = periodArgs(from, to);

@@ -3,12 +3,15 @@
 // connection of their own, whose longer time-out neither ends a long read at the till's time-out
 // nor closes the till's connection.
 #include <QString>
+#include <QTemporaryDir>
 #include <chrono>
 #include <future>
 #include <semaphore>
 #include <thread>
 
 #include "reports_fixture.h"
+#include "services/schema.h"
+#include "store/sqlite_store.h"
 #include "support/store_variant.h"
 
 using namespace reports;
@@ -45,6 +48,36 @@ TEST_F(ReportsTest, ReadsRunWhileTheTillHoldsItsTransaction) {
     EXPECT_EQ(collections.invoiceCount, 1);
     ASSERT_EQ(itemWise.rows.size(), 1);
     EXPECT_EQ(itemWise.rows[0].name, "Milk");
+}
+
+// A helper over another store (the migration's read-back of its target) reads that store's
+// lines: the summaries are the open store's, and a migrated store has none or stale ones.
+TEST_F(ReportsTest, AHelperOverAnotherStoreReadsItsLinesNotTheOpenStoresSummaries) {
+    VELKA_SQLITE_ONLY("a copy of the store's file");
+    const qint64 milk = addItem("Milk", 2, 100);
+    addOrder(order("Completed", QStringLiteral("Cash"), at("2025-03-02T10:00:00.000"),
+                   {line(milk, "Milk", 3, 2, 2)}));
+    ASSERT_TRUE(DatabaseHelper::reportSummariesReady());
+
+    // The copy gets a sale written around the helper, and loses its summaries.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("target.db");
+    db->execute(QStringLiteral("VACUUM INTO '%1'").arg(path));
+    auto other = SqliteStore::open(path);
+    for (const QString& t : schema::summaryTables()) other->execute("DROP TABLE " + t);
+    other->rawUpdate(
+        "INSERT INTO orders (order_type, status, payment_method, subtotal, tax, total, "
+        "card_amount, created_at, updated_at) VALUES ('Takeaway', 'Completed', 'Card', 7, 0, 7, "
+        "7, '2025-03-05T09:00:00.000', '2025-03-05T09:00:00.000')");
+
+    const auto helper = DatabaseHelper::over(other);
+    const SalesCollections there = helper->getSalesCollections(kMonth.from(), kMonth.to());
+    EXPECT_EQ(there.invoiceCount, 2);
+    EXPECT_DOUBLE_EQ(there.totalSales, 13.0);
+    EXPECT_DOUBLE_EQ(there.card, 7.0);
+    EXPECT_EQ(helper->getItemWiseReport(kMonth.from(), kMonth.to()).rows.size(), 1);
+    EXPECT_EQ(h.getSalesCollections(kMonth.from(), kMonth.to()).invoiceCount, 1);
+    other->close();
 }
 
 // Delays the answers to requests whose text holds one of `fragments` (the test server runs

@@ -20,6 +20,7 @@ public:
 
     QFrame* card() const { return _card; }
     QVBoxLayout* cardLayout() const { return _layout; }
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
 
     void reject() override;
 

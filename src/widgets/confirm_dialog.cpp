@@ -51,7 +51,7 @@ ConfirmDialog::ConfirmDialog(QWidget* anyWidgetInWindow, const QString& title, c
     titleLabel()->setObjectName(QStringLiteral("confirmTitle"));
     confirmButton()->setObjectName(QStringLiteral("confirmOk"));
     cancelButton()->setObjectName(QStringLiteral("confirmCancel"));
-    findChild<QLabel*>(QStringLiteral("formError"))->setObjectName(QStringLiteral("confirmError"));
+    errorLabel()->setObjectName(QStringLiteral("confirmError"));
     auto* body = Kit::label(text, Kit::TextRole::Plain, QStringLiteral("confirmText"), card());
     body->setWordWrap(true);
     this->body()->addWidget(body);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "busy_button.h"
 #include "state/future_utils.h"
@@ -24,7 +25,8 @@ FormDialog::FormDialog(QWidget* anyWidgetInWindow, const QString& title, const Q
     _body->setContentsMargins(0, 0, 0, 0);
     _body->setSpacing(10);
     _error->hide();
-    connect(_cancel, &QPushButton::clicked, this, &FormDialog::reject);
+    connect(_cancel, &QPushButton::clicked, this, &FormDialog::cancel);
+    _confirm->setVisible(!confirmText.isEmpty());
     _confirm->setAction([this]() -> QFuture<void> {
         _error->hide();
         QFuture<void> running = _action ? _action() : QFuture<void>();
@@ -53,14 +55,39 @@ FormDialog::FormDialog(QWidget* anyWidgetInWindow, const QString& title, const Q
 
 void FormDialog::refuse(const QString& text) {
     _error->setText(text);
-    _error->show();
+    _error->setVisible(!text.isEmpty());
 }
 
 QString FormDialog::errorText() const {
     return _error->isHidden() ? QString() : _error->text();
 }
 
+void FormDialog::holdOpenWhile(BusyButton* button) {
+    _holding << button;
+}
+
+void FormDialog::showOutcome(const QFuture<void>& write, std::function<void()> done) {
+    onFinished(write, this, [this, done = std::move(done)](QFuture<void> finished) {
+        try {
+            finished.waitForFinished();
+        } catch (const std::exception& e) {
+            refuse(_failurePrefix + Kit::errorText(e));
+            return;
+        }
+        if (!finished.isCanceled() && done) done();
+    });
+}
+
+bool FormDialog::_writing() const {
+    return _confirm->isBusy() || std::any_of(_holding.cbegin(), _holding.cend(),
+                                             [](const BusyButton* b) { return b->isBusy(); });
+}
+
 void FormDialog::reject() {
-    // Closing while the write runs would hide its outcome.
-    if (!_confirm->isBusy()) CardDialog::reject();
+    // Closing while a write runs would hide its outcome.
+    if (!_writing()) CardDialog::reject();
+}
+
+void FormDialog::cancel() {
+    if (!_writing()) QDialog::done(QDialog::Rejected);
 }

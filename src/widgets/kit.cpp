@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -81,6 +82,10 @@ const char* roleName(TextRole role) {
             return "prompt";
         case TextRole::FieldTitle:
             return "fieldTitle";
+        case TextRole::Line:
+            return "line";
+        case TextRole::Note:
+            return "note";
     }
     return "plain";
 }
@@ -153,6 +158,12 @@ const char* surfaceName(Surface surface) {
             return "actionBar";
         case Surface::Console:
             return "console";
+        case Surface::Paper:
+            return "paper";
+        case Surface::Printout:
+            return "printout";
+        case Surface::Clear:
+            return "clear";
     }
     return "";
 }
@@ -201,6 +212,12 @@ const char* cardName(CardKind kind) {
             return "photo";
         case CardKind::Row:
             return "row";
+        case CardKind::Frame:
+            return "frame";
+        case CardKind::Entry:
+            return "entry";
+        case CardKind::Panel:
+            return "panel";
     }
     return "tile";
 }
@@ -299,6 +316,12 @@ void setTone(QWidget* widget, Tone tone) {
     if (widget->property("tone").toString() == QLatin1String(name)) return;
     widget->setProperty("tone", QString::fromLatin1(name));
     repolish(widget);
+    // The ticked look is a font too, which only a new polish takes.
+    auto* box = qobject_cast<QCheckBox*>(widget);
+    if (box && !box->property("toneFollowsTick").toBool()) {
+        box->setProperty("toneFollowsTick", true);
+        QObject::connect(box, &QCheckBox::toggled, box, [box] { repolish(box); });
+    }
 }
 
 void setBoxTone(QFrame* box, Tone tone) {

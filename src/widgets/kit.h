@@ -51,6 +51,8 @@ enum class TextRole {
     Tagline,       // the line under a brand (13 pt, slightly dimmed)
     Prompt,        // what a full-window page asks for, under its title (12 pt, dimmed)
     FieldTitle,    // the label above a field of the set-up wizard (13 pt, dimmed)
+    Line,          // a line of a two-column statement (12 pt, light grey)
+    Note,          // a block of explanation on a page (12 pt, light)
 };
 
 // How a button reads; the theme styles each by the button's "variant" property.
@@ -95,10 +97,11 @@ enum class Tone {
     Green,  // the theme's green: a payment method, an amount to collect
     Red,    // the theme's red: a cancelled invoice
     Mint,   // the till's light green of totals
-    Amber,  // the theme's amber: something still to do (a PIN not set)
+    Amber,  // the theme's amber: something still to do, a middling margin, a statement's titles
     Cyan,   // the set-up's accent
 };
-// Colours a label's text, a badge, a chip or a card frame in the tone.
+// Colours a label's text, a badge, a chip or a card frame in the tone; a check box takes it
+// while ticked (Red: a choice that deletes). Theme::tone gives painting code the same colour.
 void setTone(QWidget* widget, Tone tone);
 // A box (a plain QFrame) filled and bordered in the tone; None is the neutral box.
 void setBoxTone(QFrame* box, Tone tone);
@@ -118,6 +121,9 @@ enum class Surface {
     MessageBar,   // the message bar
     ActionBar,    // a bar of a page's actions along its bottom, with a line above it
     Console,      // the dark framed box of a log; a scroll area inside it draws no box
+    Paper,        // a card of white paper (the printed statement's preview): dark text on it
+    Printout,     // a DocumentView showing a document at the printer's size (Courier 13 pt)
+    Clear,        // no background or frame of its own: a list drawn on the screen itself
 };
 void setSurface(QWidget* widget, Surface surface);
 
@@ -150,12 +156,15 @@ enum class CardKind {
     Notice,   // a notice with a solid border in the tone (a credit check)
     Banner,   // a strip across a panel with a solid border in the tone (editing an invoice)
     Choice,   // a list entry one chooses (a button): light, blue while chosen
-    Section,  // a framed section of a tool's page: light, with a faint border
+    Section,  // a framed section of a page: light, with a faint border (a tool's card, a balance)
     Header,   // a card's own header that opens it (a button): no box of its own, lit on hover
     Group,    // a group of a form under its heading: the panel colour with a faint border
     Figure,   // a light box around a figure and its caption (a shift's tiles)
     Photo,    // a light frame around a picture (the logo's preview)
     Row,      // a light row of a short list edited in place (the set-up's users)
+    Frame,    // a faint frame around a table, a statement or a record of a report tab
+    Entry,    // an entry of a short list inside a dialog (a packing, a quantity tier)
+    Panel,    // a framed card of a page in the panel colour (the import page's file format)
 };
 QFrame* card(CardKind kind, Tone tone = Tone::None, const QString& objectName = {},
              QWidget* parent = nullptr);

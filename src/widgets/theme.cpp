@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 
 #include "bidi.h"
+#include "kit.h"
 
 namespace Theme {
 
@@ -87,6 +88,47 @@ QColor logInk(LogInk kind) {
             return QColor(0xF8, 0x71, 0x71);
     }
     return ink();
+}
+QColor tone(Kit::Tone tone) {
+    using Kit::Tone;
+    switch (tone) {
+        case Tone::None:
+            return ink();
+        case Tone::Positive:
+            return QColor(0x2E, 0xCC, 0x71);
+        case Tone::Negative:
+            return QColor(0xE7, 0x4C, 0x3C);
+        case Tone::Warning:
+            return QColor(0xF1, 0xC4, 0x0F);
+        case Tone::Info:
+            return QColor(0x60, 0xA5, 0xFA);
+        case Tone::Violet:
+            return QColor(0xA7, 0x8B, 0xFA);
+        case Tone::Orange:
+            return QColor(0xFB, 0x92, 0x3C);
+        case Tone::Yellow:
+            return QColor(0xFA, 0xCC, 0x15);
+        case Tone::Dim:
+            return ink(150);
+        case Tone::Green:
+            return secondary();
+        case Tone::Red:
+            return error();
+        case Tone::Mint:
+            return QColor(0x34, 0xD3, 0x99);
+        case Tone::Amber:
+            return amber();
+    }
+    return ink();
+}
+QColor rowFill() {
+    return QColor(0x2C, 0x3E, 0x50);
+}
+QColor chosenRowFill() {
+    return QColor(0xE7, 0x4C, 0x3C);
+}
+QColor paleRed() {
+    return QColor(0xFF, 0xCD, 0xD2);
 }
 
 QLinearGradient backdrop(Backdrop kind, const QRect& rect) {
@@ -173,6 +215,10 @@ QLabel[textRole="fine"] { font-size: 8.5pt; color: rgba(255, 255, 255, 150); }
 QLabel[tone="green"] { color: %4; }
 QLabel[tone="red"] { color: %2; }
 QLabel[tone="mint"] { color: #34D399; }
+QLabel[tone="amber"] { color: %5; }
+QLabel[textRole="line"] { font-size: 12pt; color: #CBD5E1; }
+QLabel[textRole="note"] { font-size: 12pt; color: rgba(255, 255, 255, 200); }
+QCheckBox[tone="red"]:checked { color: %2; font-weight: bold; }
 QLabel[amount="medium"] { font-size: 15pt; font-weight: bold; }
 QLabel[amount="large"] { font-size: 17pt; font-weight: bold; }
 QLabel[amount="xlarge"] { font-size: 20pt; font-weight: bold; }
@@ -218,6 +264,19 @@ QPushButton[buttonSize="compact"] { border: none; padding: 4px 10px; font-size: 
     background-color: #020617; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px;
 }
 [surface="console"] QAbstractScrollArea { background: transparent; border: none; }
+[surface="paper"] {
+    background-color: white;
+    border-radius: 16px;
+    border: 1px solid rgba(255, 255, 255, 20);
+}
+[surface="paper"] QLabel[textRole="heading"] { color: #1E293B; }
+[surface="paper"] QPushButton[variant="secondary"] { color: #1E293B; border: 1px solid #94A3B8; }
+DocumentView[surface="printout"] {
+    border: 1px solid #CBD5E1;
+    font-family: "Courier";
+    font-size: 13pt;
+}
+[surface="clear"] { background-color: transparent; border: none; }
 
 QPushButton[chip="pill"] { background-color: rgba(255, 255, 255, 14); border-radius: 16px; padding: 6px 14px; }
 QPushButton[chip="pill"][chosen="true"] { background-color: %1; font-weight: bold; }
@@ -292,6 +351,13 @@ QPushButton[card="choice"]:hover { background-color: rgba(255, 255, 255, 20); }
 QPushButton[card="choice"][chosen="true"] {
     background-color: rgba(59, 130, 246, 45); border: 1px solid rgba(59, 130, 246, 200);
 }
+[card="frame"] {
+    background-color: rgba(255, 255, 255, 6);
+    border: 1px solid rgba(255, 255, 255, 25);
+    border-radius: 12px;
+}
+[card="entry"] { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
+[card="panel"] { background-color: %11; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
 QComboBox[density="compact"] { font-size: 10pt; padding: 8px 6px; }
 
 QPushButton[pinKey="digit"], QPushButton[pinKey="strong"] {
@@ -470,21 +536,11 @@ QLabel[textRole="empty"] { font-size: 13pt; color: rgba(255, 255, 255, 130); }
 QLabel[tone="positive"] { color: #2ECC71; }
 QLabel[tone="negative"] { color: #E74C3C; }
 QLabel[tone="warning"] { color: #F1C40F; }
-DocumentView#statementText {
-    border: 1px solid #CBD5E1;
-    font-family: "Courier";
-    font-size: 13pt;
-}
-QLabel#statementPreviewTitle { color: #1E293B; }
-QPushButton#statementClose { color: #1E293B; border: 1px solid #94A3B8; }
 QFrame#financeBox {
     background-color: rgba(255, 255, 255, 10);
     border: 1px solid rgba(255, 255, 255, 25);
     border-radius: 12px;
 }
-QLabel#itemMargin[level="good"] { color: #10B981; }
-QLabel#itemMargin[level="warning"] { color: #F59E0B; }
-QLabel#itemMargin[level="bad"] { color: %4; }
 
 QPushButton[variant="primary"] { background-color: %3; font-weight: bold; }
 QPushButton[variant="primary"]:hover { background-color: %5; }
@@ -554,29 +610,12 @@ QLabel[tone="violet"] { color: #A78BFA; }
 QLabel[tone="orange"] { color: #FB923C; }
 QLabel[tone="yellow"] { color: #FACC15; }
 QLabel[tone="dim"] { color: rgba(255, 255, 255, 150); }
-QLabel#statementTitle[rowKind="header"] { font-size: 13pt; font-weight: bold; color: #F59E0B; }
-QLabel#statementTitle[rowKind="detail"] { font-size: 12pt; color: #CBD5E1; }
-QLabel#statementAmount[rowKind="detail"] { font-size: 12pt; }
-QLabel#statementTitle[rowKind="highlight"], QLabel#statementAmount[rowKind="highlight"] {
-    font-size: 12pt; font-weight: bold;
-}
-QLabel#statementTitle[rowKind="boldHighlight"] { font-size: 13pt; font-weight: bold; }
-QLabel#statementAmount[rowKind="boldHighlight"] { font-size: 14pt; font-weight: bold; }
 .QFrame[boxTone] { border-radius: 10px; border: 1px solid rgba(255, 255, 255, 40); }
 .QFrame[boxTone="none"] { background-color: rgba(255, 255, 255, 10); }
 .QFrame[boxTone="positive"] { background-color: rgba(16, 185, 129, 38); border-color: rgba(16, 185, 129, 140); }
 .QFrame[boxTone="negative"] { background-color: rgba(239, 68, 68, 38); border-color: rgba(239, 68, 68, 140); }
 .QFrame[boxTone="warning"] { background-color: rgba(245, 158, 11, 38); border-color: rgba(245, 158, 11, 140); }
 .QFrame[boxTone="info"] { background-color: rgba(59, 130, 246, 38); border-color: rgba(59, 130, 246, 140); }
-#reportPanel { background-color: rgba(255, 255, 255, 6); border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
-#innerPageBar { background-color: %2; }
-#uploadFormatCard { background-color: %2; border: 1px solid rgba(255, 255, 255, 25); border-radius: 12px; }
-QLabel#uploadFormatText { font-size: 12pt; color: rgba(255, 255, 255, 200); }
-QLabel#uploadStatus { font-size: 12pt; font-weight: bold; }
-QLabel#uploadStatus[ok="true"] { color: %7; }
-QLabel#uploadStatus[ok="false"] { color: %4; }
-QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
-#wastageLogList { background-color: transparent; border: none; }
 [typeAhead="box"] {
     background-color: rgba(255, 255, 255, 13);
     border: 1px solid rgba(255, 255, 255, 50);
@@ -597,7 +636,6 @@ QCheckBox#uploadClearFirst:checked { color: %4; font-weight: bold; }
 [typeAhead="panel"] QListView::item:selected, [typeAhead="panel"] QListView::item:hover {
     background: rgba(255, 255, 255, 25);
 }
-#listEntry { background-color: rgba(255, 255, 255, 10); border-radius: 8px; }
 
 QPushButton[chip="true"] {
     background-color: transparent;
@@ -609,7 +647,7 @@ QPushButton[chip="true"] {
 QPushButton[chip="true"]:checked { background-color: %3; border: 1px solid %3; font-weight: bold; }
 )")
                .arg(bg, surf, prim, css(error()), css(primary().lighter(115)),
-                    css(error().lighter(115)), css(secondary())) +
+                    css(error().lighter(115))) +
            kitSheet() + tillSheet();
 }
 

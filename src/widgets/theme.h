@@ -6,6 +6,9 @@
 
 class QApplication;
 class QWidget;
+namespace Kit {
+enum class Tone;
+}
 
 // The dark theme of the whole interface: its colours, the application style sheet and the
 // type family.
@@ -41,6 +44,14 @@ QColor paperInk();
 // each level (errors light red, warnings yellow, the rest near white).
 enum class LogInk { Time, Info, Warning, Error };
 QColor logInk(LogInk kind);
+// The colour the style sheet gives the text of a label in `tone` (Kit::Tone::None: the plain
+// text colour). Painting code and table cells take a tone's colour from here.
+QColor tone(Kit::Tone tone);
+// The fills of the rows of the finance lists one picks from: a row, and the chosen one.
+QColor rowFill();
+QColor chosenRowFill();
+// Light red: an amount owed on a chosen (blue) row.
+QColor paleRed();
 
 // The diagonal gradients full-window pages are painted with, from the top-left of `rect` to
 // its bottom-right.

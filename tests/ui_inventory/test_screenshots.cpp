@@ -3,10 +3,10 @@
 #include <QTabWidget>
 
 #include "inventory_fixture.h"
-#include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/menu_management.h"
 #include "screens/inventory/wastage_screen.h"
 #include "support/screenshot.h"
+#include "widgets/form_dialog.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(InventoryTest, ScreenshotsInEnglishAndArabicWideAndNarrow) {
         QDialog* d = waitForDialog("itemDialog");
         ASSERT_NE(d, nullptr);
         saveScreenshot(window.get(), QStringLiteral("catalogue_item_dialog_%1").arg(language), d);
-        static_cast<inventory::InventoryDialog*>(d)->cancel();
+        static_cast<FormDialog*>(d)->cancel();
         ASSERT_TRUE(waitClosed("itemDialog"));
     }
     setLanguage(*s, window.get(), QStringLiteral("en"));

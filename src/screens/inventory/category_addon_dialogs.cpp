@@ -1,45 +1,20 @@
 #include "category_addon_dialogs.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "inventory_ui.h"
 
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
-#include "state/future_utils.h"
-#include "widgets/busy_button.h"
 #include "widgets/form_fields.h"
 #include "widgets/kit.h"
 
-namespace {
-
-// Cancel and Save at the dialog's foot; Save runs `save`. A successful write closes the
-// dialog and a failed one shows its error in it, keeping what was typed.
-BusyButton* addCancelAndSave(inventory::InventoryDialog* dialog, const QString& prefix,
-                             std::function<QFuture<void>()> save) {
-    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
-                               prefix + QStringLiteral("Cancel"));
-    auto* saveButton = new BusyButton(QStringLiteral("Save"), Kit::ButtonVariant::Primary,
-                                      prefix + QStringLiteral("Save"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &inventory::InventoryDialog::cancel);
-    dialog->buttonRow()->addWidget(cancel);
-    dialog->buttonRow()->addWidget(saveButton);
-    dialog->addWriteButton(saveButton);
-    saveButton->setAction([dialog, save = std::move(save)]() -> QFuture<void> {
-        dialog->setError(QString());
-        QFuture<void> write = save();
-        dialog->watchWrite(write, [dialog] { dialog->closeDialog(); });
-        return write;
-    });
-    return saveButton;
-}
-
-}  // namespace
-
 CategoryDialog::CategoryDialog(AppState& state, QWidget* anyWidgetInWindow,
                                const std::optional<Category>& category)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("categoryDialog"),
-                      category ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"),
-                      440),
+    : FormDialog(anyWidgetInWindow,
+                 category ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"),
+                 QStringLiteral("Save"), QStringLiteral("Cancel"), {}, Kit::ButtonVariant::Primary,
+                 440),
       _state(state),
       _category(category),
       catNameCtrl(new TextField(QStringLiteral("Category Name *"), QStringLiteral("catNameCtrl"))),
@@ -50,10 +25,12 @@ CategoryDialog::CategoryDialog(AppState& state, QWidget* anyWidgetInWindow,
     catNameCtrl->setText(category ? category->name : QString());
     catIconCtrl->setText(category ? category->icon : QStringLiteral("restaurant"));
     catColorCtrl->setText(category ? category->color : QStringLiteral("E74C3C"));
-    addContent(catNameCtrl);
-    addContent(catIconCtrl);
-    addContent(catColorCtrl);
-    _save = addCancelAndSave(this, QStringLiteral("category"), [this] { return _saveCategory(); });
+    body()->addWidget(catNameCtrl);
+    body()->addWidget(catIconCtrl);
+    body()->addWidget(catColorCtrl);
+    setAction([this] { return _saveCategory(); });
+    inventory::finishDialog(this, QStringLiteral("categoryDialog"),
+                            QStringLiteral("categoryCancel"), QStringLiteral("categorySave"));
 }
 
 QFuture<void> CategoryDialog::_saveCategory() {
@@ -67,8 +44,9 @@ QFuture<void> CategoryDialog::_saveCategory() {
 
 AddonDialog::AddonDialog(AppState& state, QWidget* anyWidgetInWindow,
                          const std::optional<Addon>& addon)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("addonDialog"),
-                      addon ? QStringLiteral("Edit Addon") : QStringLiteral("Add Addon"), 440),
+    : FormDialog(
+          anyWidgetInWindow, addon ? QStringLiteral("Edit Addon") : QStringLiteral("Add Addon"),
+          QStringLiteral("Save"), QStringLiteral("Cancel"), {}, Kit::ButtonVariant::Primary, 440),
       _state(state),
       _addon(addon),
       addonNameCtrl(new TextField(QStringLiteral("Addon Name *"), QStringLiteral("addonNameCtrl"))),
@@ -76,24 +54,26 @@ AddonDialog::AddonDialog(AppState& state, QWidget* anyWidgetInWindow,
                                      QStringLiteral("addonPriceCtrl"))) {
     addonNameCtrl->setText(addon ? addon->name : QString());
     addonPriceCtrl->setText(addon ? StringFormatter::plainNumber(addon->price) : QString());
-    addContent(addonNameCtrl);
-    addContent(addonPriceCtrl);
-    _save = addCancelAndSave(this, QStringLiteral("addon"), [this] { return _saveAddon(); });
+    body()->addWidget(addonNameCtrl);
+    body()->addWidget(addonPriceCtrl);
+    setAction([this] { return _saveAddon(); });
+    inventory::finishDialog(this, QStringLiteral("addonDialog"), QStringLiteral("addonCancel"),
+                            QStringLiteral("addonSave"));
 }
 
 QFuture<void> AddonDialog::_saveAddon() {
     if (addonNameCtrl->trimmed().isEmpty()) {
-        setError(QStringLiteral("Enter the add-on's name / أدخل اسم الإضافة"));
+        refuse(QStringLiteral("Enter the add-on's name / أدخل اسم الإضافة"));
         return {};
     }
     if (addonPriceCtrl->isUnreadable()) {
-        setError(addonPriceCtrl->notANumberText(QStringLiteral("Extra price"),
-                                                QStringLiteral("السعر الإضافي")));
+        refuse(addonPriceCtrl->notANumberText(QStringLiteral("Extra price"),
+                                              QStringLiteral("السعر الإضافي")));
         return {};
     }
     const double price = addonPriceCtrl->valueOr(0.0);
     if (price < 0) {
-        setError(
+        refuse(
             QStringLiteral("The extra price cannot be below 0 / لا يمكن أن يكون السعر "
                            "الإضافي أقل من 0"));
         return {};

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "inventory_ui.h"
 #include "models/record_fields.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
@@ -49,9 +50,10 @@ double ItemDialog::margin(double price, double cost) {
 }
 
 ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::optional<Item>& item)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("itemDialog"),
-                      item ? QStringLiteral("Edit Retail Item") : QStringLiteral("Add Retail Item"),
-                      600, false),
+    : FormDialog(anyWidgetInWindow,
+                 item ? QStringLiteral("Edit Retail Item") : QStringLiteral("Add Retail Item"),
+                 QStringLiteral("Save"), QStringLiteral("Cancel"), {}, Kit::ButtonVariant::Primary,
+                 600),
       _state(state),
       _item(item),
       _category(new FieldComboBox),
@@ -83,9 +85,8 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
       lowStockAlertCtrl(new NumberField(QStringLiteral("Low Stock Alert Level"),
                                         QStringLiteral("lowStockAlertCtrl"))),
       _weighted(new QCheckBox(QStringLiteral("Scale / Weighted Item"))),
-      _supplier(new FieldComboBox),
-      _save(new BusyButton(QStringLiteral("Save"), Kit::ButtonVariant::Primary,
-                           QStringLiteral("itemSave"))) {
+      _supplier(new FieldComboBox) {
+    setDismissible(false);
     _category->setObjectName(QStringLiteral("itemCategory"));
     _unit->setObjectName(QStringLiteral("itemUnit"));
     _supplier->setObjectName(QStringLiteral("itemSupplier"));
@@ -205,16 +206,8 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
     // Taller than the window: the content scrolls.
     scroll->setMinimumHeight(qMin(content->sizeHint().height() + 4,
                                   qMax(200, anyWidgetInWindow->window()->height() - 200)));
-    addContent(scroll);
-
-    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
-                               QStringLiteral("itemCancel"));
-    connect(cancel, &QPushButton::clicked, this, &ItemDialog::cancel);
-    buttonRow()->addWidget(cancel);
-    buttonRow()->addWidget(_save);
-    addWriteButton(_save);
-    cancel->setParent(card());
-    _save->setAction([this] { return _saveItem(); });
+    body()->addWidget(scroll);
+    setAction([this] { return _saveItem(); });
 
     _sizesSwitch->setChecked(_hasSizes);
     connect(_sizesSwitch, &QAbstractButton::toggled, this, [this](bool on) {
@@ -228,6 +221,8 @@ ItemDialog::ItemDialog(AppState& state, QWidget* anyWidgetInWindow, const std::o
     });
     _applySizes();
     _updateMargin();
+    inventory::finishDialog(this, QStringLiteral("itemDialog"), QStringLiteral("itemCancel"),
+                            QStringLiteral("itemSave"));
 }
 
 QString ItemDialog::marginText() const {
@@ -242,10 +237,12 @@ void ItemDialog::_applySizes() {
 void ItemDialog::_updateMargin() {
     const double m = margin(priceCtrl->valueOr(0.0), costCtrl->valueOr(0.0));
     _margin->setText(QString::number(m, 'f', 1) + u'%');
+    // "level" tells the tests what the colour says.
     Kit::restyle(_margin, "level",
                  m >= 30 ? QStringLiteral("good")
                  : m > 0 ? QStringLiteral("warning")
                          : QStringLiteral("bad"));
+    Kit::setTone(_margin, m >= 30 ? Kit::Tone::Green : m > 0 ? Kit::Tone::Amber : Kit::Tone::Red);
 }
 
 void ItemDialog::_generateBarcode() {
@@ -253,15 +250,14 @@ void ItemDialog::_generateBarcode() {
         try {
             barcodeCtrl->setText(done.result());
         } catch (const std::exception& e) {
-            setError(Kit::errorText(e));
+            refuse(Kit::errorText(e));
         }
     });
 }
 
 QFuture<void> ItemDialog::_saveItem() {
-    setError(QString());
     const auto refuse = [this](const QString& text) {
-        setError(text);
+        this->refuse(text);
         return QFuture<void>();
     };
     const QString name = itemNameCtrl->trimmed();
@@ -355,14 +351,10 @@ QFuture<void> ItemDialog::_saveItem() {
         // have moved them since the dialog opened.
         if (stockCtrl->text() == _openedStock) changed.remove(u"stock");
         if (costs == _openedCosts && _hasSizes == _openedSizes) changed.remove(u"cost");
-        if (changed.isEmpty()) {
-            closeDialog();
-            return {};
-        }
+        if (changed.isEmpty()) return QtFuture::makeReadyFuture();  // closes as a success
         write = _state.editMenuItemColumns(*_item->id, changed);
     } else {
         write = _state.addMenuItem(after);
     }
-    watchWrite(write, [this] { closeDialog(); });
     return write;
 }

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "inventory_ui.h"
 #include "models/item.h"
+#include "widgets/form_dialog.h"
 
 class AppState;
 class BusyButton;
@@ -18,7 +18,7 @@ class ToggleSwitch;
 // stores a new item whole; an edit writes only the columns that changed, and the stock and
 // cost only when their fields were edited, so that sales, purchases and wastage since the
 // dialog opened are not undone.
-class ItemDialog : public inventory::InventoryDialog {
+class ItemDialog : public FormDialog {
     Q_OBJECT
 
 public:
@@ -29,7 +29,7 @@ public:
 
     // The margin line's text ("25.0%"), as shown without sizes.
     QString marginText() const;
-    BusyButton* saveButton() const { return _save; }
+    BusyButton* saveButton() const { return confirmButton(); }
 
     // Margin of a price and cost: (price - cost) / price * 100, 0 without a positive price.
     static double margin(double price, double cost);
@@ -66,7 +66,6 @@ private:
     NumberField* lowStockAlertCtrl;
     QCheckBox* _weighted;
     QComboBox* _supplier;
-    BusyButton* _save;
     // The texts put into the fields at opening, to tell what the user edited.
     QString _openedStock;
     QStringList _openedCosts;

@@ -5,9 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
+#include "inventory_ui.h"
 #include "services/printing/label_renderer.h"
 #include "state/app_state.h"
+#include "widgets/busy_button.h"
 #include "widgets/form_fields.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
@@ -25,16 +28,16 @@ std::optional<qint64> PrintLabelDialog::copiesOf(const QString& text) {
 }
 
 PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("labelDialog"),
-                      QStringLiteral("Print Barcode Labels"), 420),
+    : FormDialog(anyWidgetInWindow, QStringLiteral("Print Barcode Labels"), QStringLiteral("Print"),
+                 QStringLiteral("Cancel"), {}, Kit::ButtonVariant::Primary, 420),
       _state(state),
       _item(item),
       _quantity(new TextField(QStringLiteral("Label Quantity"), QStringLiteral("labelQuantity"))) {
     auto* name = Kit::label(QStringLiteral("Item: ") + item.name, Kit::TextRole::Plain,
                             QStringLiteral("labelItem"));
     name->setWordWrap(true);  // a long name takes lines, never the dialog's width
-    addContent(name);
-    addContent(
+    body()->addWidget(name);
+    body()->addWidget(
         Kit::label(QStringLiteral("Barcode: ") + item.barcode.value_or(QStringLiteral("N/A")),
                    Kit::TextRole::Plain, QStringLiteral("labelBarcode")));
     _quantity->setText(QStringLiteral("1"));
@@ -42,40 +45,36 @@ PrintLabelDialog::PrintLabelDialog(AppState& state, QWidget* anyWidgetInWindow, 
     auto* spaced = new QVBoxLayout;
     spaced->addSpacing(8);
     spaced->addWidget(_quantity);
-    addContent(spaced);
-
-    auto* cancel = Kit::button(QStringLiteral("Cancel"), Kit::ButtonVariant::Secondary,
-                               QStringLiteral("labelCancel"));
-    auto* print = Kit::button(QStringLiteral("Print"), Kit::ButtonVariant::Primary,
-                              QStringLiteral("labelPrint"));
-    connect(cancel, &QPushButton::clicked, this, &PrintLabelDialog::cancel);
-    connect(print, &QPushButton::clicked, this, &PrintLabelDialog::_print);
-    connect(_quantity->edit(), &QLineEdit::returnPressed, print, &QPushButton::click);
-    buttonRow()->addWidget(cancel);
-    buttonRow()->addWidget(print);
+    body()->addLayout(spaced);
+    setAction([this] { return _print(); });
+    connect(_quantity->edit(), &QLineEdit::returnPressed, confirmButton(), &QPushButton::click);
+    // The window outlives the dialog, which closes before the bar shows.
+    connect(this, &FormDialog::done, parentWidget(), [window = parentWidget()] {
+        MessageBar::show(window, QStringLiteral("Barcode label(s) print command sent!"),
+                         Theme::secondary());
+    });
+    inventory::finishDialog(this, QStringLiteral("labelDialog"), QStringLiteral("labelCancel"),
+                            QStringLiteral("labelPrint"));
 }
 
-void PrintLabelDialog::_print() {
+QFuture<void> PrintLabelDialog::_print() {
     const std::optional<qint64> copies = copiesOf(_quantity->text());
     if (!copies || *copies < 1 || *copies > kMaxCopies) {
-        setError(QStringLiteral("Enter a label quantity from 1 to %1 / أدخل عدد ملصقات من 1 إلى %1")
-                     .arg(kMaxCopies));
-        return;
+        refuse(QStringLiteral("Enter a label quantity from 1 to %1 / أدخل عدد ملصقات من 1 إلى %1")
+                   .arg(kMaxCopies));
+        return {};
     }
     try {
         static_cast<void>(label_renderer::barcodeText(_item));
     } catch (const std::exception& e) {
-        setError(Kit::errorText(e) + QStringLiteral(": its label cannot be printed."));
-        return;
+        refuse(Kit::errorText(e) + QStringLiteral(": its label cannot be printed."));
+        return {};
     }
     if (!_state.hasLabelPrinter()) {
-        setError(QStringLiteral("No label printer is set: choose one in the settings."));
-        return;
+        refuse(QStringLiteral("No label printer is set: choose one in the settings."));
+        return {};
     }
     // The job runs on its own; a printer failure is logged, never shown here.
     _state.printBarcodeLabels(_item, static_cast<int>(*copies));
-    QWidget* window = parentWidget();
-    closeDialog();
-    MessageBar::show(window, QStringLiteral("Barcode label(s) print command sent!"),
-                     Theme::secondary());
+    return QtFuture::makeReadyFuture();  // sent: the dialog closes
 }

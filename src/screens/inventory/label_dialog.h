@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inventory_ui.h"
 #include "models/item.h"
+#include "widgets/form_dialog.h"
 
 class AppState;
 class TextField;
@@ -9,7 +9,7 @@ class TextField;
 // How many price labels of an item to print. An empty count prints one label; a count that is
 // not a whole number, below 1 or above 999, an item without a barcode that can be printed, and
 // a configuration without a label printer are refused in the dialog, and nothing is sent.
-class PrintLabelDialog : public inventory::InventoryDialog {
+class PrintLabelDialog : public FormDialog {
     Q_OBJECT
 
 public:
@@ -22,7 +22,7 @@ public:
     static std::optional<qint64> copiesOf(const QString& text);
 
 private:
-    void _print();
+    QFuture<void> _print();
 
     AppState& _state;
     Item _item;

@@ -38,7 +38,6 @@
 
 namespace {
 
-const QColor kRed(0xEF, 0x44, 0x44);
 const QString kActions = QStringLiteral("Actions / الإجراءات");
 const QString kStatus = QStringLiteral("Status / الحالة");
 const QString kPrice = QStringLiteral("Price / السعر");
@@ -63,7 +62,7 @@ QPixmap categoryBadge(const QColor& color) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(QRectF(0, 0, 32, 32));
-    p.drawPixmap(7, 7, Icons::pixmap(Icon::Category, Qt::white, 18));
+    p.drawPixmap(7, 7, Icons::pixmap(Icon::Category, Theme::ink(), 18));
     p.end();
     cache.insert(color.rgba(), pm);
     return pm;
@@ -110,7 +109,7 @@ MenuManagement::MenuManagement(AppState& state, QWidget* parent)
                              Kit::TextRole::Title, QStringLiteral("catalogueTitle"));
     title->setWordWrap(true);  // a narrow window breaks the title rather than growing
     titleBar->addWidget(title, 1);
-    _import->setIcon(Icons::icon(Icon::Upload, Qt::white));
+    _import->setIcon(Icons::icon(Icon::Upload, Theme::ink()));
     connect(_import, &QPushButton::clicked, this, &MenuManagement::_openImportPage);
     titleBar->addWidget(_import);
     column->addLayout(titleBar);
@@ -137,7 +136,7 @@ QWidget* MenuManagement::_buildItemsTab() {
     column->setSpacing(10);
     auto* add = Kit::button(QStringLiteral("Add Retail Item"), Kit::ButtonVariant::Primary,
                             QStringLiteral("catalogueAddItem"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showItemDialog(std::nullopt); });
     column->addWidget(addButtonRow(add));
 
@@ -165,6 +164,7 @@ QWidget* MenuManagement::_buildItemsTab() {
     _itemsTable->setObjectName(QStringLiteral("catalogueItems"));
     _itemsTable->setRowHeight(58);
     auto itemAt = [this](int row) { return _shownItems.at(row); };
+    const QColor red = Theme::error();
     const TableColumn actions = TableColumn::actionsColumn(
         kActions,
         {
@@ -176,7 +176,7 @@ QWidget* MenuManagement::_buildItemsTab() {
              [this, itemAt](int row) { _showPrintLabelDialog(itemAt(row)); }},
             {Icon::Edit, QString(), Theme::primary(),
              [this, itemAt](int row) { _showItemDialog(itemAt(row)); }},
-            {Icon::Bin, QString(), kRed, [this, itemAt](int row) { _deleteItem(itemAt(row)); }},
+            {Icon::Bin, QString(), red, [this, itemAt](int row) { _deleteItem(itemAt(row)); }},
         });
     TableColumn name = TableColumn::textColumn(
         QStringLiteral("Name / الاسم"), 180, [this](int row) { return _shownItems.at(row).name; });
@@ -240,7 +240,7 @@ QWidget* MenuManagement::_buildCategoriesTab() {
     column->setSpacing(10);
     auto* add = Kit::button(QStringLiteral("Add Category"), Kit::ButtonVariant::Primary,
                             QStringLiteral("catalogueAddCategory"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showCategoryDialog(std::nullopt); });
     column->addWidget(addButtonRow(add));
     _categorySearch->setObjectName(QStringLiteral("catalogueCategorySearch"));
@@ -258,7 +258,7 @@ QWidget* MenuManagement::_buildCategoriesTab() {
     const TableColumn actions = TableColumn::actionsColumn(
         kActions, {{Icon::Edit, QString(), Theme::primary(),
                     [this](int row) { _showCategoryDialog(_shownCategories.at(row)); }},
-                   {Icon::Bin, QString(), kRed,
+                   {Icon::Bin, QString(), Theme::error(),
                     [this](int row) { _deleteCategory(_shownCategories.at(row)); }}});
     TableColumn icon =
         TableColumn::textColumn(QStringLiteral("Icon"), 70, [](int) { return QString(); });
@@ -291,17 +291,17 @@ QWidget* MenuManagement::_buildAddonsTab() {
     column->setSpacing(10);
     auto* add = Kit::button(QStringLiteral("Add Addon"), Kit::ButtonVariant::Primary,
                             QStringLiteral("catalogueAddAddon"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showAddonDialog(std::nullopt); });
     column->addWidget(addButtonRow(add));
 
     _addonsTable->setObjectName(QStringLiteral("catalogueAddons"));
     _addonsTable->setEmptyText(QStringLiteral("No addons added"));
     const TableColumn actions = TableColumn::actionsColumn(
-        kActions,
-        {{Icon::Edit, QString(), Theme::primary(),
-          [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
-         {Icon::Bin, QString(), kRed, [this](int row) { _deleteAddon(_shownAddons.at(row)); }}});
+        kActions, {{Icon::Edit, QString(), Theme::primary(),
+                    [this](int row) { _showAddonDialog(_shownAddons.at(row)); }},
+                   {Icon::Bin, QString(), Theme::error(),
+                    [this](int row) { _deleteAddon(_shownAddons.at(row)); }}});
     TableColumn name =
         TableColumn::textColumn(QStringLiteral("Add-on Name / اسم الإضافة"), 220,
                                 [this](int row) { return _shownAddons.at(row).name; });

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "inventory_ui.h"
 #include "services/printing/string_formatter.h"
 #include "state/app_state.h"
 #include "state/future_utils.h"
@@ -20,6 +21,7 @@
 #include "widgets/icons.h"
 #include "widgets/kit.h"
 #include "widgets/message_bar.h"
+#include "widgets/theme.h"
 
 namespace {
 
@@ -44,9 +46,8 @@ QScrollArea* listArea(const QString& objectName) {
 
 // Puts the entries (or the empty text) into `area`. A delete runs at once; the dialog
 // redraws when it has finished and shows a failure in its line.
-void fillList(inventory::InventoryDialog* dialog, QScrollArea* area,
-              const QList<ListEntry>& entries, const QString& emptyText,
-              const std::function<void()>& redraw) {
+void fillList(FormDialog* dialog, QScrollArea* area, const QList<ListEntry>& entries,
+              const QString& emptyText, const std::function<void()>& redraw) {
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 4, 0);
@@ -58,8 +59,7 @@ void fillList(inventory::InventoryDialog* dialog, QScrollArea* area,
     }
     for (int i = 0; i < entries.size(); ++i) {
         const ListEntry& e = entries.at(i);
-        auto* row = new QFrame;
-        row->setObjectName(QStringLiteral("listEntry"));
+        auto* row = Kit::card(Kit::CardKind::Entry, Kit::Tone::None, QStringLiteral("listEntry"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 4, 4);
         auto* texts = new QVBoxLayout;
@@ -70,13 +70,13 @@ void fillList(inventory::InventoryDialog* dialog, QScrollArea* area,
         line->addLayout(texts, 1);
         auto* remove =
             Kit::iconButton(Icon::Bin, QString(), QStringLiteral("entryDelete_%1").arg(i));
-        remove->setIcon(Icons::icon(Icon::Bin, QColor(0xEF, 0x44, 0x44)));
+        remove->setIcon(Icons::icon(Icon::Bin, Theme::error()));
         QObject::connect(remove, &QToolButton::clicked, dialog,
                          [dialog, remove, action = e.remove, redraw] {
                              remove->setEnabled(false);
-                             dialog->setError(QString());
+                             dialog->refuse(QString());
                              const QFuture<void> write = action();
-                             dialog->watchWrite(write, nullptr);
+                             dialog->showOutcome(write);
                              // After a failure too: the list as it now is.
                              onFinished(write, dialog, [redraw](QFuture<void>) { redraw(); });
                          });
@@ -99,28 +99,13 @@ QStringList listedTextsOf(QScrollArea* area) {
     return out;
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setObjectName(QStringLiteral("sectionDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
-
-QPushButton* closeButton(inventory::InventoryDialog* dialog, const QString& text) {
-    auto* close = Kit::button(text, Kit::ButtonVariant::Secondary, QStringLiteral("dialogClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &inventory::InventoryDialog::cancel);
-    dialog->buttonRow()->addWidget(close);
-    return close;
-}
-
 }  // namespace
 
 // ---- Packings -----------------------------------------------------------------------------
 
 PackingDialog::PackingDialog(AppState& state, QWidget* anyWidgetInWindow, const Item& item)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("packingDialog"),
-                      QStringLiteral("Packings for / تعبئة لـ : ") + item.name, 500),
+    : FormDialog(anyWidgetInWindow, QStringLiteral("Packings for / تعبئة لـ : ") + item.name, {},
+                 QStringLiteral("Close"), {}, Kit::ButtonVariant::Primary, 500),
       _state(state),
       _item(item),
       _list(listArea(QStringLiteral("packingList"))),
@@ -131,9 +116,9 @@ PackingDialog::PackingDialog(AppState& state, QWidget* anyWidgetInWindow, const 
       _cost(new NumberField(QStringLiteral("Cost (AED) *"), QStringLiteral("packingCost"))),
       _add(new BusyButton(QStringLiteral("Add Packing / إضافة"), Kit::ButtonVariant::Primary,
                           QStringLiteral("packingAdd"))) {
-    addContent(_list);
-    addContent(divider());
-    addContent(
+    body()->addWidget(_list);
+    body()->addWidget(Kit::divider());
+    body()->addWidget(
         Kit::label(QStringLiteral("Add New Packing / إضافة تعبئة جديدة:"), Kit::TextRole::Bold));
     auto* first = new QHBoxLayout;
     first->setSpacing(10);
@@ -143,18 +128,18 @@ PackingDialog::PackingDialog(AppState& state, QWidget* anyWidgetInWindow, const 
                                      QStringLiteral("packingGenerateBarcode"));
     connect(generate, &QToolButton::clicked, this, &PackingDialog::_generateBarcode);
     first->addWidget(generate, 0, Qt::AlignBottom);
-    addContent(first);
+    body()->addLayout(first);
     auto* second = new QHBoxLayout;
     second->setSpacing(10);
     second->addWidget(_pieces, 1);
     second->addWidget(_price, 1);
     second->addWidget(_cost, 1);
-    addContent(second);
-    addWriteButton(_add);
-    addContent(_add);
+    body()->addLayout(second);
+    holdOpenWhile(_add);
+    body()->addWidget(_add);
     _add->setAction([this] { return _addPacking(); });
-    closeButton(this, QStringLiteral("Close"));
     _redraw();
+    inventory::finishDialog(this, QStringLiteral("packingDialog"), QStringLiteral("dialogClose"));
 }
 
 QStringList PackingDialog::listedTexts() const {
@@ -183,36 +168,36 @@ void PackingDialog::_generateBarcode() {
         try {
             _barcode->setText(done.result());
         } catch (const std::exception& e) {
-            setError(Kit::errorText(e));
+            refuse(Kit::errorText(e));
         }
     });
 }
 
 QFuture<void> PackingDialog::_addPacking() {
-    setError(QString());  // the message bar lies under the dialog: refusals go to its line
+    refuse(QString());  // the message bar lies under the dialog: refusals go to its line
     const QString name = _name->trimmed();
     if (name.isEmpty() || _pieces->trimmed().isEmpty() || _price->trimmed().isEmpty()) {
-        setError(kFillAll);
+        refuse(kFillAll);
         return {};
     }
     for (const auto& [field, en, ar] :
          {std::tuple{_pieces, "Pieces in packing", "عدد القطع في التعبئة"},
           std::tuple{_price, "Price", "السعر"}, std::tuple{_cost, "Cost", "التكلفة"}}) {
         if (field->isUnreadable()) {
-            setError(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
+            refuse(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
             return {};
         }
     }
     const double pieces = *_pieces->value();
     const double price = *_price->value();
     if (pieces <= 0) {
-        setError(
+        refuse(
             QStringLiteral("A packing holds more than 0 pieces / يجب أن يكون عدد القطع في "
                            "التعبئة أكبر من 0"));
         return {};
     }
     if (price <= 0) {
-        setError(
+        refuse(
             QStringLiteral("The packing's price must be more than 0 / يجب أن يكون سعر "
                            "التعبئة أكبر من 0"));
         return {};
@@ -221,7 +206,7 @@ QFuture<void> PackingDialog::_addPacking() {
     ProductPacking packing(*_item.id, name, _barcode->trimmed(), pieces, price,
                            _cost->valueOr(0.0));
     QFuture<void> write = _state.addProductPacking(packing);
-    watchWrite(write, [this] {
+    showOutcome(write, [this] {
         for (TextField* f : {_name, _barcode, static_cast<TextField*>(_pieces),
                              static_cast<TextField*>(_price), static_cast<TextField*>(_cost)}) {
             f->clear();
@@ -235,8 +220,9 @@ QFuture<void> PackingDialog::_addPacking() {
 
 TieredPricingDialog::TieredPricingDialog(AppState& state, QWidget* anyWidgetInWindow,
                                          const Item& item)
-    : InventoryDialog(anyWidgetInWindow, QStringLiteral("tierDialog"),
-                      QStringLiteral("Tiers for / أسعار الكميات لـ : ") + item.name, 500),
+    : FormDialog(anyWidgetInWindow, QStringLiteral("Tiers for / أسعار الكميات لـ : ") + item.name,
+                 {}, Kit::pick(state, QStringLiteral("Close"), QStringLiteral("إغلاق")), {},
+                 Kit::ButtonVariant::Primary, 500),
       _state(state),
       _item(item),
       _list(listArea(QStringLiteral("tierList"))),
@@ -250,13 +236,13 @@ TieredPricingDialog::TieredPricingDialog(AppState& state, QWidget* anyWidgetInWi
       _add(new BusyButton(
           Kit::pick(state, QStringLiteral("Add Tiered Price"), QStringLiteral("إضافة سعر كمية")),
           Kit::ButtonVariant::Primary, QStringLiteral("tierAdd"))) {
-    addContent(_list);
-    addContent(divider());
+    body()->addWidget(_list);
+    body()->addWidget(Kit::divider());
     auto* numbers = new QHBoxLayout;
     numbers->setSpacing(10);
     numbers->addWidget(_minQty, 1);
     numbers->addWidget(_price, 1);
-    addContent(numbers);
+    body()->addLayout(numbers);
     _typeBox->setObjectName(QStringLiteral("tierType"));
     _typeBox->addItem(Kit::pick(state, QStringLiteral("Per Unit Price"),
                                 QStringLiteral("السعر للقطعة الواحدة (Unit)")),
@@ -268,13 +254,13 @@ TieredPricingDialog::TieredPricingDialog(AppState& state, QWidget* anyWidgetInWi
         const QString chosen = _typeBox->itemData(index).toString();
         _type = chosen.isEmpty() ? QStringLiteral("unit") : chosen;
     });
-    addContent(new LabelledField(
+    body()->addWidget(new LabelledField(
         Kit::pick(state, QStringLiteral("Price Type"), QStringLiteral("نوع السعر")), _typeBox));
-    addWriteButton(_add);
-    addContent(_add);
+    holdOpenWhile(_add);
+    body()->addWidget(_add);
     _add->setAction([this] { return _addTier(); });
-    closeButton(this, Kit::pick(state, QStringLiteral("Close"), QStringLiteral("إغلاق")));
     _redraw();
+    inventory::finishDialog(this, QStringLiteral("tierDialog"), QStringLiteral("dialogClose"));
 }
 
 QStringList TieredPricingDialog::listedTexts() const {
@@ -300,15 +286,15 @@ void TieredPricingDialog::_redraw() {
 }
 
 QFuture<void> TieredPricingDialog::_addTier() {
-    setError(QString());  // the message bar lies under the dialog: refusals go to its line
+    refuse(QString());  // the message bar lies under the dialog: refusals go to its line
     if (_minQty->trimmed().isEmpty() || _price->trimmed().isEmpty()) {
-        setError(kFillAll);
+        refuse(kFillAll);
         return {};
     }
     for (const auto& [field, en, ar] : {std::tuple{_minQty, "Min Qty", "الحد الأدنى للكمية"},
                                         std::tuple{_price, "Price", "السعر"}}) {
         if (field->isUnreadable()) {
-            setError(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
+            refuse(field->notANumberText(QString::fromUtf8(en), QString::fromUtf8(ar)));
             return {};
         }
     }
@@ -316,20 +302,20 @@ QFuture<void> TieredPricingDialog::_addTier() {
     const double price = *_price->value();
     // A minimum of 0 would price every line by the tier, a price of 0 or less give it away.
     if (minQty <= 0) {
-        setError(
+        refuse(
             QStringLiteral("The minimum quantity must be more than 0 / يجب أن يكون الحد "
                            "الأدنى للكمية أكبر من 0"));
         return {};
     }
     if (price <= 0) {
-        setError(
+        refuse(
             QStringLiteral("The tier's price must be more than 0 / يجب أن يكون سعر الكمية "
                            "أكبر من 0"));
         return {};
     }
     QFuture<void> write =
         _state.addTieredPricingRule(TieredPriceRule(*_item.id, minQty, price, _type));
-    watchWrite(write, [this] {
+    showOutcome(write, [this] {
         _minQty->clear();
         _price->clear();
         _redraw();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inventory_ui.h"
 #include "models/item.h"
+#include "widgets/form_dialog.h"
 
 class AppState;
 class BusyButton;
@@ -13,7 +13,7 @@ class TextField;
 
 // The packings of one item: the list with a delete button on each, and the form that adds
 // one. It redraws after its own writes, reading the state's lists afresh.
-class PackingDialog : public inventory::InventoryDialog {
+class PackingDialog : public FormDialog {
     Q_OBJECT
 
 public:
@@ -40,7 +40,7 @@ private:
 
 // The quantity tiers of one item: the list with a delete button on each, and the form that
 // adds one (a minimum quantity, a price and a price type).
-class TieredPricingDialog : public inventory::InventoryDialog {
+class TieredPricingDialog : public FormDialog {
     Q_OBJECT
 
 public:

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/file_dialogs.h"
@@ -68,11 +67,6 @@ QString columnHelp(bool arabic) {
         "7. Is Weight Item (1 for yes, 0 or null for no)");
 }
 
-void repolish(QWidget* w) {
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
 }  // namespace
 
 UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
@@ -101,14 +95,14 @@ UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
     _title->setWordWrap(true);
     col->addWidget(_title);
 
-    auto* card = new QFrame(column);
-    card->setObjectName(QStringLiteral("uploadFormatCard"));
+    auto* card = Kit::card(Kit::CardKind::Panel, Kit::Tone::None,
+                           QStringLiteral("uploadFormatCard"), column);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 20, 20, 20);
     cardLayout->setSpacing(12);
     _formatHeading = Kit::label({}, Kit::TextRole::Heading, QStringLiteral("uploadFormatHeading"));
     _formatHeading->setWordWrap(true);
-    _formatText = Kit::label({}, Kit::TextRole::Plain, QStringLiteral("uploadFormatText"));
+    _formatText = Kit::label({}, Kit::TextRole::Note, QStringLiteral("uploadFormatText"));
     _formatText->setWordWrap(true);
     _sampleButton =
         Kit::button({}, Kit::ButtonVariant::Secondary, QStringLiteral("uploadSampleButton"));
@@ -136,16 +130,16 @@ UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
 
     _browseButton =
         Kit::button({}, Kit::ButtonVariant::Secondary, QStringLiteral("uploadBrowseButton"));
-    _browseButton->setIcon(Icons::icon(Icon::FolderOpen, Qt::white));
+    _browseButton->setIcon(Icons::icon(Icon::FolderOpen, Theme::ink()));
     connect(_browseButton, &QPushButton::clicked, this, &UploadMenuScreen::_pickExcelFile);
     col->addWidget(_browseButton, 0, Qt::AlignLeading);
 
     _clearFirst = new QCheckBox(column);
     _clearFirst->setObjectName(QStringLiteral("uploadClearFirst"));
-    connect(_clearFirst, &QCheckBox::toggled, this, [this] { repolish(_clearFirst); });
+    Kit::setTone(_clearFirst, Kit::Tone::Red);  // red and bold while ticked: the list goes
     col->addWidget(_clearFirst);
 
-    _status = Kit::label({}, Kit::TextRole::Plain, QStringLiteral("uploadStatus"));
+    _status = Kit::label({}, Kit::TextRole::Emphasis, QStringLiteral("uploadStatus"));
     _status->setWordWrap(true);
     _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(_status);
@@ -155,7 +149,7 @@ UploadMenuScreen::UploadMenuScreen(AppState& state, QWidget* parent)
     _importButton->setMinimumHeight(48);
     auto* inButton = new QHBoxLayout(_importButton);
     inButton->setContentsMargins(0, 0, 0, 0);
-    _spinner = new Spinner(Qt::white, 24, _importButton);
+    _spinner = new Spinner(Theme::ink(), 24, _importButton);
     inButton->addWidget(_spinner, 0, Qt::AlignCenter);
     connect(_importButton, &QPushButton::clicked, this, &UploadMenuScreen::_processExcel);
     col->addWidget(_importButton);
@@ -196,7 +190,7 @@ void UploadMenuScreen::_refresh() {
     _status->setText(_statusMessage);
     const bool failed = _statusMessage.contains(u"Error") || _statusMessage.contains(u"Failed");
     _status->setProperty("ok", !failed);
-    repolish(_status);
+    Kit::setTone(_status, failed ? Kit::Tone::Red : Kit::Tone::Green);
     _importButton->setEnabled(!_isProcessing);
     _importButton->setText(_isProcessing
                                ? QString()

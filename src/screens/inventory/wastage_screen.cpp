@@ -23,9 +23,6 @@
 
 namespace {
 
-const QColor kLossRed(0xE7, 0x4C, 0x3C);
-const QColor kLossAmber(0xF1, 0xC4, 0x0F);
-
 struct LogLines {
     QString title;
     QString quantity;
@@ -66,8 +63,8 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect card = option.rect.adjusted(0, 4, -4, -4);
-        p->setPen(QPen(QColor(255, 255, 255, 22), 1));
-        p->setBrush(QColor(255, 255, 255, 10));
+        p->setPen(QPen(Theme::ink(22), 1));
+        p->setBrush(Theme::ink(10));
         p->drawRoundedRect(card, 10, 10);
         const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
         const bool rtl = option.direction == Qt::RightToLeft;
@@ -79,7 +76,7 @@ public:
         bold.setBold(true);
         QRect row(inner.left(), inner.top(), inner.width(), line);
         p->setFont(bold);
-        p->setPen(kLossRed);
+        p->setPen(Theme::tone(Kit::Tone::Negative));
         const QString quantity = index.data(Qt::UserRole + 1).toString();
         // Figures and dates read left to right in both languages ("-2.0 Pcs"); names in
         // their own direction.
@@ -87,7 +84,7 @@ public:
         p->drawText(row, end | Qt::AlignVCenter, quantity);
         p->setLayoutDirection(Qt::LayoutDirectionAuto);
         const int quantityWidth = QFontMetrics(bold).horizontalAdvance(quantity) + 12;
-        p->setPen(Qt::white);
+        p->setPen(Theme::ink());
         const QRect titleRect =
             rtl ? row.adjusted(quantityWidth, 0, 0, 0) : row.adjusted(0, 0, -quantityWidth, 0);
         p->drawText(titleRect, start | Qt::AlignVCenter,
@@ -96,10 +93,10 @@ public:
 
         row.translate(0, line + 4);
         p->setFont(option.font);
-        p->setPen(QColor(255, 255, 255, 150));
+        p->setPen(Theme::ink(150));
         p->setLayoutDirection(Qt::LeftToRight);
         p->drawText(row, start | Qt::AlignVCenter, index.data(Qt::UserRole + 2).toString());
-        p->setPen(kLossAmber);
+        p->setPen(Theme::tone(Kit::Tone::Warning));
         p->drawText(row, end | Qt::AlignVCenter, index.data(Qt::UserRole + 3).toString());
         p->setLayoutDirection(Qt::LayoutDirectionAuto);
 
@@ -109,7 +106,7 @@ public:
             QFont italic = option.font;
             italic.setItalic(true);
             p->setFont(italic);
-            p->setPen(QColor(255, 255, 255, 200));
+            p->setPen(Theme::ink(200));
             p->drawText(row, start | Qt::AlignVCenter,
                         QFontMetrics(italic).elidedText(reason, Qt::ElideRight, row.width()));
         }
@@ -236,6 +233,7 @@ QWidget* WastageScreen::_buildLogSection() {
     _logModel = new LogModel(this);
     _logList = new QListView;
     _logList->setObjectName(QStringLiteral("wastageLogList"));
+    Kit::setSurface(_logList, Kit::Surface::Clear);
     _logList->setModel(_logModel);
     _logList->setItemDelegate(new LogDelegate(_logList));
     _logList->setSelectionMode(QAbstractItemView::NoSelection);

@@ -9,6 +9,7 @@
 #include "reports_center_screen.h"
 #include "widgets/icons.h"
 #include "widgets/kit.h"
+#include "widgets/theme.h"
 
 ReportTab::ReportTab(ReportsCenterScreen& screen, reports::Tab tab, const QString& title)
     : QWidget(&screen), _screen(screen), _state(screen.state()), _tab(tab) {
@@ -22,10 +23,10 @@ ReportTab::ReportTab(ReportsCenterScreen& screen, reports::Tab tab, const QStrin
                    1);
     _print = Kit::button(QStringLiteral("Print / طباعة"), Kit::ButtonVariant::Secondary,
                          QStringLiteral("reportPrint"), _heading);
-    _print->setIcon(Icons::icon(Icon::Printer, Qt::white));
+    _print->setIcon(Icons::icon(Icon::Printer, Theme::ink()));
     _excel = Kit::button(QStringLiteral("Excel / تصدير"), Kit::ButtonVariant::Secondary,
                          QStringLiteral("reportExcel"), _heading);
-    _excel->setIcon(Icons::icon(Icon::Download, Qt::white));
+    _excel->setIcon(Icons::icon(Icon::Download, Theme::ink()));
     row->addWidget(_print);
     row->addWidget(_excel);
     QObject::connect(_print, &QPushButton::clicked, this, [this] { _screen.printTab(_tab); });

@@ -19,6 +19,7 @@
 #include "widgets/data_table.h"
 #include "widgets/kit.h"
 #include "widgets/summary_card.h"
+#include "widgets/theme.h"
 
 using namespace reportui;
 using reports::Tab;
@@ -142,9 +143,8 @@ public:
             _screen.showProductDetail(_shown->rows.at(r).itemId, _shown->rows.at(r).name);
         });
         // Rows shaded alternately by their place.
-        _ledger->setRowBackground([this](int r) {
-            return _ledger->viewRow(r) % 2 ? QColor(255, 255, 255, 8) : QColor();
-        });
+        _ledger->setRowBackground(
+            [this](int r) { return _ledger->viewRow(r) % 2 ? Theme::ink(8) : QColor(); });
         _ledger->setMinimumHeight(420);
         parts()->addWidget(_ledger);
 
@@ -194,7 +194,7 @@ private:
         for (const Supplier& s : _state.suppliers) {
             auto* card = new QWidget(inner());
             card->setObjectName(QStringLiteral("reportPanel"));
-            card->setAttribute(Qt::WA_StyledBackground, true);
+            Kit::setCardKind(card, Kit::CardKind::Frame);
             auto* row = new QHBoxLayout(card);
             row->setContentsMargins(14, 10, 14, 10);
             auto* text = new QVBoxLayout;
@@ -711,12 +711,11 @@ public:
                     QStringLiteral("Paid / المدفوع"), 120,
                     [purchase](int r) { return money(purchase(r).amount_paid); }),
                 [](int) { return green(); }, true),
-            colored(TableColumn::numberColumn(
-                        QStringLiteral("Due / المتبقي"), 120,
-                        [purchase](int r) { return money(purchase(r).due_amount); }),
-                    [purchase](int r) {
-                        return purchase(r).due_amount > 0 ? red() : QColor(Qt::white);
-                    }),
+            colored(
+                TableColumn::numberColumn(
+                    QStringLiteral("Due / المتبقي"), 120,
+                    [purchase](int r) { return money(purchase(r).due_amount); }),
+                [purchase](int r) { return purchase(r).due_amount > 0 ? red() : Theme::ink(); }),
             TableColumn::textColumn(QStringLiteral("Payment Method / طريقة الدفع"), 130,
                                     [purchase](int r) { return purchase(r).payment_method; }),
         });

@@ -231,7 +231,7 @@ class VatTile : public QWidget {
 public:
     VatTile(const QString& title, bool output, QWidget* parent) : QWidget(parent), _output(output) {
         setObjectName(QStringLiteral("reportPanel"));
-        setAttribute(Qt::WA_StyledBackground, true);
+        Kit::setCardKind(this, Kit::CardKind::Frame);
         auto* grid = new QGridLayout(this);
         grid->setContentsMargins(16, 12, 16, 12);
         grid->addWidget(Kit::label(title, Kit::TextRole::Bold, {}, this), 0, 0, 1, 2);
@@ -342,7 +342,7 @@ public:
 
 private:
     QString _typeLabel(reports::VatTransaction::Kind kind) const {
-        return reports::vatTypeLabel(kind, _state.language() == u"ar");
+        return reports::vatTypeLabel(kind, _state.language());
     }
 
     std::shared_ptr<const reports::VatReport> _shown;

@@ -32,10 +32,10 @@ QColor orange() {
     return Theme::orange();
 }
 QColor yellow() {
-    return QColor(0xFA, 0xCC, 0x15);
+    return Theme::tone(Kit::Tone::Yellow);
 }
 QColor grey() {
-    return QColor(255, 255, 255, 150);
+    return Theme::tone(Kit::Tone::Dim);
 }
 
 QString money(double value) {
@@ -66,7 +66,7 @@ DataTable* table(const QString& objectName, const QString& emptyText, QWidget* p
 QWidget* panel(QWidget* content, QWidget* parent) {
     auto* frame = new QWidget(parent);
     frame->setObjectName(QStringLiteral("reportPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground, true);
+    Kit::setCardKind(frame, Kit::CardKind::Frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 12, 12, 12);
     column->addWidget(content);
@@ -86,14 +86,28 @@ Statement::Statement(const QString& titleHeading, const QString& amountHeading, 
 }
 
 void Statement::addRow(Kind kind, const QString& title, Kit::Tone tone) {
-    static const char* const kKinds[] = {"header", "detail", "highlight", "boldHighlight"};
-    const QString name = QString::fromLatin1(kKinds[static_cast<int>(kind)]);
+    // The looks of a row's title and amount by its kind: a section's title in amber, a
+    // detail in light grey, a highlight in bold, the bold highlight's amount larger still.
+    struct Look {
+        const char* name;
+        Kit::TextRole title;
+        Kit::TextRole amount;
+    };
+    static const Look kLooks[] = {
+        {"header", Kit::TextRole::Strong, Kit::TextRole::Plain},
+        {"detail", Kit::TextRole::Line, Kit::TextRole::Large},
+        {"highlight", Kit::TextRole::Emphasis, Kit::TextRole::Emphasis},
+        {"boldHighlight", Kit::TextRole::Strong, Kit::TextRole::Subheading},
+    };
+    const Look& look = kLooks[static_cast<int>(kind)];
+    const QString name = QString::fromLatin1(look.name);
     const int row = static_cast<int>(_titles.size()) + 1;
-    auto* t = Kit::label(title, Kit::TextRole::Plain, QStringLiteral("statementTitle"), this);
-    auto* a = Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("statementAmount"), this);
+    auto* t = Kit::label(title, look.title, QStringLiteral("statementTitle"), this);
+    auto* a = Kit::label(QString(), look.amount, QStringLiteral("statementAmount"), this);
     a->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     t->setProperty("rowKind", name);
     a->setProperty("rowKind", name);
+    if (kind == Kind::Header) Kit::setTone(t, Kit::Tone::Amber);
     _grid->addWidget(t, row, 0);
     _grid->addWidget(a, row, 1);
     _titles << t;

@@ -59,7 +59,7 @@ ReportsCenterScreen::ReportsCenterScreen(AppState& state, QWidget* parent)
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("innerPageBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
+    Kit::setSurface(bar, Kit::Surface::Panel);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
     barRow->addWidget(Kit::label(QStringLiteral("Reports Center / مركز التقارير"),
@@ -67,7 +67,7 @@ ReportsCenterScreen::ReportsCenterScreen(AppState& state, QWidget* parent)
                       1);
     _periodButton = Kit::button(QString(), Kit::ButtonVariant::Secondary,
                                 QStringLiteral("reportPeriodButton"), bar);
-    _periodButton->setIcon(Icons::icon(Icon::Calendar, Qt::white));
+    _periodButton->setIcon(Icons::icon(Icon::Calendar, Theme::ink()));
     _periodButton->setToolTip(QStringLiteral("Choose the period / اختر الفترة"));
     connect(_periodButton, &QPushButton::clicked, this, &ReportsCenterScreen::_selectDateRange);
     _periodLabel =

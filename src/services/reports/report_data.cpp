@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "models/bilingual_text.h"
+
 namespace reports {
 
 DateTime ReportPeriod::from() const {
@@ -28,16 +30,18 @@ QString vatReference(const VatTransaction& t) {
     return QStringLiteral("Expense: ") + t.title;
 }
 
-QString vatTypeLabel(VatTransaction::Kind kind, bool arabic) {
+QString vatTypeLabel(VatTransaction::Kind kind, QStringView language) {
     switch (kind) {
         case VatTransaction::Kind::Sale:
-            return arabic ? QStringLiteral("مبيعات") : QStringLiteral("Sale / بيع");
+            return BilingualText{QStringLiteral("Sale / بيع"), QStringLiteral("مبيعات")}.in(
+                language);
         case VatTransaction::Kind::Purchase:
-            return arabic ? QStringLiteral("مشتريات") : QStringLiteral("Purchase / شراء");
+            return BilingualText{QStringLiteral("Purchase / شراء"), QStringLiteral("مشتريات")}.in(
+                language);
         case VatTransaction::Kind::Expense:
             break;
     }
-    return arabic ? QStringLiteral("مصروف") : QStringLiteral("Expense / مصروف");
+    return BilingualText{QStringLiteral("Expense / مصروف"), QStringLiteral("مصروف")}.in(language);
 }
 
 QString eventTypeLabel(ProductHistoryEvent::Type type) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 #include "models/date_time.h"
@@ -140,7 +141,7 @@ double inputVatOf(double gross);
 // "Invoice #_12", "Purchase #_3" or "Expense: " and the title.
 QString vatReference(const VatTransaction& t);
 // A breakdown row's type: "Sale / بيع", ...; the Arabic word alone under the Arabic interface.
-QString vatTypeLabel(VatTransaction::Kind kind, bool arabic);
+QString vatTypeLabel(VatTransaction::Kind kind, QStringView language);
 
 struct VatReport {
     double totalSales = 0.0;              // S

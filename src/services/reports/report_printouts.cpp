@@ -94,7 +94,8 @@ QString vatPrintout(const VatReport& r, bool arabic, const ReportPeriod& period)
     d.line(QStringLiteral("TRANSACTION BREAKDOWN:"));
     d.line(hyphens(41));
     for (const VatTransaction& t : r.rows) {
-        d.line(vatTypeLabel(t.kind, arabic) + QStringLiteral(" - ") + vatReference(t));
+        d.line(vatTypeLabel(t.kind, arabic ? u"ar" : u"en") + QStringLiteral(" - ") +
+               vatReference(t));
         d.line(QStringLiteral("  Date: ") + SF::shortDateTime(t.date));
         d.line(QStringLiteral("  Taxable: ") + two(t.taxable) + QStringLiteral(" | VAT: ") +
                two(t.vat) + QStringLiteral(" | Tot: ") + two(t.total));

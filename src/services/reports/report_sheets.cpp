@@ -110,7 +110,7 @@ void vatSheet(Sheet& sheet, const VatReport& r) {
                    "Taxable Amount / المبلغ الخاضع للضريبة (AED)", "VAT (5%) / قيمة الضريبة (AED)",
                    "Total Amount / المبلغ الإجمالي (AED)"});
     for (const VatTransaction& t : r.rows) {
-        sheet.appendRow({text(vatTypeLabel(t.kind, false)), text(vatReference(t)), stamp(t.date),
+        sheet.appendRow({text(vatTypeLabel(t.kind, u"en")), text(vatReference(t)), stamp(t.date),
                          money(t.taxable), money(t.vat), money(t.total)});
     }
 }

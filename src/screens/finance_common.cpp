@@ -1,8 +1,8 @@
 #include "finance_common.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
+#include "models/money.h"
 #include "services/printing/string_formatter.h"
 #include "state/future_utils.h"
 #include "widgets/confirm_dialog.h"
@@ -10,13 +10,9 @@
 
 namespace finance {
 
-qint64 cents(double amount) {
-    return std::llround(amount * 100.0);
-}
-
 bool paidWithinTotal(double paid, double total) {
-    const qint64 p = cents(paid);
-    return p >= 0 && p <= cents(total);
+    const qint64 p = Money::toCents(paid);
+    return p >= 0 && p <= Money::toCents(total);
 }
 
 const QString kMandatoryFields =
@@ -48,7 +44,8 @@ QString numberAboveZero(const QString& en, const QString& ar) {
 QFuture<bool> askBeforeOverdraft(QWidget* owner, const QList<Account>& accounts,
                                  std::optional<qint64> accountId, double amount) {
     const std::optional<Account> account = findById(accounts, accountId);
-    if (!account || cents(amount) <= 0 || cents(amount) <= cents(account->balance)) {
+    if (!account || Money::toCents(amount) <= 0 ||
+        Money::toCents(amount) <= Money::toCents(account->balance)) {
         return QtFuture::makeReadyFuture(true);
     }
     using SF = StringFormatter;

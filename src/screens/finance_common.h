@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -19,16 +18,8 @@ class QWidget;
 // Small pieces shared by the purchase, supplier, expense, account and credit screens.
 namespace finance {
 
-// The colours the finance lists paint their rows and amounts in (labels take Kit tones).
-inline const QColor kSelectedRow{0xE7, 0x4C, 0x3C};
-inline const QColor kRow{0x2C, 0x3E, 0x50};
-inline const QColor kRed{0xE7, 0x4C, 0x3C};
-inline const QColor kGreen{0x2E, 0xCC, 0x71};
-inline const QColor kAmber{0xF1, 0xC4, 0x0F};
-
-// Money compared as the cents it is shown in, so that "Full" (the total in two decimals)
-// always passes and 0.1 + 0.2 is not above 0.3.
-qint64 cents(double amount);
+// Money is compared as the cents it is shown in (Money::toCents), so that "Full" (the total in
+// two decimals) always passes and 0.1 + 0.2 is not above 0.3.
 // 0 to `total`, in cents.
 bool paidWithinTotal(double paid, double total);
 

@@ -281,7 +281,10 @@ public:
     QFuture<void> recordMaterialPurchase(const Purchase& purchase, const Rows& lines);
     QFuture<void> editMaterialPurchase(const Purchase& purchase);
     QFuture<void> deleteMaterialPurchase(qint64 id);
+    QFuture<void> addExpense(const Expense& expense);
     QFuture<void> editExpense(const Expense& expense);
+    // Refunds what the expense paid to its account (and its supplier's due) as it goes.
+    QFuture<void> deleteExpense(qint64 id);
     QFuture<void> quickAddExpense(qint64 accountId, qint64 categoryId, const QString& notes,
                                   const QString& paymentMethod, std::optional<qint64> supplierId,
                                   double amount, double amountPaid, const QString& title);

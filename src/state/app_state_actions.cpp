@@ -271,8 +271,16 @@ QFuture<void> AppState::deleteMaterialPurchase(qint64 id) {
     return writeThenReload(this, [id] { DatabaseHelper::instance().deleteMaterialPurchase(id); });
 }
 
+QFuture<void> AppState::addExpense(const Expense& expense) {
+    return writeThenReload(this, [expense] { DatabaseHelper::instance().insertExpense(expense); });
+}
+
 QFuture<void> AppState::editExpense(const Expense& expense) {
     return writeThenReload(this, [expense] { DatabaseHelper::instance().updateExpense(expense); });
+}
+
+QFuture<void> AppState::deleteExpense(qint64 id) {
+    return writeThenReload(this, [id] { DatabaseHelper::instance().deleteExpense(id); });
 }
 
 QFuture<void> AppState::quickAddExpense(qint64 accountId, qint64 categoryId, const QString& notes,

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "models/record_fields.h"
 #include "screens/finance_common.h"
 #include "services/printing/string_formatter.h"
@@ -92,7 +93,7 @@ AccountsScreen::AccountsScreen(AppState& state, QWidget* parent)
                                                [this](int r) { return _accounts.at(r).name; });
     name.bold = true;
     name.decoration = [this](int r) {
-        return Icons::pixmap(accountIcon(_accounts.at(r)), Qt::white, 24);
+        return Icons::pixmap(accountIcon(_accounts.at(r)), Theme::ink(), 24);
     };
     TableColumn amount = TableColumn::numberColumn(QStringLiteral("Balance"), 160, [this](int r) {
         return SF::money(shownAmount(_accounts.at(r)));
@@ -100,7 +101,7 @@ AccountsScreen::AccountsScreen(AppState& state, QWidget* parent)
     amount.bold = true;
     _list->setColumns({name, amount});
     _list->setRowBackground([this](int r) {
-        return _accounts.at(r).id == _selectedId ? finance::kSelectedRow : finance::kRow;
+        return _accounts.at(r).id == _selectedId ? Theme::chosenRowFill() : Theme::rowFill();
     });
     connect(_list, &DataTable::rowClicked, this,
             [this](int r) { selectAccount(_accounts.at(r).id.value_or(0)); });
@@ -139,8 +140,9 @@ AccountsScreen::AccountsScreen(AppState& state, QWidget* parent)
     });
     moved.bold = true;
     moved.color = [this](int r) {
-        return fields::textOr(_ledger.at(r), u"type", QString()) == u"Cash-In" ? finance::kGreen
-                                                                               : finance::kRed;
+        return Theme::tone(fields::textOr(_ledger.at(r), u"type", QString()) == u"Cash-In"
+                               ? Kit::Tone::Positive
+                               : Kit::Tone::Negative);
     };
     _ledgerTable->setColumns({what, moved});
     _ledgerTable->setFetchMore([this] { return _morePostings && !_ledgerLoading; },
@@ -169,9 +171,9 @@ double AccountsScreen::shownAmount(const Account& a) const {
 }
 
 void AccountsScreen::_redraw() {
-    const bool ar = _state.language() == u"ar";
-    _sections->setTabTitles(ar ? QStringLiteral("الحسابات") : QStringLiteral("Accounts"),
-                            ar ? QStringLiteral("كشف الحركة") : QStringLiteral("Ledger"));
+    _sections->setTabTitles(
+        Kit::pick(_state, QStringLiteral("Accounts"), QStringLiteral("الحسابات")),
+        Kit::pick(_state, QStringLiteral("Ledger"), QStringLiteral("كشف الحركة")));
     if (_accounts != _state.accounts) {
         _accounts = _state.accounts;
         _list->resetRows(static_cast<int>(_accounts.size()));
@@ -195,15 +197,17 @@ void AccountsScreen::_redraw() {
         if (_selected) _loadTransactions(*_selectedId);
     }
 
-    _dateButton->setIcon(_closingDate ? Icons::icon(Icon::EventMarked, finance::kRed)
-                                      : Icons::icon(Icon::Calendar, Qt::white));
+    _dateButton->setIcon(_closingDate
+                             ? Icons::icon(Icon::EventMarked, Theme::tone(Kit::Tone::Negative))
+                             : Icons::icon(Icon::Calendar, Theme::ink()));
     _clearButton->setVisible(_closingDate.has_value());
     _bannerRow->setVisible(_closingDate.has_value());
     if (_closingDate) {
         const QString day = _closingDate->toString(QStringLiteral("yyyy-MM-dd"));
         const bool found = _closing.has_value();
-        _bannerIcon->setPixmap(found ? Icons::pixmap(Icon::CheckCircle, finance::kGreen, 22)
-                                     : Icons::pixmap(Icon::Warning, finance::kRed, 22));
+        _bannerIcon->setPixmap(
+            found ? Icons::pixmap(Icon::CheckCircle, Theme::tone(Kit::Tone::Positive), 22)
+                  : Icons::pixmap(Icon::Warning, Theme::tone(Kit::Tone::Negative), 22));
         _banner->setText(found ? QStringLiteral("Historical Closing Balances for ") + day +
                                      QStringLiteral(" / أرصدة الإغلاق التاريخية")
                                : QStringLiteral("No closing record found for ") + day +
@@ -339,7 +343,7 @@ FormDialog* AccountsScreen::_showTransferDialog() {
                                "المحوَّل إليه"));
             return {};
         }
-        if (finance::cents(value) <= 0) {
+        if (Money::toCents(value) <= 0) {
             dialog->refuse(finance::numberAboveZero(QStringLiteral("Transfer Amount"),
                                                     QStringLiteral("مبلغ التحويل")));
             return {};
@@ -378,7 +382,7 @@ FormDialog* AccountsScreen::_showTopUpDialog() {
     }
     dialog->setAction([this, dialog, amount, source, notes]() -> QFuture<void> {
         const double value = amount->valueOr(0.0);
-        if (finance::cents(value) <= 0) {
+        if (Money::toCents(value) <= 0) {
             dialog->refuse(finance::numberAboveZero(QStringLiteral("Top Up Amount"),
                                                     QStringLiteral("مبلغ الشحن")));
             return {};

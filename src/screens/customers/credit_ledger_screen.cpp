@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "models/money.h"
 #include "models/record_fields.h"
 #include "screens/finance_common.h"
 #include "services/printing/statement_text.h"
@@ -103,7 +104,8 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
     owed.bold = true;
     // Red, lighter on the blue of the selected row.
     owed.color = [this](int r) {
-        return _listed.at(r).id == _selectedId ? QColor(0xFF, 0xCD, 0xD2) : finance::kRed;
+        return _listed.at(r).id == _selectedId ? Theme::paleRed()
+                                               : Theme::tone(Kit::Tone::Negative);
     };
     _list->setColumns({who, owed});
     _list->setRowBackground([this](int r) {
@@ -131,7 +133,7 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
     top->addLayout(who2, 1);
     auto tile = [this](const QString& en, const QString& ar, QLabel* amount, const char* name) {
         auto* t = new TapTile;
-        t->setObjectName(QStringLiteral("financeBox"));
+        Kit::setCardKind(t, Kit::CardKind::Section);
         t->setProperty("tileName", QString::fromLatin1(name));
         auto* c = new QVBoxLayout(t);
         c->addWidget(new BilingualLabel(_state, en, ar, Kit::TextRole::Caption));
@@ -146,7 +148,7 @@ CreditLedgerScreen::CreditLedgerScreen(AppState& state, QWidget* parent)
     TapTile* limitTile = tile(QStringLiteral("Credit Limit"), QStringLiteral("الحد الائتماني"),
                               _limitAmount, "creditLimit");
     auto* pen = new QLabel;
-    pen->setPixmap(Icons::pixmap(Icon::Edit, Qt::white, 18));
+    pen->setPixmap(Icons::pixmap(Icon::Edit, Theme::ink(), 18));
     static_cast<QHBoxLayout*>(limitTile->layout()->itemAt(1)->layout())->addWidget(pen);
     limitTile->setCursor(Qt::PointingHandCursor);
     limitTile->tapped = [this] { _showLimitDialog(); };
@@ -269,7 +271,7 @@ void CreditLedgerScreen::_setLedgerColumns() {
                                : _pick(QStringLiteral("Payment"), QStringLiteral("دفعة"));
                 });
             c.color = [this](int r) {
-                return isSale(_rows.at(r)) ? finance::kRed : finance::kGreen;
+                return Theme::tone(isSale(_rows.at(r)) ? Kit::Tone::Negative : Kit::Tone::Positive);
             };
             return c;
         }(),
@@ -397,7 +399,7 @@ FormDialog* CreditLedgerScreen::_recordInstallmentDialog() {
     dialog->body()->addWidget(account);
     dialog->setAction([this, dialog, amount, notes, account, customerId]() -> QFuture<void> {
         const double value = amount->valueOr(0.0);
-        if (finance::cents(value) <= 0 || !account->value()) {
+        if (Money::toCents(value) <= 0 || !account->value()) {
             dialog->refuse(
                 QStringLiteral("Enter a payment above 0 and a deposit account / أدخل "
                                "مبلغاً أكبر من صفر وحساب الإيداع"));
@@ -411,7 +413,7 @@ FormDialog* CreditLedgerScreen::_recordInstallmentDialog() {
         };
         // Paying more than is owed is allowed (the balance then turns negative), once asked.
         const double owed = _balances.isEmpty() ? 0.0 : _balances.back();
-        if (finance::cents(value) <= finance::cents(owed) || _selectedId != customerId) {
+        if (Money::toCents(value) <= Money::toCents(owed) || _selectedId != customerId) {
             return pay();
         }
         return finance::whenConfirmed(
@@ -483,13 +485,15 @@ CardDialog* CreditLedgerScreen::_showPrintPreview(const QString& text) {
     // and as wide as its 48 columns, so that none is cut off.
     auto* body = new DocumentView;
     body->setObjectName(QStringLiteral("statementText"));
+    Kit::setSurface(body, Kit::Surface::Printout);
     body->setText(text);
     body->ensurePolished();
     const int width =
         qMax(400, body->documentSize().width() + body->verticalScrollBar()->sizeHint().width() + 4);
     body->setFixedSize(width, 500);
-    auto* dialog = new CardDialog(this, true, width + 60, Qt::white);
+    auto* dialog = new CardDialog(this, true, width + 60);
     dialog->setObjectName(QStringLiteral("StatementPreview"));
+    Kit::setSurface(dialog->card(), Kit::Surface::Paper);
     auto* title = Kit::label(QStringLiteral("Print Statement Preview / معاينة الطباعة"),
                              Kit::TextRole::Heading, QStringLiteral("statementPreviewTitle"));
     auto* close = Kit::button(QStringLiteral("Close"), Kit::ButtonVariant::Secondary,

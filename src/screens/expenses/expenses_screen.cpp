@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "screens/admin/pin_verify_dialog.h"
 #include "screens/finance_common.h"
 #include "services/printing/string_formatter.h"
@@ -185,7 +186,7 @@ QWidget* ExpensesScreen::_buildLogSection() {
     _period = Kit::label(QString(), Kit::TextRole::Muted, QStringLiteral("expensePeriod"));
     column->addWidget(_period);
     auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("financeBox"));
+    Kit::setCardKind(box, Kit::CardKind::Section);
     auto* boxRow = new QHBoxLayout(box);
     boxRow->addWidget(Kit::label(QStringLiteral("Total Paid Expenses / إجمالي المصروفات المدفوعة"),
                                  Kit::TextRole::Bold),
@@ -214,20 +215,20 @@ QWidget* ExpensesScreen::_buildLogSection() {
         return u'-' + SF::money(_logData.records().at(r).amount_paid);
     });
     paid.bold = true;
-    paid.color = [](int) { return finance::kRed; };
+    paid.color = [](int) { return Theme::tone(Kit::Tone::Negative); };
     TableColumn due = TableColumn::numberColumn(QStringLiteral("Due"), 110, [this](int r) {
         const Expense& e = _logData.records().at(r);
-        return finance::cents(e.due_amount) > 0 ? QStringLiteral("Due: ") + SF::money(e.due_amount)
+        return Money::toCents(e.due_amount) > 0 ? QStringLiteral("Due: ") + SF::money(e.due_amount)
                                                 : QString();
     });
-    due.color = [](int) { return finance::kAmber; };
+    due.color = [](int) { return Theme::tone(Kit::Tone::Warning); };
     TableColumn actions;
     actions.kind = TableColumn::Kind::Actions;
     actions.width = 2 * DataTable::kActionSize + 16;
     actions.actions = {
-        {Icon::Edit, QStringLiteral("Edit"), Qt::white,
+        {Icon::Edit, QStringLiteral("Edit"), Theme::ink(),
          [this](int r) { _showEditExpenseDialog(_logData.records().at(r)); }},
-        {Icon::Bin, QStringLiteral("Delete"), finance::kRed,
+        {Icon::Bin, QStringLiteral("Delete"), Theme::tone(Kit::Tone::Negative),
          [this](int r) { _deleteExpense(_logData.records().at(r).id.value_or(0)); }},
     };
     _log->setColumns({details, paid, due, actions});
@@ -241,9 +242,9 @@ void ExpensesScreen::showEvent(QShowEvent* event) {
 }
 
 void ExpensesScreen::_redraw() {
-    const bool ar = _state.language() == u"ar";
-    _sections->setTabTitles(ar ? QStringLiteral("تسجيل مصروف") : QStringLiteral("Log Expense"),
-                            ar ? QStringLiteral("سجل المصروفات") : QStringLiteral("Expense Log"));
+    _sections->setTabTitles(
+        Kit::pick(_state, QStringLiteral("Log Expense"), QStringLiteral("تسجيل مصروف")),
+        Kit::pick(_state, QStringLiteral("Expense Log"), QStringLiteral("سجل المصروفات")));
     _account->setItems(_state.accounts);
     // The chosen account follows its record (a new balance); one that is gone clears. What was
     // typed but not picked stays as typed (it chooses nothing).
@@ -300,7 +301,7 @@ QFuture<void> ExpensesScreen::_saveExpense() {
         missing = kChooseCategory;
     } else if (_description->trimmed().isEmpty()) {
         missing = QStringLiteral("Enter the description / أدخل البيان");
-    } else if (finance::cents(total) <= 0) {
+    } else if (Money::toCents(total) <= 0) {
         missing = kTotalAboveZero;
     } else if (!_selectedAccountId) {
         missing = finance::kChooseAccount;
@@ -322,11 +323,7 @@ QFuture<void> ExpensesScreen::_saveExpense() {
     return finance::whenConfirmed(
         finance::askBeforeOverdraft(this, _state.accounts, e.account_id, e.amount_paid), this,
         [this, e] {
-            AppState* state = &_state;
-            QFuture<void> saved =
-                _state.onStoreWorker([e] { DatabaseHelper::instance().insertExpense(e); })
-                    .then(state, [state] { return state->refreshData(); })
-                    .unwrap();
+            QFuture<void> saved = _state.addExpense(e);
             onFinished(saved, this, [this](QFuture<void> done) {
                 try {
                     done.waitForFinished();
@@ -351,13 +348,8 @@ void ExpensesScreen::_deleteExpense(qint64 expenseId) {
                 QStringLiteral(
                     "Are you sure? This will refund payment accounts and decrease supplier "
                     "due balances if any."),
-                QStringLiteral("Delete"), QStringLiteral("Cancel"), [state, expenseId] {
-                    return state
-                        ->onStoreWorker(
-                            [expenseId] { DatabaseHelper::instance().deleteExpense(expenseId); })
-                        .then(state, [state] { return state->refreshData(); })
-                        .unwrap();
-                });
+                QStringLiteral("Delete"), QStringLiteral("Cancel"),
+                [state, expenseId] { return state->deleteExpense(expenseId); });
             ask->setObjectName(QStringLiteral("DeleteExpenseDialog"));
             connect(ask, &FormDialog::done, this, [this] {
                 MessageBar::show(this, QStringLiteral("Expense deleted successfully."));
@@ -418,7 +410,7 @@ FormDialog* ExpensesScreen::_showEditExpenseDialog(const Expense& expense) {
                     missing = kChooseCategory;
                 } else if (title->trimmed().isEmpty()) {
                     missing = QStringLiteral("Enter the expense title / أدخل عنوان المصروف");
-                } else if (finance::cents(amount) <= 0) {
+                } else if (Money::toCents(amount) <= 0) {
                     missing = kTotalAboveZero;
                 } else if (!account->value()) {
                     missing = finance::kChooseAccount;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "screens/admin/pin_verify_dialog.h"
 #include "screens/finance_common.h"
 #include "screens/purchases/supplier_dialog.h"
@@ -218,7 +219,7 @@ void PurchasesScreen::_updateTotals() {
     const double due = std::max(0.0, total - _paid->valueOr(0.0));
     _totalText->setText(SF::money(total));
     _dueText->setText(SF::money(due));
-    Kit::setTone(_dueText, finance::cents(due) > 0 ? Kit::Tone::Negative : Kit::Tone::Positive);
+    Kit::setTone(_dueText, Money::toCents(due) > 0 ? Kit::Tone::Negative : Kit::Tone::Positive);
     _rowsPages->setCurrentIndex(_itemRows.isEmpty() ? 0 : 1);
 }
 
@@ -343,7 +344,7 @@ QFuture<void> PurchasesScreen::_savePurchase() {
     QString missing;
     if (!_selectedSupplierId) {
         missing = finance::kChooseSupplier;
-    } else if (finance::cents(total) <= 0) {
+    } else if (Money::toCents(total) <= 0) {
         missing = _itemRows.isEmpty() ? QStringLiteral("Add the items bought / أضف المواد المشتراة")
                                       : QStringLiteral(
                                             "The total must be above 0 / يجب أن يكون الإجمالي أكبر "
@@ -537,7 +538,7 @@ QWidget* PurchasesScreen::_buildLogSection() {
     total.bold = true;
     _log->setColumns({what, total});
     _log->setRowBackground([this](int r) {
-        return _logData.records().at(r).id == _openPurchaseId ? finance::kRow : QColor();
+        return _logData.records().at(r).id == _openPurchaseId ? Theme::rowFill() : QColor();
     });
     connect(_log, &DataTable::rowClicked, this,
             [this](int r) { openPurchase(_logData.records().at(r).id.value_or(0)); });
@@ -545,7 +546,7 @@ QWidget* PurchasesScreen::_buildLogSection() {
 
     // The lines and buttons of the purchase opened in the log.
     _openBox = new QFrame;
-    _openBox->setObjectName(QStringLiteral("financeBox"));
+    Kit::setCardKind(_openBox, Kit::CardKind::Section);
     auto* box = new QVBoxLayout(_openBox);
     box->addWidget(Kit::label(QStringLiteral("Purchased Items:"), Kit::TextRole::Bold));
     _openLines = Kit::label(QString(), Kit::TextRole::Plain, QStringLiteral("purchaseLines"));
@@ -578,11 +579,11 @@ void PurchasesScreen::showEvent(QShowEvent* event) {
 }
 
 void PurchasesScreen::_redraw() {
-    const bool ar = _state.language() == u"ar";
-    _title->setText(ar ? QStringLiteral("فواتير المشتريات والمواد الخام")
-                       : QStringLiteral("Material Purchases Log / فواتير المشتريات"));
-    _sections->setTabTitles(ar ? QStringLiteral("تسجيل فاتورة") : QStringLiteral("Record Purchase"),
-                            ar ? QStringLiteral("سجل الفواتير") : QStringLiteral("Purchase Logs"));
+    _title->setText(Kit::pick(_state, QStringLiteral("Material Purchases Log / فواتير المشتريات"),
+                              QStringLiteral("فواتير المشتريات والمواد الخام")));
+    _sections->setTabTitles(
+        Kit::pick(_state, QStringLiteral("Record Purchase"), QStringLiteral("تسجيل فاتورة")),
+        Kit::pick(_state, QStringLiteral("Purchase Logs"), QStringLiteral("سجل الفواتير")));
     // The chosen supplier and account follow their records; one that is gone clears.
     _supplier->setItems(_state.suppliers);
     _account->setItems(_state.accounts);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "models/record_fields.h"
 #include "screens/finance_common.h"
 #include "screens/purchases/supplier_dialog.h"
@@ -22,6 +23,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 #include "widgets/icons.h"
+#include "widgets/kit.h"
 #include "widgets/message_bar.h"
 #include "widgets/theme.h"
 
@@ -54,7 +56,7 @@ SuppliersScreen::SuppliersScreen(AppState& state, QWidget* parent)
     head->addStretch();
     auto* add = Kit::button(QStringLiteral("Add Supplier / إضافة مورد"),
                             Kit::ButtonVariant::Primary, QStringLiteral("addSupplier"));
-    add->setIcon(Icons::icon(Icon::Add, Qt::white));
+    add->setIcon(Icons::icon(Icon::Add, Theme::ink()));
     connect(add, &QPushButton::clicked, this, [this] { _showAddSupplierDialog(); });
     head->addWidget(add);
     listSide->addLayout(head);
@@ -71,11 +73,12 @@ SuppliersScreen::SuppliersScreen(AppState& state, QWidget* parent)
                                   [this](int r) { return SF::money(_suppliers.at(r).balance); });
     owed.bold = true;
     owed.color = [this](int r) {
-        return finance::cents(_suppliers.at(r).balance) > 0 ? finance::kAmber : finance::kGreen;
+        return Theme::tone(Money::toCents(_suppliers.at(r).balance) > 0 ? Kit::Tone::Warning
+                                                                        : Kit::Tone::Positive);
     };
     _list->setColumns({who, owed});
     _list->setRowBackground([this](int r) {
-        return _suppliers.at(r).id == _selectedId ? finance::kSelectedRow : finance::kRow;
+        return _suppliers.at(r).id == _selectedId ? Theme::chosenRowFill() : Theme::rowFill();
     });
     connect(_list, &DataTable::rowClicked, this,
             [this](int r) { selectSupplier(_suppliers.at(r).id.value_or(0)); });
@@ -105,7 +108,7 @@ SuppliersScreen::SuppliersScreen(AppState& state, QWidget* parent)
     title->addWidget(remove);
     column->addLayout(title);
     auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("financeBox"));
+    Kit::setCardKind(box, Kit::CardKind::Section);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->addWidget(
         Kit::label(QStringLiteral("Outstanding Balance / الرصيد المستحق"), Kit::TextRole::Caption));
@@ -129,7 +132,7 @@ SuppliersScreen::SuppliersScreen(AppState& state, QWidget* parent)
     print.title = QString();
     print.kind = TableColumn::Kind::Actions;
     print.width = DataTable::kActionSize + 16;
-    print.actions = {{Icon::Printer, QStringLiteral("Reprint voucher"), Qt::white,
+    print.actions = {{Icon::Printer, QStringLiteral("Reprint voucher"), Theme::ink(),
                       [this](int r) { reprintVoucher(r); }}};
     _historyTable->setColumns({payment, print});
     column->addWidget(_historyTable, 1);
@@ -174,7 +177,7 @@ void SuppliersScreen::_redraw() {
     Theme::alignLabelsToStart(this);
     if (!_selected) return;
     _name->setText(_selected->name);
-    const bool owes = finance::cents(_selected->balance) > 0;
+    const bool owes = Money::toCents(_selected->balance) > 0;
     _balance->setText(SF::money(_selected->balance));
     Kit::setTone(_balance, owes ? Kit::Tone::Negative : Kit::Tone::Positive);
     _pay->setEnabled(owes);
@@ -233,7 +236,7 @@ void SuppliersScreen::_deleteSupplier() {
 }
 
 FormDialog* SuppliersScreen::_showMakePaymentDialog() {
-    if (!_selected || finance::cents(_selected->balance) <= 0) return nullptr;
+    if (!_selected || Money::toCents(_selected->balance) <= 0) return nullptr;
     const qint64 supplierId = _selected->id.value_or(0);
     auto* dialog = new FormDialog(this, QStringLiteral("Pay Supplier: ") + _selected->name,
                                   QStringLiteral("Confirm Payment"), QStringLiteral("Cancel"), {});
@@ -259,10 +262,10 @@ FormDialog* SuppliersScreen::_showMakePaymentDialog() {
         const std::optional<Supplier> current = finance::findById(_state.suppliers, supplierId);
         const double owed = current ? current->balance : 0.0;
         QString reason;
-        if (finance::cents(value) <= 0) {
+        if (Money::toCents(value) <= 0) {
             reason = finance::numberAboveZero(QStringLiteral("Payment Amount"),
                                               QStringLiteral("مبلغ الدفعة"));
-        } else if (finance::cents(value) > finance::cents(owed)) {
+        } else if (Money::toCents(value) > Money::toCents(owed)) {
             reason = QStringLiteral(
                          "Payment Amount: at most the balance of %1 / مبلغ الدفعة: لا "
                          "يزيد عن الرصيد %1")

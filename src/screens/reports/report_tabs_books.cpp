@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "report_tabs.h"
 #include "report_ui.h"
 #include "reports_center_screen.h"
@@ -200,10 +201,10 @@ private:
             auto* text = new QVBoxLayout;
             text->addWidget(Kit::label(s.name, Kit::TextRole::Bold, {}, card));
             const double bought = s.id ? _shown->supplierPurchases.value(*s.id) : 0.0;
-            text->addWidget(Kit::label(
-                QStringLiteral("Range Purchases: ") + StringFormatter::twoDecimals(bought) +
-                    QStringLiteral(" AED | Phone: ") + s.phone.value_or(QStringLiteral("N/A")),
-                Kit::TextRole::Muted, {}, card));
+            text->addWidget(Kit::label(QStringLiteral("Range Purchases: ") + Money::aed(bought) +
+                                           QStringLiteral(" | Phone: ") +
+                                           s.phone.value_or(QStringLiteral("N/A")),
+                                       Kit::TextRole::Muted, {}, card));
             row->addLayout(text, 1);
             auto* due = Kit::label(QStringLiteral("Due: ") + money(s.balance), Kit::TextRole::Bold,
                                    QStringLiteral("supplierDue"), card);

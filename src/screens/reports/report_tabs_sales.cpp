@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "models/money.h"
 #include "report_tabs.h"
 #include "report_ui.h"
 #include "reports_center_screen.h"
@@ -250,8 +251,7 @@ public:
     }
     void set(double taxable, double amount) {
         base->setText(money(taxable));
-        vat->setText((_output ? QStringLiteral("+") : QStringLiteral("-")) +
-                     StringFormatter::twoDecimals(amount) + QStringLiteral(" AED"));
+        vat->setText((_output ? QStringLiteral("+") : QStringLiteral("-")) + Money::aed(amount));
     }
     QLabel* base;
     QLabel* vat;

@@ -1,5 +1,5 @@
 // The back-office widget kit: colours, number fields, the write button, the confirmation,
-// the date field, the bilingual label and the two-section frame.
+// the date field, the bilingual label, the two-section frame and the list dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include "widgets/card_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_pickers.h"
+#include "widgets/form_dialog.h"
 #include "widgets/form_fields.h"
 #include "widgets/hex_color.h"
 #include "widgets/theme.h"
@@ -210,6 +211,55 @@ TEST(ConfirmDialog, CancelRunsNothing) {
     click(visible<QPushButton>(d, QStringLiteral("confirmCancel")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d; }, 5000));
     EXPECT_EQ(runs, 0);
+}
+
+// A dialog that keeps a short list writes through buttons of its own: its foot is the cancel
+// button alone, it stays open while such a write runs, a failure shows in its line, and one not
+// dismissible closes by its cancel button only.
+TEST(FormDialog, AListDialogWritesThroughItsOwnButtons) {
+    Window win;
+    QPointer<FormDialog> d =
+        new FormDialog(&win.w, QStringLiteral("Packings"), QString(), QStringLiteral("Close"), {});
+    auto* add =
+        new BusyButton(QStringLiteral("Add"), Kit::ButtonVariant::Primary, QStringLiteral("add"));
+    d->body()->addWidget(add);
+    d->holdOpenWhile(add);
+    std::unique_ptr<QPromise<void>> promise;
+    int added = 0;
+    add->setAction([&]() -> QFuture<void> {
+        promise = std::make_unique<QPromise<void>>();
+        promise->start();
+        d->showOutcome(promise->future(), [&] { ++added; });
+        return promise->future();
+    });
+    d->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }, 5000));
+    EXPECT_FALSE(d->confirmButton()->isVisible());
+    EXPECT_TRUE(d->cancelButton()->isVisible());
+
+    click(add);
+    d->reject();
+    d->cancel();
+    EXPECT_TRUE(d->isVisible()) << "closed while its write runs";
+    promise->setException(std::make_exception_ptr(AppError(QStringLiteral("UNIQUE barcode"))));
+    promise->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->errorText().isEmpty(); }, 5000));
+    EXPECT_EQ(d->errorText(), "UNIQUE barcode");
+    EXPECT_EQ(added, 0);
+    EXPECT_TRUE(d->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
+    click(add);
+    promise->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added == 1; }, 5000));
+    EXPECT_TRUE(d->isVisible()) << "a list dialog stays open after its own write";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
+
+    d->setDismissible(false);
+    d->reject();  // Escape, a click beside the card
+    EXPECT_TRUE(d->isVisible());
+    click(d->cancelButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d; }, 5000));
 }
 
 TEST(DateField, OnlyAPickedDayChangesIt) {

@@ -3,6 +3,7 @@
 // direction.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPromise>
@@ -335,4 +336,73 @@ TEST(DatePickers, ARangePickerSaysWhatItsCallerAsks) {
     click(ok);
     EXPECT_EQ(from, QDate(2024, 3, 1));  // the later start is swapped with the end
     EXPECT_EQ(to, QDate(2024, 3, 9));
+}
+
+// What painting code asks the theme for is what the style sheet paints a label in; the roles
+// and surfaces of the back-office records and statements draw as they read.
+TEST(KitPieces, ToneColoursAgreeWithTheLabelsAndTheRecordPiecesDrawByRole) {
+    Host host;
+    const Kit::Tone tones[] = {Kit::Tone::Positive, Kit::Tone::Negative, Kit::Tone::Warning,
+                               Kit::Tone::Info,     Kit::Tone::Violet,   Kit::Tone::Orange,
+                               Kit::Tone::Yellow,   Kit::Tone::Dim,      Kit::Tone::Green,
+                               Kit::Tone::Red,      Kit::Tone::Mint,     Kit::Tone::Amber};
+    QList<QLabel*> toned;
+    for (Kit::Tone tone : tones) {
+        toned << host.add(Kit::label(QStringLiteral("12.00 AED"), Kit::TextRole::Plain));
+        Kit::setTone(toned.last(), tone);
+    }
+    auto* line = host.add(Kit::label(QStringLiteral("Sales"), Kit::TextRole::Line));
+    auto* note = host.add(Kit::label(QStringLiteral("Columns in order"), Kit::TextRole::Note));
+    auto* clearFirst = host.add(new QCheckBox(QStringLiteral("Empty the catalogue first")));
+    Kit::setTone(clearFirst, Kit::Tone::Red);
+    auto* box = host.add(Kit::card(Kit::CardKind::Section));
+    auto* panel = host.add(Kit::card(Kit::CardKind::Panel));
+    auto* paper = host.add(new QFrame);
+    Kit::setSurface(paper, Kit::Surface::Paper);
+    auto* heading = Kit::label(QStringLiteral("Preview"), Kit::TextRole::Heading, {}, paper);
+    (new QVBoxLayout(paper))->addWidget(heading);
+    for (QWidget* frame : {static_cast<QWidget*>(box), static_cast<QWidget*>(panel)}) {
+        frame->setMinimumHeight(20);
+    }
+    host.show();
+
+    for (int i = 0; i < toned.size(); ++i) {
+        EXPECT_EQ(toned.at(i)->palette().color(QPalette::WindowText).rgba(),
+                  Theme::tone(tones[i]).rgba())
+            << "tone " << i;
+    }
+    EXPECT_EQ(Theme::tone(Kit::Tone::None).rgba(), Theme::ink().rgba());
+    EXPECT_EQ(line->palette().color(QPalette::WindowText).rgb(), qRgb(0xCB, 0xD5, 0xE1));
+    EXPECT_EQ(line->font().pointSizeF(), 12);
+    EXPECT_EQ(note->palette().color(QPalette::WindowText).rgba(), Theme::ink(200).rgba());
+
+    // The emptying choice reads red (and wider, in bold) only while ticked.
+    const auto drawn = [&] {
+        QTest::qWait(20);
+        const QImage image = clearFirst->grab().toImage();
+        int red = 0;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (near(p, Theme::error().rgb())) ++red;
+                if (qGray(p) > 128) ++inked;
+            }
+        }
+        return std::pair{red, inked};
+    };
+    const auto plain = drawn();
+    clearFirst->setChecked(true);
+    const auto ticked = drawn();
+    clearFirst->setChecked(false);
+    const auto plainAgain = drawn();
+    EXPECT_EQ(plain.first, 0);
+    EXPECT_GT(ticked.first, 20);
+    EXPECT_EQ(plainAgain, plain);
+
+    EXPECT_TRUE(near(host.fillOf(box).rgb(), over(Theme::ink(10)))) << "a section (a balance box)";
+    EXPECT_TRUE(near(host.fillOf(panel).rgb(), Theme::surface().rgb())) << "a panel card";
+    EXPECT_TRUE(near(host.fillOf(paper).rgb(), Theme::paper().rgb())) << "paper";
+    // Dark headings on the paper.
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText).rgb(), qRgb(0x1E, 0x29, 0x3B));
 }

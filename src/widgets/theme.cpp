@@ -118,6 +118,8 @@ QColor tone(Kit::Tone tone) {
             return QColor(0x34, 0xD3, 0x99);
         case Tone::Amber:
             return amber();
+        case Tone::Cyan:
+            return cyan();
     }
     return ink();
 }

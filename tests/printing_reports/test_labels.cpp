@@ -5,12 +5,12 @@
 
 #include "models/app_error.h"
 #include "printing/raster_decode.h"
-#include "printing_transport/print_fixture.h"
 #include "services/printing/code128.h"
 #include "services/printing/installed_printer_transport.h"
 #include "services/printing/label_renderer.h"
 #include "services/printing/print_service.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 #include "zxing_read.h"
 

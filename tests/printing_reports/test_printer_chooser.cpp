@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "printing_transport/print_fixture.h"
 #include "state/app_state.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 #include "widgets/printer_chooser.h"
 

@@ -2,10 +2,10 @@
 
 #include <QStandardPaths>
 
-#include "printing_transport/print_fixture.h"
 #include "services/printing/print_service.h"
 #include "services/printing/printer_discovery.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "printing_transport/print_fixture.h"
 #include "state/app_state.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 
 namespace {

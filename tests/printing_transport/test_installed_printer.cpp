@@ -6,10 +6,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "models/app_error.h"
-#include "print_fixture.h"
 #include "services/printing/installed_printer_transport.h"
 #include "services/printing/print_service.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 
 namespace itp = installed_printer_transport;

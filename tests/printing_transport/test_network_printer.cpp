@@ -6,12 +6,12 @@
 #include <QBuffer>
 #include <QPainter>
 
-#include "print_fixture.h"
 #include "printing/raster_decode.h"
 #include "services/printing/code39.h"
 #include "services/printing/print_service.h"
 #include "services/printing/raster_renderer.h"
 #include "support/await.h"
+#include "support/print_stand_ins.h"
 #include "support/temp_env.h"
 
 namespace {

@@ -217,3 +217,16 @@ private:
     mutable QMutex _mutex;
     QList<Call> _calls;
 };
+
+// The installed-printer stand-in in the place of "powershell", jobs run in a temporary folder,
+// for as long as the object lives.
+class StandInPrinters {
+public:
+    StandInPrinters() : ps(StandInPowerShell::install()) {}
+    ~StandInPrinters() { StandInPowerShell::uninstall(); }
+    StandInPrinters(const StandInPrinters&) = delete;
+    StandInPrinters& operator=(const StandInPrinters&) = delete;
+
+    WorkDir dir;
+    std::shared_ptr<StandInPowerShell> ps;
+};

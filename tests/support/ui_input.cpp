@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QtTest/QTest>
+
+#include "widgets/pin_pad.h"
 
 namespace ui {
 
@@ -23,6 +26,15 @@ void type(QLineEdit* field, const QString& text) {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
+}
+
+void typePin(PinPad* pad, const QString& digits) {
+    ASSERT_NE(pad, nullptr);
+    for (QChar c : digits) {
+        auto* key = pad->findChild<QPushButton*>(QStringLiteral("pinKey") + c);
+        ASSERT_NE(key, nullptr);
+        click(key);
+    }
 }
 
 }  // namespace ui

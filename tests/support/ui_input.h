@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class PinPad;
+
 // Driving widgets as a user does, for the offscreen UI tests.
 namespace ui {
 
@@ -16,10 +18,14 @@ T* visible(QObject* root, const QString& name = QString()) {
     return nullptr;
 }
 
-// A mouse click in the middle of `w`; fails the test when it is missing.
+// A mouse click in the middle of `w`; fails the test when it is missing. Widgets the click
+// adds to a shown screen appear on the next turn of the event loop, which it lets run.
 void click(QWidget* w);
+// Clicks the visible widget `name` under `root`.
 void click(QObject* root, const QString& name);
 // Replaces the text of a line edit by typing.
 void type(QLineEdit* field, const QString& text);
+// Types `digits` on the pad's keys.
+void typePin(PinPad* pad, const QString& digits);
 
 }  // namespace ui

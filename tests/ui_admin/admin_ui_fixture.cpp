@@ -8,8 +8,7 @@
 const QString AdminUiTest::kCashierPin = QStringLiteral("1111");
 const QString AdminUiTest::kManagerPin = QStringLiteral("6947");
 
-AdminUiTest::AdminUiTest() : dialogs(std::make_shared<FixedFileDialogs>()) {
-    setFileDialogs(dialogs);
+AdminUiTest::AdminUiTest() {
     // The seed gives the cashier the owner's PIN, which the supervisor check would accept.
     for (User u : h().getAllUsers()) {
         if (u.username == u"Front Cashier") {
@@ -18,10 +17,6 @@ AdminUiTest::AdminUiTest() : dialogs(std::make_shared<FixedFileDialogs>()) {
         }
     }
     await(s.refreshData());
-}
-
-AdminUiTest::~AdminUiTest() {
-    setFileDialogs(nullptr);
 }
 
 void AdminUiTest::signInCashier() {
@@ -40,7 +35,7 @@ PinVerifyDialog* AdminUiTest::pinDialog() {
 void AdminUiTest::typeSupervisorPin(const QString& pin) {
     QPointer<PinVerifyDialog> pad = pinDialog();
     ASSERT_NE(pad, nullptr) << "no supervisor PIN dialog";
-    shell::typePin(pad->pinPad(), pin);
+    ui::typePin(pad->pinPad(), pin);
     pad->pinPad()->pressConfirm();
     // Either the dialog closes or the pad shows its refusal.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -50,6 +45,6 @@ void AdminUiTest::typeSupervisorPin(const QString& pin) {
 void AdminUiTest::cancelPinDialog() {
     PinVerifyDialog* pad = pinDialog();
     ASSERT_NE(pad, nullptr);
-    pad->done(QDialog::Rejected);
+    ui::reject(pad);
     ASSERT_TRUE(gone(QStringLiteral("PinVerifyDialog")));
 }

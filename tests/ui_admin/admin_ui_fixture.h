@@ -1,21 +1,28 @@
 #pragma once
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest/QTest>
 #include <memory>
 
-#include "platform/file_dialogs.h"
-#include "ui_finance/finance_ui_fixture.h"
+#include "support/db_support.h"
+#include "support/seeded_ui_test.h"
+#include "support/ui_dialogs.h"
+#include "widgets/app_typeahead.h"
 
 class PinVerifyDialog;
 
-// The seeded store of FinanceUiTest (signed in as the Super Admin) with file dialogs that
-// answer fixed paths, and a cashier whose PIN no supervisor shares.
-class AdminUiTest : public FinanceUiTest {
+// The seeded store signed in as the Super Admin, with its printer stand-in and window, file
+// dialogs that answer fixed paths, and a cashier whose PIN no supervisor shares.
+class AdminUiTest : public SeededUiTest {
 protected:
     static const QString kCashierPin;
     static const QString kManagerPin;
 
     AdminUiTest();
-    ~AdminUiTest() override;
 
     // Signs the seeded "Front Cashier" in (with kCashierPin).
     void signInCashier();
@@ -25,5 +32,6 @@ protected:
     void typeSupervisorPin(const QString& pin);
     void cancelPinDialog();
 
-    std::shared_ptr<FixedFileDialogs> dialogs;
+    ui::FixedFileDialogsScope fileDialogs;
+    std::shared_ptr<FixedFileDialogs>& dialogs = fileDialogs.dialogs;
 };

@@ -38,7 +38,7 @@ QByteArray bytesOf(const QString& path) {
 class SettingsUiTest : public AdminUiTest {
 protected:
     SettingsScreen* open() {
-        auto* screen = FinanceUiTest::open<SettingsScreen>();
+        auto* screen = SeededUiTest::open<SettingsScreen>();
         return screen;
     }
     // Presses a BusyButton and waits until what it started has ended.
@@ -436,7 +436,7 @@ TEST_F(SettingsUiTest, FactoryResetNeedsTheMaintenancePasswordAndAManagersPin) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return messageBar().startsWith(done); }, 10000))
             << messageBar().toStdString();
         EXPECT_EQ(count("customers"), 0);
-        EXPECT_FALSE(shell::visible<ModalSpinner>(window.get()));
+        EXPECT_FALSE(ui::visible<ModalSpinner>(window.get()));
         // The backup holds what the reset cleared.
         const QString backup = messageBar().mid(done.size()).chopped(1);
         SqliteOpenCallbacks none;
@@ -456,7 +456,7 @@ TEST_F(SettingsUiTest, FailedFactoryResetClosesTheSpinnerAndSaysSo) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return messageBar().startsWith("Factory reset failed: "); }, 10000))
         << messageBar().toStdString();
-    EXPECT_FALSE(shell::visible<ModalSpinner>(window.get()));
+    EXPECT_FALSE(ui::visible<ModalSpinner>(window.get()));
     db()->execute("ALTER TABLE vouchers_away RENAME TO vouchers");
 }
 
@@ -496,7 +496,7 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
     QTest::mouseClick(screen->applyDatabaseButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->applyDatabaseButton()->isBusy(); }, 20000));
     settle();
-    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
+    EXPECT_EQ(ui::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
     EXPECT_EQ(bytesOf(paths::providerFile()), file);
     EXPECT_FALSE(DatabaseHelper::useSqlServer());
     EXPECT_TRUE(messageBar().startsWith("Database configuration failed: "))
@@ -517,7 +517,7 @@ TEST_F(SettingsUiTest, DatabaseCardUnlocksLocksAndSwitchesOnlyToAStoreThatAnswer
         },
         20000))
         << messageBar().toStdString();
-    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
+    EXPECT_EQ(ui::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
     const auto now = DatabaseHelper::dbConfig();
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ((*now)["provider"], "sqlite");
@@ -641,7 +641,7 @@ TEST_F(SettingsUiTest, SwitchingBackToSqliteNeedsNoStoreWhenTheServerIsDown) {
         20000))
         << messageBar().toStdString();
     // No PIN was asked of the server that is down.
-    EXPECT_EQ(shell::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
+    EXPECT_EQ(ui::visible<QDialog>(window.get(), "PinVerifyDialog"), nullptr);
     EXPECT_FALSE(DatabaseHelper::useSqlServer());
     EXPECT_EQ((*DatabaseHelper::dbConfig())["provider"], "sqlite");
     ASSERT_TRUE(s.currentUser.has_value());  // the local store has the same owner

@@ -93,8 +93,7 @@ TEST_F(ShiftUiTest, ExampleShiftExpectsItsCashAndClosesOnceWithItsReport) {
         QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
         settle();
         EXPECT_FALSE(fieldError(screen, "shiftActualError")->text().isEmpty());
-        EXPECT_EQ(shell::visible<QDialog>(window.get(), QStringLiteral("ConfirmShiftClose")),
-                  nullptr);
+        EXPECT_EQ(ui::visible<QDialog>(window.get(), QStringLiteral("ConfirmShiftClose")), nullptr);
         EXPECT_TRUE(s.activeShift.has_value());
     }
 

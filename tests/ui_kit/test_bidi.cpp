@@ -9,10 +9,10 @@
 #include <QtTest/QTest>
 #include <functional>
 
+#include "support/ui_window.h"
 #include "widgets/bidi.h"
 #include "widgets/data_table.h"
 #include "widgets/message_bar.h"
-#include "widgets/theme.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ QFont mono() {
 // A right-to-left window, as the Arabic interface is.
 struct ArabicWindow {
     ArabicWindow() {
-        Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+        ui::applyTheme();
         window.setLayoutDirection(Qt::RightToLeft);
         window.resize(640, 160);
         layout = new QVBoxLayout(&window);

@@ -15,10 +15,10 @@
 #include <QtTest/QTest>
 
 #include "support/screenshot.h"
+#include "support/ui_window.h"
 #include "widgets/data_table.h"
 #include "widgets/form_fields.h"
 #include "widgets/kit.h"
-#include "widgets/theme.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ TEST(DataTable, MirrorsItsCellsRightToLeft) {
 }
 
 TEST(DataTable, LooksLikeTheThemeInAScreenshot) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    ui::applyTheme();
     QWidget window;
     window.setObjectName(QStringLiteral("kitWindow"));
     window.setAutoFillBackground(true);
@@ -212,7 +212,7 @@ TEST(DataTable, LooksLikeTheThemeInAScreenshot) {
 // A table that fits its columns to their contents shows long texts whole (scrolling sideways
 // when they need more than its width); a cell cut all the same tells its text in a tooltip.
 TEST(DataTable, ColumnsFitTheirContentsAndCutCellsTellTheirText) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    ui::applyTheme();
     const QStringList names = {QStringLiteral("Short"),
                                QStringLiteral("A customer with a rather long name, Trading LLC"),
                                QStringLiteral("2026-12-27 23:59")};

@@ -18,6 +18,7 @@
 #include "state/app_state.h"
 #include "support/temp_env.h"
 #include "support/ui_input.h"
+#include "support/ui_window.h"
 #include "widgets/app_typeahead.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
@@ -339,7 +340,7 @@ TEST(TwoSectionLayout, SideBySideAbove750ElseTabsKeepingWhatWasTyped) {
 }
 
 TEST(Kit, StylesComeFromTheThemeByProperty) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    ui::applyTheme();
     QWidget host;
     auto* danger = Kit::button(QStringLiteral("Delete & go"), Kit::ButtonVariant::Danger,
                                QStringLiteral("del"), &host);
@@ -372,7 +373,7 @@ QList<QRect> dayColumnsIn(QCalendarWidget* calendar, QWidget* card) {
 // Every calendar shows its whole week: the seven day columns lie inside the calendar's view and
 // the popup's card, in both directions, for the one-day picker and the range picker.
 TEST(DatePickers, ShowTheSevenDayColumnsInsideTheirPopup) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    ui::applyTheme();
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
         Window win;
@@ -416,7 +417,7 @@ TEST(DatePickers, ShowTheSevenDayColumnsInsideTheirPopup) {
 // A pick-list opens as wide as its field and inside the window: below a field near the top,
 // above one near the bottom, in both directions; a choice closes it.
 TEST(AppTypeAheadField, OpensInsideTheWindowAsWideAsItsField) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+    ui::applyTheme();
     QStringList names;
     for (int i = 0; i < 40; ++i) names << QStringLiteral("Account %1").arg(i);
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {

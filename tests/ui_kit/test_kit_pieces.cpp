@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "support/temp_env.h"
 #include "support/ui_input.h"
+#include "support/ui_window.h"
 #include "widgets/bilingual_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
@@ -34,7 +35,7 @@ using ui::click;
 // A themed window the pieces stand in, on the theme's background.
 struct Host {
     Host() {
-        Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
+        ui::applyTheme();
         w.setAttribute(Qt::WA_StyledBackground);
         Kit::setSurface(&w, Kit::Surface::Screen);
         w.resize(600, 400);

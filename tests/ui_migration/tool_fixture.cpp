@@ -9,8 +9,8 @@
 
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "support/ui_window.h"
 #include "widgets/busy_button.h"
-#include "widgets/theme.h"
 
 RunPause::RunPause(AppNotifier& notifier, const QString& table, int page)
     : _engine(std::make_shared<HookEngine>(notifier.sourceEngine)) {
@@ -32,9 +32,8 @@ bool RunPause::waitUntilHeld(int timeoutMs) {
     return QTest::qWaitFor([&] { return _held.tryAcquire(); }, timeoutMs);
 }
 
-ToolTest::ToolTest() : dialogs(std::make_shared<FixedFileDialogs>()) {
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
-    setFileDialogs(dialogs);
+ToolTest::ToolTest() {
+    ui::applyTheme();
 }
 
 ToolTest::~ToolTest() {
@@ -42,7 +41,6 @@ ToolTest::~ToolTest() {
     // The engines are disconnected on the worker before the folder goes.
     AppNotifier::worker()->waitForDone();
     QCoreApplication::sendPostedEvents();
-    setFileDialogs(nullptr);
 }
 
 QString ToolTest::foreignSource(const QString& name) {

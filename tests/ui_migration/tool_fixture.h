@@ -15,6 +15,7 @@
 #include "screens/migration/migration_tool.h"
 #include "state/app_notifier.h"
 #include "support/temp_env.h"
+#include "support/ui_dialogs.h"
 
 // Runs the event loop until `cond` holds; fails the test (and returns) when it does not
 // within 20 s.
@@ -74,6 +75,7 @@ protected:
     void waitForRunEnd();
 
     TempEnv env;
-    std::shared_ptr<FixedFileDialogs> dialogs;
+    ui::FixedFileDialogsScope fileDialogs;
+    std::shared_ptr<FixedFileDialogs>& dialogs = fileDialogs.dialogs;
     QPointer<MigrationTool> tool;
 };

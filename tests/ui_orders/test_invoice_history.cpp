@@ -13,8 +13,8 @@
 #include "widgets/document_view.h"
 #include "widgets/message_bar.h"
 
-using shell::click;
-using shell::visible;
+using ui::click;
+using ui::visible;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "screens/orders/pending_deliveries_screen.h"
 #include "widgets/message_bar.h"
 
-using shell::click;
-using shell::visible;
+using ui::click;
+using ui::visible;
 
 namespace {
 

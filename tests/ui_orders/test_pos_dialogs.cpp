@@ -12,8 +12,8 @@
 #include "widgets/app_typeahead.h"
 #include "widgets/message_bar.h"
 
-using shell::click;
-using shell::visible;
+using ui::click;
+using ui::visible;
 
 namespace {
 

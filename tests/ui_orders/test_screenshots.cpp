@@ -86,7 +86,7 @@ TEST_F(ScreenshotsTest, InvoiceHistoryAndPendingDeliveries) {
     deliveries->_showClosePaymentModal(deliveries->deliveries().first(), false);
     QDialog* settle = dialog(QStringLiteral("SettlePaymentDialog"));
     ASSERT_NE(settle, nullptr);
-    shell::click(settle, QStringLiteral("settleMethod_Split"));
+    ui::click(settle, QStringLiteral("settleMethod_Split"));
     save(QStringLiteral("settle_payment_en"), settle);
     settle->reject();
     ASSERT_TRUE(gone(QStringLiteral("SettlePaymentDialog")));
@@ -131,7 +131,7 @@ TEST_F(ScreenshotsTest, QuickExpenseAndRedemptionDialogs) {
         save(QStringLiteral("redeem") + suffix, redeem);
         auto* points = redeem->findChild<QLineEdit*>(QStringLiteral("redeemPoints"));
         points->setText(QStringLiteral("1000"));
-        shell::click(redeem, QStringLiteral("redeemConfirm"));
+        ui::click(redeem, QStringLiteral("redeemConfirm"));
         QDialog* done = dialog(QStringLiteral("VoucherCreatedDialog"));
         ASSERT_NE(done, nullptr);
         save(QStringLiteral("voucher_created") + suffix, done);

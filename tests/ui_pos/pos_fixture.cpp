@@ -1,48 +1,18 @@
 #include "pos_fixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include "screens/pos/cart_table.h"
 #include "screens/pos/checkout_dialog.h"
 #include "screens/shell/my_app.h"
-#include "widgets/theme.h"
 
-PosTest::PosTest() {
-    static bool themed = false;
-    if (!themed) {
-        themed = true;
-        Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
-    }
-    EXPECT_TRUE(printer.listen());
-    s = std::make_unique<AppState>();
-    s->printService().setNetworkPort(printer.port());
-    await(s->init());
-    await(s->completeSignup(
-        QStringLiteral("Velka Mart"), QStringLiteral("Al Barsha, Dubai"),
-        QStringLiteral("+971 4 000 0000"), QStringLiteral("100200300400003"), 5.0, true,
-        QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), QString(),
-        {User(QStringLiteral("Owner"), QStringLiteral("482915"), QStringLiteral("Super Admin"))}));
-    static_cast<void>(QTest::qWaitFor([&] { return !s->isPreFetching; }, 20000));
-
-    window = std::make_unique<QWidget>();
-    window->setObjectName(QStringLiteral("testWindow"));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+PosTest::PosTest() : SignedUpUiTest(Loopback::KitchenAndReceipt) {
     screen = new PosScreen(*s, window.get());
-    layout->addWidget(screen);
+    window->layout()->addWidget(screen);
     MyApp::showPrintFailures(*s, window.get());
-    window->resize(1280, 720);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(20);
-}
-
-PosTest::~PosTest() {
-    window.reset();
-    // Print jobs still on their way end before the state goes.
+    win.show();
     QTest::qWait(20);
 }
 
@@ -55,17 +25,6 @@ qint64 PosTest::insertItem(const QString& name, double price, const QString& bar
     i.unit = weighted ? QStringLiteral("Kg") : QStringLiteral("Pcs");
     i.stock = 100;
     return h().insertItem(i);
-}
-
-void PosTest::reload() {
-    await(s->refreshData());
-    static_cast<void>(QTest::qWaitFor([&] { return !s->isPreFetching; }, 20000));
-    QTest::qWait(0);
-}
-
-void PosTest::resize(int width, int height) {
-    window->resize(width, height);
-    QTest::qWait(30);
 }
 
 void PosTest::scan(const QString& code) {
@@ -92,31 +51,9 @@ QString PosTest::rowText(int index, const QString& cell) const {
     return QStringLiteral("<no cell>");
 }
 
-QDialog* PosTest::waitForDialog(const QString& name) {
-    QDialog* found = nullptr;
-    static_cast<void>(QTest::qWaitFor(
-        [&] { return (found = pos_test::visible<QDialog>(window.get(), name)) != nullptr; },
-        10000));
-    if (found) QTest::qWait(10);
-    return found;
-}
-
-bool PosTest::waitClosed(const QString& name) {
-    return QTest::qWaitFor(
-        [&] { return pos_test::visible<QDialog>(window.get(), name) == nullptr; }, 10000);
-}
-
 CheckoutDialog* PosTest::openCheckout() {
     pos_test::click(screen, QStringLiteral("posPay"));
     return qobject_cast<CheckoutDialog*>(waitForDialog(QStringLiteral("checkoutDialog")));
-}
-
-int PosTest::orderCount() {
-    return db()
-        ->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM orders"))
-        .front()
-        .value(u"n")
-        .toInt();
 }
 
 std::optional<Order> PosTest::lastOrder() {

@@ -53,16 +53,16 @@ TEST_F(EodTest, TheCountedCashIsCheckedBeforeAnythingIsAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         screen->actualCashController->setText(QString::fromLatin1(c.typed));
-        shell::click(screen->closeButton());
+        ui::click(screen->closeButton());
         if (*c.error) {
             EXPECT_TRUE(screen->errorMessage.contains(QString::fromLatin1(c.error)));
-            EXPECT_EQ(shell::visible<ConfirmDialog>(window.get()), nullptr);
+            EXPECT_EQ(ui::visible<ConfirmDialog>(window.get()), nullptr);
             // Typing again takes the error away until the next press.
             screen->actualCashController->setText(QStringLiteral("7"));
             EXPECT_TRUE(screen->errorMessage.isEmpty());
         } else {
             EXPECT_TRUE(screen->errorMessage.isEmpty());
-            auto* ask = shell::visible<ConfirmDialog>(window.get());
+            auto* ask = ui::visible<ConfirmDialog>(window.get());
             ASSERT_NE(ask, nullptr);
             ask->reject();
         }
@@ -122,8 +122,8 @@ TEST_F(EodTest, AfterAnEarlierCloseTodayTheScreenCountsWhatCameSinceAndAsksInIts
     ASSERT_EQ(screen->itemTable()->rowCount(), 1);
 
     screen->actualCashController->setText("4.5");
-    shell::click(screen->closeButton());
-    auto* ask = shell::visible<ConfirmDialog>(window.get());
+    ui::click(screen->closeButton());
+    auto* ask = ui::visible<ConfirmDialog>(window.get());
     ASSERT_NE(ask, nullptr);
     bool named = false;
     for (QLabel* l : ask->findChildren<QLabel*>())
@@ -164,11 +164,11 @@ TEST_F(EodTest, OnePressStoresOneClosingAndASecondCloseIsRefused) {
     EodScreen* screen = open();
     screen->actualCashController->setText("75.5");
     screen->notesController->setText("short");
-    shell::click(screen->closeButton());
-    auto* ask = shell::visible<ConfirmDialog>(window.get());
+    ui::click(screen->closeButton());
+    auto* ask = ui::visible<ConfirmDialog>(window.get());
     ASSERT_NE(ask, nullptr);
     auto gate = holdStoreWorker();
-    shell::click(ask->confirmButton());
+    ui::click(ask->confirmButton());
     EXPECT_FALSE(screen->closeButton()->isEnabled());
     // The state refuses a second close while the first runs.
     QFuture<void> second = s.performCloseDay("again", 80, 75.5);
@@ -189,10 +189,10 @@ TEST_F(EodTest, AFailedCloseIsShownAndKeepsTheCount) {
         "SELECT RAISE(ABORT, 'disk full'); END");
     EodScreen* screen = open();
     screen->actualCashController->setText("10");
-    shell::click(screen->closeButton());
-    auto* ask = shell::visible<ConfirmDialog>(window.get());
+    ui::click(screen->closeButton());
+    auto* ask = ui::visible<ConfirmDialog>(window.get());
     ASSERT_NE(ask, nullptr);
-    shell::click(ask->confirmButton());
+    ui::click(ask->confirmButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ask->errorText().isEmpty(); }, 10000));
     EXPECT_TRUE(ask->errorText().contains("disk full"));
     EXPECT_TRUE(screen->closeButton()->isEnabled());

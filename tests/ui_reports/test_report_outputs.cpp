@@ -63,7 +63,7 @@ protected:
         return QTest::qWaitFor([&] { return message() == text; }, 20000);
     }
     QString path(const QString& name) const { return QDir(files.path()).filePath(name); }
-    void exportTab(Tab tab) { shell::click(screen->tabBody(tab)->excelButton()); }
+    void exportTab(Tab tab) { ui::click(screen->tabBody(tab)->excelButton()); }
 
     std::shared_ptr<FixedFileDialogs> dialogs;
     QTemporaryDir files;
@@ -103,7 +103,7 @@ TEST_F(ReportOutputsTest, EachTabPrintsItsLoadedFiguresAndSaysSoAtOnce) {
     for (const Printed& c : cases) {
         show(c.tab);
         const int before = static_cast<int>(ps->documents().size());
-        shell::click(screen->tabBody(c.tab)->printButton());
+        ui::click(screen->tabBody(c.tab)->printButton());
         // The message does not wait for the printer.
         EXPECT_EQ(message(), reports::printedMessage(c.tab)) << static_cast<int>(c.tab);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ps->documents().size() > before; }, 20000));
@@ -119,7 +119,7 @@ TEST_F(ReportOutputsTest, EachTabPrintsItsLoadedFiguresAndSaysSoAtOnce) {
 TEST_F(ReportOutputsTest, APrintoutForACustomerNoLongerCachedNamesThemNA) {
     show(Tab::CustomerLedger);
     s.customers.removeFirst();
-    shell::click(screen->tabBody(Tab::CustomerLedger)->printButton());
+    ui::click(screen->tabBody(Tab::CustomerLedger)->printButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ps->documents().isEmpty(); }, 20000));
     EXPECT_TRUE(ps->documents().back().contains("\nCustomer: N/A\n"));
 }

@@ -36,7 +36,7 @@ DateTime dayAt(int daysBack, int hour, int minute = 0) {
 }
 
 QString visibleText(QWidget* root, const char* name) {
-    QLabel* label = shell::visible<QLabel>(root, QString::fromLatin1(name));
+    QLabel* label = ui::visible<QLabel>(root, QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("(none)");
 }
 
@@ -114,7 +114,7 @@ TEST_F(ReportsCenterTest, APickedRangeLoadsItsWholeDaysAndKeepsTheTab) {
     const QDate day = QDate::currentDate().addDays(-30);
     picker->findChild<QCalendarWidget*>("dateRangeStart")->setSelectedDate(day);
     picker->findChild<QCalendarWidget*>("dateRangeEnd")->setSelectedDate(day);
-    shell::click(picker, "dateRangeOk");
+    ui::click(picker, "dateRangeOk");
     ASSERT_TRUE(gone("dateRangePicker"));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->currentTab(), Tab::InvoiceWise);
@@ -130,7 +130,7 @@ TEST_F(ReportsCenterTest, CancellingThePickerKeepsThePeriodAndTheData) {
     QDialog* picker = dialog("dateRangePicker");
     ASSERT_NE(picker, nullptr);
     picker->findChild<QCalendarWidget*>("dateRangeStart")->setSelectedDate(QDate(2025, 3, 5));
-    shell::click(picker, "dateRangeCancel");
+    ui::click(picker, "dateRangeCancel");
     ASSERT_TRUE(gone("dateRangePicker"));
     EXPECT_EQ(screen->periodLabel(), before);
     EXPECT_EQ(screen->reportData.itemWise, data);
@@ -165,7 +165,7 @@ TEST_F(ReportsCenterTest, AFailedReadFailsItsTabWithTheErrorAndATryAgain) {
     EXPECT_EQ(screen->showing(), Showing::Failure);
     EXPECT_FALSE(screen->failure(Tab::ItemWise).isEmpty());
     EXPECT_TRUE(log.contains("Error loading report data: "));
-    EXPECT_TRUE(shell::visible<QLabel>(screen, "reportFailure")->text().contains("Could not load"));
+    EXPECT_TRUE(ui::visible<QLabel>(screen, "reportFailure")->text().contains("Could not load"));
     // Another tab reads on its own.
     screen->setCurrentTab(Tab::Expenses);
     ASSERT_TRUE(waitLoaded(screen));
@@ -173,7 +173,7 @@ TEST_F(ReportsCenterTest, AFailedReadFailsItsTabWithTheErrorAndATryAgain) {
     screen->setCurrentTab(Tab::ItemWise);
     EXPECT_EQ(screen->showing(), Showing::Failure);
     db()->execute("ALTER TABLE report_item_days_gone RENAME TO report_item_days");
-    shell::click(screen, "reportRetry");
+    ui::click(screen, "reportRetry");
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->showing(), Showing::Tab);
 }
@@ -242,7 +242,7 @@ TEST_F(ReportsCenterTest, TheButtonsHandTheirTabsContextToItsOutputs) {
     sale("Completed", dayAt(2, 10), QStringLiteral("Cash"), {milk(2)});
     ReportsCenterScreen* screen = open();
     const ReportOutput real = ReportOutputs::setForTesting(Tab::ItemWise, {});
-    shell::click(screen->tabBody(Tab::ItemWise)->printButton());
+    ui::click(screen->tabBody(Tab::ItemWise)->printButton());
     EXPECT_TRUE(MessageBar::currentText(screen).contains("cannot be printed"));
 
     std::optional<double> printedSales;
@@ -253,7 +253,7 @@ TEST_F(ReportsCenterTest, TheButtonsHandTheirTabsContextToItsOutputs) {
                                                          c.period.first.toString(Qt::ISODate);
                                                  },
                                                  {}});
-    shell::click(screen->tabBody(Tab::ItemWise)->printButton());
+    ui::click(screen->tabBody(Tab::ItemWise)->printButton());
     ReportOutputs::setForTesting(Tab::ItemWise, real);
     ASSERT_TRUE(printedSales);
     EXPECT_NEAR(*printedSales, 2 * item("100001").price, 1e-9);
@@ -268,7 +268,7 @@ TEST_F(ReportsCenterTest, TheCustomerLedgerReadsTheChosenCustomerAndKeepsItAcros
     ReportsCenterScreen* screen = open();
     screen->setCurrentTab(Tab::CustomerLedger);
     EXPECT_EQ(screen->showing(), Showing::Tab);
-    EXPECT_TRUE(shell::visible<QLabel>(screen, "customerLedgerNotice"));
+    EXPECT_TRUE(ui::visible<QLabel>(screen, "customerLedgerNotice"));
     auto* picker = screen->findChild<AppTypeAheadField<Customer>*>("customerLedgerPicker");
     ASSERT_NE(picker, nullptr);
     // As a user picks: into the field, a few letters, a tap on the row; the list closes and
@@ -315,7 +315,7 @@ TEST_F(ReportsCenterTest, ALedgerRowOpensTheProductDetailOfItsItem) {
     EXPECT_EQ(detail->tabs()->tabText(0), QStringLiteral("Sales History / سجل المبيعات \u200E(1)"));
     EXPECT_EQ(detail->salesTable()->cellText(0, 3), "3 " + it.unit);
     saveScreenshot(window.get(), "reports_product_detail", detail);
-    shell::click(detail, "productDetailClose");
+    ui::click(detail, "productDetailClose");
     EXPECT_TRUE(gone("productDetailDialog"));
 }
 

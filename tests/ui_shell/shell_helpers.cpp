@@ -12,32 +12,11 @@
 #include "screens/auth/login_screen.h"
 #include "screens/main_navigation.h"
 #include "screens/shell/my_app.h"
-#include "widgets/pin_pad.h"
-#include "widgets/theme.h"
 
 namespace shell {
 
-void click(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    // Widgets a click adds to a shown screen appear on the next turn of the event loop.
-    QTest::qWait(0);
-}
-
-void click(QObject* root, const QString& name) {
-    QWidget* w = visible<QWidget>(root, name);
-    ASSERT_NE(w, nullptr) << "no visible " << name.toStdString();
-    click(w);
-}
-
-void typePin(PinPad* pad, const QString& digits) {
-    ASSERT_NE(pad, nullptr);
-    for (QChar c : digits) {
-        auto* key = pad->findChild<QPushButton*>(QStringLiteral("pinKey") + c);
-        ASSERT_NE(key, nullptr);
-        click(key);
-    }
-}
+using ui::click;
+using ui::visible;
 
 bool waitForHome(MyApp& app, int home, int timeoutMs) {
     if (!QTest::qWaitFor([&] { return static_cast<int>(app.home()) == home; }, timeoutMs)) {
@@ -46,13 +25,6 @@ bool waitForHome(MyApp& app, int home, int timeoutMs) {
     // Let the new screen lay itself out before anything is clicked.
     QTest::qWait(10);
     return true;
-}
-
-void applyTheme() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
 }
 
 QStringList visibleLabels(QWidget* root, const QString& prefix) {
@@ -104,7 +76,7 @@ void completeWizard(MyApp& app, const QString& adminPin, const QList<WizardUser>
 }
 
 Window::Window() {
-    applyTheme();
+    ui::applyTheme();
     app.resize(1280, 720);
     app.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&app));

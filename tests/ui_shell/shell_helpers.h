@@ -8,34 +8,16 @@
 #include "models/user.h"
 #include "screens/shell/my_app.h"
 #include "state/app_state.h"
+#include "support/ui_input.h"
+#include "support/ui_window.h"
 
 class LoginScreen;
 class MainNavigation;
-class PinPad;
 
 namespace shell {
 
-// The first visible descendant of `root` (windows it owns included) of type T named `name`.
-template <class T>
-T* visible(QObject* root, const QString& name = QString()) {
-    for (T* w : root->findChildren<T*>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
-// Clicks the visible button `name` under `root` with the mouse; fails the test when missing.
-void click(QObject* root, const QString& name);
-void click(QWidget* widget);
-
-// Types `digits` on the pad's keys.
-void typePin(PinPad* pad, const QString& digits);
-
 // Waits (running the event loop) until `app` shows `home`.
 bool waitForHome(MyApp& app, int home, int timeoutMs = 20000);
-
-// Applies the theme once for the test program.
-void applyTheme();
 
 // Labels of the visible entries of the main navigation (rail, drawer or bottom bar, by the
 // object name prefix "navEntry_" or "bottomItem_"), in order.

@@ -15,7 +15,7 @@
 #include "support/temp_env.h"
 #include "widgets/pin_pad.h"
 
-using shell::click;
+using ui::click;
 using Home = MyApp::Home;
 
 namespace {
@@ -25,7 +25,7 @@ void save(QWidget* window, const QString& name, QWidget* overlay = nullptr) {
 }
 
 TEST(Screenshots, WizardSignInAndNavigationInEnglishAndArabic) {
-    shell::applyTheme();
+    ui::applyTheme();
     TempEnv env;
     {
         AppState state;
@@ -44,7 +44,7 @@ TEST(Screenshots, WizardSignInAndNavigationInEnglishAndArabic) {
                               QStringLiteral("Cashier"));
         save(&app, QStringLiteral("wizard_users_en"));
         click(&app, QStringLiteral("userEdit_0"));
-        auto* dialog = shell::visible<QDialog>(&app, QStringLiteral("userDialog"));
+        auto* dialog = ui::visible<QDialog>(&app, QStringLiteral("userDialog"));
         ASSERT_NE(dialog, nullptr);
         save(&app, QStringLiteral("wizard_user_dialog_en"), dialog);
         dialog->reject();
@@ -84,9 +84,9 @@ TEST(Screenshots, WizardSignInAndNavigationInEnglishAndArabic) {
         app.resize(1280, 720);
 
         QFuture<bool> check = verifySupervisorPin(nav);
-        auto* pinDialog = shell::visible<PinVerifyDialog>(&app);
+        auto* pinDialog = ui::visible<PinVerifyDialog>(&app);
         ASSERT_NE(pinDialog, nullptr);
-        shell::typePin(pinDialog->pinPad(), QStringLiteral("13"));
+        ui::typePin(pinDialog->pinPad(), QStringLiteral("13"));
         save(&app, QStringLiteral("supervisor_dialog_ar"), pinDialog);
         click(pinDialog, QStringLiteral("pinKeyCancel"));
         EXPECT_FALSE(await(check));
@@ -98,9 +98,9 @@ TEST(Screenshots, WizardSignInAndNavigationInEnglishAndArabic) {
         save(&app, QStringLiteral("signin_profiles_en"));
         auto* login = qobject_cast<LoginScreen*>(app.homeScreen());
         click(login, QStringLiteral("profileCard_0"));
-        shell::typePin(login->pinPad(), QStringLiteral("999999"));
+        ui::typePin(login->pinPad(), QStringLiteral("999999"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !login->pinPad()->errorText().isEmpty(); }));
-        shell::typePin(login->pinPad(), QStringLiteral("12"));
+        ui::typePin(login->pinPad(), QStringLiteral("12"));
         save(&app, QStringLiteral("signin_pin_en"));
         await(state.toggleLanguage());
         save(&app, QStringLiteral("signin_pin_ar"));

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
-#include "printing_transport/print_fixture.h"
+#include "support/print_stand_ins.h"
 
 #include "platform/paths.h"
 #include "screens/admin/pin_verify_dialog.h"
@@ -33,8 +33,8 @@
 #include "widgets/pin_pad.h"
 #include "widgets/printer_chooser.h"
 
-using shell::click;
-using shell::visible;
+using ui::click;
+using ui::visible;
 using Home = MyApp::Home;
 
 namespace {
@@ -64,7 +64,7 @@ void signIn(Window& w, const QString& name, const QString& pin) {
     const int position = static_cast<int>(it - w.state.users.begin());
     click(login, QStringLiteral("profileCard_%1").arg(position));
     ASSERT_TRUE(login->selectedUser().has_value());
-    shell::typePin(login->pinPad(), pin);
+    ui::typePin(login->pinPad(), pin);
 }
 
 // A store set up through the wizard, then a fresh start over it: the sign-in screen.
@@ -508,7 +508,7 @@ TEST_F(SignedUpStore, PinEntryOnTheSignInScreen) {
     EXPECT_TRUE(visible<QLabel>(login, QStringLiteral("pinError")));
 
     // A wrong PIN of four digits is kept (it may grow into a longer PIN) until confirmed.
-    shell::typePin(pad, QStringLiteral("9999"));
+    ui::typePin(pad, QStringLiteral("9999"));
     EXPECT_TRUE(pad->errorText().isEmpty());
     pumpEvents(200);
     EXPECT_EQ(pad->entry(), "9999");
@@ -519,7 +519,7 @@ TEST_F(SignedUpStore, PinEntryOnTheSignInScreen) {
     EXPECT_EQ(w.app.home(), Home::Login);
 
     // Another user's right PIN signs nobody in: the PIN goes with the chosen profile.
-    shell::typePin(pad, QStringLiteral("2468"));
+    ui::typePin(pad, QStringLiteral("2468"));
     click(login, QStringLiteral("pinKeyOk"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
     EXPECT_FALSE(w.state.currentUser.has_value());
@@ -587,7 +587,7 @@ TEST_F(SignedUpStore, ASignInTheStoreCannotAnswerShowsItsMessage) {
     EXPECT_EQ(w.app.home(), Home::Login);
 
     db->execute(QStringLiteral("ALTER TABLE users_away RENAME TO users"));
-    shell::typePin(pad, QStringLiteral("1357"));
+    ui::typePin(pad, QStringLiteral("1357"));
     ASSERT_TRUE(w.waitFor(Home::Navigation));
 }
 
@@ -614,7 +614,7 @@ TEST_F(SignedUpStore, SupervisorPinCheck) {
         QFuture<bool> result;
         PinVerifyDialog* dialog = openDialog(result);
         ASSERT_NE(dialog, nullptr);
-        shell::typePin(dialog->pinPad(), pin);
+        ui::typePin(dialog->pinPad(), pin);
         EXPECT_TRUE(await(result));
     }
 
@@ -635,7 +635,7 @@ TEST_F(SignedUpStore, SupervisorPinCheck) {
         PinVerifyDialog* dialog = openDialog(result);
         ASSERT_NE(dialog, nullptr);
         PinPad* pad = dialog->pinPad();
-        shell::typePin(pad, c.pin);
+        ui::typePin(pad, c.pin);
         if (c.pin.size() < PinPad::kMaxDigits) click(dialog, QStringLiteral("pinKeyOk"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->errorText().isEmpty(); }));
         EXPECT_EQ(pad->errorText(), c.error);

@@ -140,15 +140,15 @@ TEST(PinPad, DeleteAndClear) {
 }
 
 TEST(PinPad, KeysDriveTheEntry) {
-    shell::applyTheme();
+    ui::applyTheme();
     PinPad pad(PinPad::Style::SignIn, Qt::blue);
     pad.resize(360, 520);
     pad.show();
-    shell::typePin(&pad, QStringLiteral("907"));
+    ui::typePin(&pad, QStringLiteral("907"));
     EXPECT_EQ(pad.entry(), "907");
-    shell::click(&pad, QStringLiteral("pinKeyDelete"));
+    ui::click(&pad, QStringLiteral("pinKeyDelete"));
     EXPECT_EQ(pad.entry(), "90");
-    shell::click(&pad, QStringLiteral("pinKeyClear"));
+    ui::click(&pad, QStringLiteral("pinKeyClear"));
     EXPECT_TRUE(pad.entry().isEmpty());
 }
 
@@ -178,7 +178,7 @@ TEST(PinPad, TheKeyboardTypesDeletesAndConfirms) {
 }
 
 TEST(PinPad, KeysKeepTheirPlacesInArabicAndWhenAnErrorShows) {
-    shell::applyTheme();
+    ui::applyTheme();
     for (PinPad::Style style : {PinPad::Style::SignIn, PinPad::Style::Supervisor}) {
         QWidget host;
         host.setLayoutDirection(Qt::RightToLeft);
@@ -235,7 +235,7 @@ int filledDots(PinDots* dots, const QColor& color) {
 }
 
 TEST(PinPad, OneDotForEachDigitTyped) {
-    shell::applyTheme();
+    ui::applyTheme();
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         QWidget host;
         host.setLayoutDirection(direction);
@@ -285,7 +285,7 @@ TEST(AppTypeAheadField, Matching) {
 }
 
 TEST(AppTypeAheadField, ChoosingCallsOnSelectedOnly) {
-    shell::applyTheme();
+    ui::applyTheme();
     QWidget host;
     host.resize(500, 400);
     QList<int> chosen;
@@ -341,7 +341,7 @@ TEST(AppTypeAheadField, ChoosingCallsOnSelectedOnly) {
 }
 
 TEST(AppTypeAheadField, OptionsAddedLaterAreListedAfterTheOthers) {
-    shell::applyTheme();
+    ui::applyTheme();
     QWidget host;
     host.resize(500, 400);
     QList<int> chosen;
@@ -373,7 +373,7 @@ TEST(AppTypeAheadField, OptionsAddedLaterAreListedAfterTheOthers) {
 }
 
 TEST(MessageBar, ShowsAtTheFootOfTheMainWindow) {
-    shell::applyTheme();
+    ui::applyTheme();
     QWidget window;
     window.resize(800, 600);
     auto* inner = new QLineEdit(&window);

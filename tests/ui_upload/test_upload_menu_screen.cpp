@@ -18,9 +18,10 @@
 #include "support/db_support.h"
 #include "support/screenshot.h"
 #include "support/temp_env.h"
+#include "support/ui_dialogs.h"
+#include "support/ui_window.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/theme.h"
 
 namespace {
 
@@ -46,19 +47,15 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 class UploadScreenTest : public ::testing::Test {
 protected:
-    UploadScreenTest() : dialogs(std::make_shared<FixedFileDialogs>()) {
-        Theme::apply(*qApp, QStringLiteral(VELKA_FONT_DIR));
-        setFileDialogs(dialogs);
+    UploadScreenTest() {
+        ui::applyTheme();
         await(state.init());
         window.resize(1280, 800);
         screen = new UploadMenuScreen(state, &window);
         screen->resize(window.size());
         window.show();
     }
-    ~UploadScreenTest() override {
-        delete screen;
-        setFileDialogs(nullptr);
-    }
+    ~UploadScreenTest() override { delete screen; }
 
     template <class T = QWidget>
     T* find(const QString& name) {
@@ -93,7 +90,8 @@ protected:
     }
 
     TempEnv env;
-    std::shared_ptr<FixedFileDialogs> dialogs;
+    ui::FixedFileDialogsScope fileDialogs;
+    std::shared_ptr<FixedFileDialogs>& dialogs = fileDialogs.dialogs;
     AppState state;
     QWidget window;
     UploadMenuScreen* screen = nullptr;

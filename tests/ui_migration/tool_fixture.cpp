@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "services/database_helper.h"
+#include "support/ui_input.h"
 #include "support/ui_window.h"
 #include "widgets/busy_button.h"
 
@@ -93,7 +94,7 @@ void ToolTest::click(const QString& name) {
     auto* button = find<QAbstractButton>(name);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
+    ui::click(button);
 }
 
 void ToolTest::waitIdle() {

@@ -5,7 +5,7 @@
 #include <QKeySequence>
 #include <QTabWidget>
 
-#include "admin_ui_fixture.h"
+#include "support/admin_ui_test.h"
 #include "screens/admin/pricing_rules_screen.h"
 #include "widgets/form_dialog.h"
 #include "widgets/store_picker.h"

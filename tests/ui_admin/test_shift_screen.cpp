@@ -1,6 +1,6 @@
 // The shift screen over a real store: the float and the count it refuses, the figures of an
 // open shift read from the store, and a close with its printed report.
-#include "admin_ui_fixture.h"
+#include "support/admin_ui_test.h"
 #include "screens/admin/shift_management_screen.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QTextLayout>
 
-#include "admin_ui_fixture.h"
+#include "support/admin_ui_test.h"
 #include "screens/admin/user_management.h"
 #include "widgets/data_table.h"
 #include "widgets/form_dialog.h"

@@ -9,7 +9,6 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include "admin_ui_fixture.h"
 #include "platform/paths.h"
 #include "screens/admin/pin_verify_dialog.h"
 #include "screens/migration/migration_tool.h"
@@ -17,6 +16,7 @@
 #include "screens/settings/settings_screen.h"
 #include "services/installation_passwords.h"
 #include "store/sqlite_store.h"
+#include "support/admin_ui_test.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/form_fields.h"

@@ -15,8 +15,9 @@
 
 class PinVerifyDialog;
 
-// The seeded store signed in as the Super Admin, with its printer stand-in and window, file
-// dialogs that answer fixed paths, and a cashier whose PIN no supervisor shares.
+// The administration and settings screens' set-up: the seeded store signed in as the Super
+// Admin, with its printer stand-in and window, file dialogs that answer fixed paths, and a
+// cashier whose PIN no supervisor shares.
 class AdminUiTest : public SeededUiTest {
 protected:
     static const QString kCashierPin;

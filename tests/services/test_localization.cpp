@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "models/bilingual_text.h"
-#include "qt_printers.h"
+#include "models/qt_printers.h"
 #include "services/localization.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "admin_ui_fixture.h"
+#include "admin_ui_test.h"
 
 #include <QPointer>
 

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "orders_fixture.h"
 #include "screens/pos/pos_dialogs.h"
 #include "screens/pos/pos_quick_expense_dialog.h"
 #include "screens/pos/pos_redeem_dialog.h"
+#include "support/seeded_ui_test.h"
 #include "widgets/app_typeahead.h"
 #include "widgets/message_bar.h"
 
@@ -17,7 +17,7 @@ using ui::visible;
 
 namespace {
 
-class PosDialogsTest : public OrdersUiTest {
+class PosDialogsTest : public SeededUiTest {
 protected:
     PosDialogsTest() {
         screen = new QWidget;

@@ -8,6 +8,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "future_utils.h"
+#include "platform/paths.h"
+#include "services/database_helper.h"
 #include "services/migration/mapping_service.h"
 #include "services/migration/migration_service.h"
 #include "services/migration/migration_values.h"
@@ -53,6 +55,27 @@ QFuture<T> finished(T value) {
 
 QString canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// Whether `target` is the store the application itself runs on: its report summaries then
+// have to count what the run wrote.
+bool isOpenStore(const DatabaseEngine& target) {
+    if (const auto* file = dynamic_cast<const SqliteEngine*>(&target)) {
+        if (DatabaseHelper::useSqlServer()) return false;
+        const QString a = canonical(file->path());
+        return !a.isEmpty() && a == canonical(paths::databaseFile());
+    }
+    const auto* server = dynamic_cast<const MssqlEngine*>(&target);
+    if (!server || !DatabaseHelper::useSqlServer()) return false;
+    try {
+        const std::optional<nlohmann::ordered_json> config = DatabaseHelper::dbConfig();
+        if (!config) return false;
+        const SqlServerSettings open = DatabaseHelper::_sqlServerSettings(*config);
+        return open.host.compare(server->host(), Qt::CaseInsensitive) == 0 &&
+               open.port == server->portNumber() && open.database == server->database();
+    } catch (const std::exception&) {
+        return false;  // no readable provider file: not the open store
+    }
 }
 
 // What the preparation of a target gives the run.
@@ -319,9 +342,20 @@ void AppNotifier::_startRun(const std::shared_ptr<DatabaseEngine>& target) {
                                    });
     // A clean copy belongs to the run and is closed when it ends.
     std::shared_ptr<DatabaseEngine> copy = target == targetEngine ? nullptr : target;
-    auto job = QtConcurrent::run(worker(), [service, copy] {
+    // Orders written straight into the open store bypass the writes that keep its report
+    // summaries, so they are counted afresh once the run has ended (however it ended).
+    const bool intoOpenStore = !copy && isOpenStore(*target);
+    auto job = QtConcurrent::run(worker(), [service, copy, intoOpenStore] {
         service->execute();
         if (copy) copy->disconnect();
+        if (intoOpenStore) {
+            try {
+                DatabaseHelper::instance().rebuildReportSummaries();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Report summaries not rebuilt after the migration: " +
+                                            QString::fromUtf8(e.what());
+            }
+        }
     });
     onFinished(job, this, [this, run](QFuture<void>) {
         if (run != _run) return;

@@ -5,8 +5,10 @@
 #include <QtTest/QTest>
 
 #include "models/qt_printers.h"
+#include "services/database_helper.h"
 #include "services/migration/migration_service.h"
 #include "services/migration/mssql_engine.h"
+#include "services/reports/report_data.h"
 #include "sql_server_double.h"
 #include "support/await.h"
 #include "support/db_support.h"
@@ -218,6 +220,26 @@ TEST_F(NotifierTest, ACleanCopyIsWrittenBesideTheTargetWhichStaysAsItWas) {
     // The copy's engine belonged to the run and was closed with it.
     EXPECT_NE(n.migrationService->targetEngine(), target);
     EXPECT_FALSE(n.migrationService->targetEngine()->isConnected());
+}
+
+TEST_F(NotifierTest, SalesMigratedIntoTheOpenStoreAreInItsReports) {
+    connectAndMap();
+    n.setUseCleanCopy(false);
+    // The application has its store open, with report summaries of no sales yet.
+    DatabaseHelper& h = DatabaseHelper::instance();
+    const DateTime from = DateTime::fromDate(QDate(1990, 1, 1));
+    const DateTime to = DateTime::fromDate(QDate(2100, 1, 1));
+    ASSERT_EQ(h.getSalesCollections(from, to).invoiceCount, 0);
+    await(n.startMigration());
+    waitForEnd();
+    ASSERT_FALSE(n.progress->error) << n.progress->error->toStdString();
+    const reports::SalesCollections kept = h.getSalesCollections(from, to);
+    DatabaseHelper::readReportsFromLinesForTesting(true);
+    const reports::SalesCollections plain = h.getSalesCollections(from, to);
+    DatabaseHelper::readReportsFromLinesForTesting(false);
+    EXPECT_EQ(plain.invoiceCount, 4);  // the fixture's sales
+    EXPECT_EQ(kept.invoiceCount, plain.invoiceCount);
+    EXPECT_DOUBLE_EQ(kept.totalSales, plain.totalSales);
 }
 
 TEST_F(NotifierTest, AWipeEmptiesTheTargetButItsConfiguration) {

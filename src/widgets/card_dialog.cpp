@@ -80,6 +80,5 @@ void CardDialog::showEvent(QShowEvent* event) {
     // scanner's Enter above all) would press it, often Cancel: the dialogs read Enter
     // themselves.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    Theme::alignLabelsToStart(_card);
     OverlayDialog::showEvent(event);
 }

@@ -304,6 +304,13 @@ void alignToReadingDirection(QLabel* label) {
     if (label->testAttribute(Qt::WA_WState_Polished)) StartAlignment::apply(label);
 }
 
+void alignEveryLabelToReadingDirection() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    qApp->installEventFilter(StartAlignment::instance());
+}
+
 const char* toneName(Tone tone) {
     static const char* const kNames[] = {"",       "positive", "negative", "warning", "info",
                                          "violet", "orange",   "yellow",   "dim",     "green",

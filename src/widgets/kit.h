@@ -205,6 +205,9 @@ QLabel* amountLabel(const QString& text, AmountSize size, Tone tone = Tone::None
 // Makes a label of any kind align to the start of its reading direction by itself (the kit's
 // labels do).
 void alignToReadingDirection(QLabel* label);
+// Every label of the application does the same, plain QLabels included: the theme installs
+// this once, so no screen aligns its labels by hand.
+void alignEveryLabelToReadingDirection();
 
 QLabel* label(const QString& text, TextRole role, const QString& objectName = {},
               QWidget* parent = nullptr);

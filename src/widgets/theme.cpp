@@ -685,18 +685,7 @@ void apply(QApplication& app, const QString& fontDir) {
     font.setPointSize(11);
     app.setFont(font);
     app.setStyleSheet(styleSheet());
-}
-
-void alignLabelsToStart(QWidget* root) {
-    const Qt::Alignment start =
-        (root->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->testAttribute(Qt::WA_SetLayoutDirection)) continue;
-        const Qt::Alignment a = label->alignment();
-        const Qt::Alignment horizontal = a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-        if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) continue;
-        label->setAlignment(start | (a & Qt::AlignVertical_Mask));
-    }
+    Kit::alignEveryLabelToReadingDirection();
 }
 
 QString fontFamily() {

@@ -69,12 +69,6 @@ void apply(QApplication& app, const QString& fontDir);
 // The family in use after apply().
 QString fontFamily();
 
-// Aligns the left- or right-aligned labels under `root` to the start edge of `root`'s
-// direction. A label otherwise aligns by the direction of its own text, which puts the
-// bilingual "English / Arabic" texts at the left edge of a right-to-left screen. Labels whose
-// direction was set on purpose keep theirs.
-void alignLabelsToStart(QWidget* root);
-
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& c);
 

@@ -216,12 +216,18 @@ TEST(KitLabels, AlignToTheStartOfTheirReadingDirectionWhateverTheirTextStartsWit
     EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
     EXPECT_EQ(both->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
 
-    // The screens that still align by hand get the same.
     host.w.setLayoutDirection(Qt::RightToLeft);
     EXPECT_EQ(horizontal(chosen), left);
-    Theme::alignLabelsToStart(&host.w);
     for (QLabel* l : std::initializer_list<QLabel*>{both, english, pair})
         EXPECT_EQ(horizontal(l), right) << l->text().toStdString();
+
+    // A plain QLabel that a screen makes later does the same without being asked.
+    auto* plain = new QLabel(QStringLiteral("Total / المجموع"));
+    host.add(plain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->isVisible(); }, 5000));
+    EXPECT_EQ(horizontal(plain), right);
+    host.w.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(horizontal(plain), left);
 }
 
 TEST(BusyButton, ShowsASpinnerWhileBusyAndWaitsForWorkItDidNotStart) {

@@ -215,7 +215,6 @@ void AccountsScreen::_redraw() {
         Kit::setTone(_banner, found ? Kit::Tone::Positive : Kit::Tone::Negative);
     }
     _listPages->setCurrentIndex(_isLoading ? 0 : 1);
-    Theme::alignLabelsToStart(this);
 }
 
 void AccountsScreen::selectAccount(qint64 id) {

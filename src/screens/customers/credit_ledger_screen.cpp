@@ -251,7 +251,6 @@ void CreditLedgerScreen::_redraw() {
     }
     _ledgerPages->setCurrentIndex(_ledgerLoading ? 0 : 1);
     if (_state.language() != _columnsLanguage) _setLedgerColumns();
-    Theme::alignLabelsToStart(this);
 }
 
 void CreditLedgerScreen::_setLedgerColumns() {

@@ -260,7 +260,6 @@ void ExpensesScreen::_redraw() {
     _paidTotal->setText(SF::money(_totalPaid));
     _logData.stateChanged();
     _log->refreshRows();
-    Theme::alignLabelsToStart(this);
 }
 
 void ExpensesScreen::setPeriod(const QDate& first, const QDate& last) {

@@ -450,18 +450,11 @@ void MenuManagement::resetView() {
     _refreshItems();
 }
 
-void MenuManagement::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Bilingual captions start at the start edge of the language, not of their first letter.
-    if (event->type() == QEvent::LayoutDirectionChange) Theme::alignLabelsToStart(this);
-}
-
 void MenuManagement::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Shown again by the navigation (not by the window system): a new visit.
     if (event->spontaneous()) return;
     resetView();
-    Theme::alignLabelsToStart(this);
 }
 
 // ---- Row actions ----------------------------------------------------------------------------

@@ -198,7 +198,6 @@ void UploadMenuScreen::_refresh() {
                                            QStringLiteral("استيراد البيانات")));
     _spinner->setVisible(_isProcessing);
     _sampleButton->setEnabled(!_isSavingSample);
-    Theme::alignLabelsToStart(this);
 }
 
 void UploadMenuScreen::_setStatus(const QString& message) {

@@ -294,17 +294,10 @@ void WastageScreen::resetForm() {
     _date->setDate(QDate::currentDate());
 }
 
-void WastageScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Bilingual captions start at the start edge of the language, not of their first letter.
-    if (event->type() == QEvent::LayoutDirectionChange) Theme::alignLabelsToStart(this);
-}
-
 void WastageScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     if (!_log->isBusy()) resetForm();
-    Theme::alignLabelsToStart(this);
 }
 
 void WastageScreen::_saveWastage() {

@@ -604,7 +604,6 @@ void PurchasesScreen::_redraw() {
     }
     _period->setText(_logData.periodText());
     _logData.stateChanged();
-    Theme::alignLabelsToStart(this);
 }
 
 void PurchasesScreen::setPeriod(const QDate& first, const QDate& last) {

@@ -174,7 +174,6 @@ void SuppliersScreen::_redraw() {
     }
     _follow();
     _panel->setCurrentIndex(_selected ? 1 : 0);
-    Theme::alignLabelsToStart(this);
     if (!_selected) return;
     _name->setText(_selected->name);
     const bool owes = Money::toCents(_selected->balance) > 0;

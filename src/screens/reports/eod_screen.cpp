@@ -355,7 +355,6 @@ void EodScreen::_rebuild() {
     for (int i = 0; i < _summaryLabels.size(); ++i) _summaryLabels[i]->setText(money(_summary[i]));
     _items->resetRows(static_cast<int>(_itemRows.size()));
     _closeButton->setEnabled(!_closing);
-    Theme::alignLabelsToStart(this);
 }
 
 void EodScreen::_confirmCloseDay() {

@@ -237,5 +237,4 @@ void ProductDetailDialog::_show(const reports::ProductMovements& movements) {
     _purchases->resetRows(static_cast<int>(purchases->size()));
     _tabs->setCurrentIndex(0);
     _pages->setCurrentWidget(_tabs);
-    Theme::alignLabelsToStart(card());
 }

@@ -333,12 +333,10 @@ void ReportsCenterScreen::_showCurrent() {
     body->refresh();
     _tabPages->setCurrentWidget(body);
     _body->setCurrentWidget(_tabPages);
-    Theme::alignLabelsToStart(this);
 }
 
 void ReportsCenterScreen::_refreshShown() {
     if (_body->currentWidget() == _tabPages) tabBody(currentTab())->refresh();
-    Theme::alignLabelsToStart(this);
 }
 
 void ReportsCenterScreen::_updatePeriodLabel() {

@@ -8,6 +8,7 @@
 
 #include "database_helper.h"
 #include "models/record_fields.h"
+#include "report_line_sql.h"
 
 using namespace reports;
 
@@ -30,23 +31,12 @@ const QString kAddonsOfItem = QStringLiteral(
     " LEFT JOIN (SELECT x.order_item_id, SUM(x.price) AS addons_total FROM order_items xi "
     "CROSS JOIN order_item_addons x WHERE x.order_item_id = xi.id AND xi.item_id = ? "
     "GROUP BY x.order_item_id) a ON a.order_item_id = oi.id");
-// OrderItem's amounts in SQL: gross, itemDiscountAmount, itemTotal and the line's profit.
-const QString kLineGross =
-    QStringLiteral("((oi.price + COALESCE(a.addons_total, 0)) * oi.quantity)");
-const QString kLineDiscount = QStringLiteral("(CASE WHEN oi.discount_type = 'percentage' THEN ") +
-                              kLineGross +
-                              QStringLiteral(
-                                  " * (COALESCE(oi.discount, 0) / 100.0) "
-                                  "ELSE COALESCE(oi.discount, 0) END)");
-const QString kLineTotal = u'(' + kLineGross + QStringLiteral(" - ") + kLineDiscount + u')';
-const QString kLineProfit = u'(' + kLineTotal + QStringLiteral(" - oi.cost * oi.quantity)");
-// The share of an order's money that came in as cash, and through the bank.
-const QString kCashShare = QStringLiteral(
-    "(CASE WHEN o.payment_method = 'Cash' THEN 1.0 WHEN o.payment_method = 'Split' AND "
-    "o.total > 0 THEN COALESCE(o.cash_amount, 0) / o.total ELSE 0 END)");
-const QString kBankShare = QStringLiteral(
-    "(CASE WHEN o.payment_method = 'Card' THEN 1.0 WHEN o.payment_method = 'Split' AND "
-    "o.total > 0 THEN COALESCE(o.card_amount, 0) / o.total ELSE 0 END)");
+using report_line_sql::kBankShare;
+using report_line_sql::kCashShare;
+using report_line_sql::kLineDiscount;
+using report_line_sql::kLineGross;
+using report_line_sql::kLineProfit;
+using report_line_sql::kLineTotal;
 // The money an order brought in as cash, and through the bank.
 const QString kCashIn = QStringLiteral(
     "(CASE WHEN o.payment_method = 'Cash' THEN o.total WHEN o.payment_method = 'Split' THEN "

@@ -9,6 +9,7 @@
 
 #include "database_helper.h"
 #include "models/record_fields.h"
+#include "report_line_sql.h"
 #include "schema.h"
 
 namespace {
@@ -452,21 +453,13 @@ void apply(Store& tx, qint64 id, const OrderFigures& o, bool add) {
 
 // ---- Rebuilding ---------------------------------------------------------------------------------
 
-// The report reads' line amounts over "oi" with its add-ons summed as "a".
-const QString kGross = QStringLiteral("((oi.price + COALESCE(a.addons_total, 0)) * oi.quantity)");
-const QString kDiscount = QStringLiteral("(CASE WHEN oi.discount_type = 'percentage' THEN ") +
-                          kGross +
-                          QStringLiteral(
-                              " * (COALESCE(oi.discount, 0) / 100.0) ELSE "
-                              "COALESCE(oi.discount, 0) END)");
-const QString kLineTotal = u'(' + kGross + QStringLiteral(" - ") + kDiscount + u')';
-const QString kProfit = u'(' + kLineTotal + QStringLiteral(" - oi.cost * oi.quantity)");
-const QString kCashShare = QStringLiteral(
-    "(CASE WHEN o.payment_method = 'Cash' THEN 1.0 WHEN o.payment_method = 'Split' AND "
-    "o.total > 0 THEN COALESCE(o.cash_amount, 0) / o.total ELSE 0 END)");
-const QString kBankShare = QStringLiteral(
-    "(CASE WHEN o.payment_method = 'Card' THEN 1.0 WHEN o.payment_method = 'Split' AND "
-    "o.total > 0 THEN COALESCE(o.card_amount, 0) / o.total ELSE 0 END)");
+// The report reads' line amounts (their add-ons summed as "a" by kAddons below).
+using report_line_sql::kBankShare;
+using report_line_sql::kCashShare;
+using report_line_sql::kLineDiscount;
+using report_line_sql::kLineGross;
+using report_line_sql::kLineProfit;
+using report_line_sql::kLineTotal;
 const QString kAddons = QStringLiteral(
     " LEFT JOIN (SELECT order_item_id, SUM(price) AS addons_total FROM order_item_addons GROUP "
     "BY order_item_id) a ON a.order_item_id = oi.id");
@@ -498,8 +491,9 @@ void rebuild(Store& tx) {
                whenSold(QStringLiteral("oi.quantity * COALESCE(oi.pcs_in_packing, 1)")) +
                QStringLiteral(", ") + whenSold(kLineTotal) + QStringLiteral(", ") +
                whenSold(QStringLiteral("oi.cost * oi.quantity")) + QStringLiteral(", ") +
-               whenSold(kProfit + u'*' + kCashShare) + QStringLiteral(", ") +
-               whenSold(kProfit + u'*' + kBankShare) + QStringLiteral(", MAX(CASE WHEN ") + kSold +
+               whenSold(kLineProfit + u'*' + kCashShare) + QStringLiteral(", ") +
+               whenSold(kLineProfit + u'*' + kBankShare) + QStringLiteral(", MAX(CASE WHEN ") +
+               kSold +
                QStringLiteral(" THEN o.created_at END) FROM orders o CROSS JOIN order_items oi") +
                kAddons +
                QStringLiteral(" WHERE oi.order_id = o.id GROUP BY SUBSTRING(o.created_at, 1, 10), "
@@ -541,17 +535,17 @@ void rebuild(Store& tx) {
             "SUM(t.profit) AS profit, SUM(t.profit * t.cash_share) AS cash_profit, "
             "SUM(t.profit * t.bank_share) AS bank_profit FROM (SELECT o.created_at, o.id, ") +
         kCashShare + QStringLiteral(" AS cash_share, ") + kBankShare +
-        QStringLiteral(" AS bank_share, SUM(") + kDiscount +
-        QStringLiteral(") AS item_discount, SUM(oi.cost * oi.quantity) AS cogs, SUM(") + kProfit +
-        QStringLiteral(") AS profit FROM orders o CROSS JOIN order_items oi") + kAddons +
-        QStringLiteral(" WHERE oi.order_id = o.id AND ") + kSold +
+        QStringLiteral(" AS bank_share, SUM(") + kLineDiscount +
+        QStringLiteral(") AS item_discount, SUM(oi.cost * oi.quantity) AS cogs, SUM(") +
+        kLineProfit + QStringLiteral(") AS profit FROM orders o CROSS JOIN order_items oi") +
+        kAddons + QStringLiteral(" WHERE oi.order_id = o.id AND ") + kSold +
         QStringLiteral(" GROUP BY o.created_at, o.id, o.payment_method, o.total, o.cash_amount, "
                        "o.card_amount) t GROUP BY SUBSTRING(t.created_at, 1, 10)) l ON "
                        "l.day_key = d.day_key"));
 
     tx.execute(QStringLiteral("INSERT INTO report_order_sums (order_id, gross, item_discount) "
                               "SELECT o.id, COALESCE(SUM(") +
-               kGross + QStringLiteral("), 0), COALESCE(SUM(") + kDiscount +
+               kLineGross + QStringLiteral("), 0), COALESCE(SUM(") + kLineDiscount +
                QStringLiteral("), 0) FROM orders o LEFT JOIN order_items oi ON oi.order_id = "
                               "o.id") +
                kAddons + QStringLiteral(" GROUP BY o.id"));

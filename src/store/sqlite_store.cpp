@@ -176,64 +176,6 @@ private:
     std::unique_lock<std::recursive_mutex> _writer;
 };
 
-namespace {
-
-// A row of a stepping statement, read in place. Texts that repeat from one row to the next
-// (a status, a payment method, a unit) are handed out as the same shared string.
-class StatementRow final : public ResultRow {
-public:
-    explicit StatementRow(sqlite3_stmt* stmt)
-        : _stmt(stmt), _count(sqlite3_column_count(stmt)), _last(static_cast<size_t>(_count)) {}
-    void next() { beginRow(); }
-
-    int columnCount() const override { return _count; }
-    QString columnName(int i) const override {
-        if (_names.isEmpty()) {
-            for (int k = 0; k < _count; ++k)
-                _names << QString::fromUtf8(sqlite3_column_name(_stmt, k));
-        }
-        return _names.value(i);
-    }
-    Kind kind(int i) const override {
-        switch (sqlite3_column_type(_stmt, i)) {
-            case SQLITE_INTEGER:
-                return Kind::Integer;
-            case SQLITE_FLOAT:
-                return Kind::Real;
-            case SQLITE_TEXT:
-                return Kind::Text;
-            case SQLITE_BLOB:
-                return Kind::Blob;
-            default:
-                return Kind::Null;
-        }
-    }
-    qint64 integer(int i) const override { return sqlite3_column_int64(_stmt, i); }
-    double real(int i) const override { return sqlite3_column_double(_stmt, i); }
-    QString text(int i) const override {
-        const QUtf8StringView bytes = utf8(i);
-        QString& last = _last[static_cast<size_t>(i)];
-        if (!last.isNull() && QAnyStringView::equal(bytes, last)) return last;
-        last = bytes.toString();
-        return last;
-    }
-    QAnyStringView textView(int i) const override { return utf8(i); }
-    QVariant value(int i) const override { return sqlite_values::column(_stmt, i); }
-
-private:
-    QUtf8StringView utf8(int i) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
-        return QUtf8StringView(text, sqlite3_column_bytes(_stmt, i));
-    }
-
-    sqlite3_stmt* _stmt;
-    int _count;
-    mutable QStringList _names;
-    mutable std::vector<QString> _last;
-};
-
-}  // namespace
-
 SqliteStore::SqliteStore(sqlite3* db, QString path)
     : _writer(std::make_unique<Connection>(db)), _path(std::move(path)) {}
 
@@ -385,7 +327,7 @@ void SqliteStore::scanOn(Connection& c, const QString& sql, const Args& args,
     sqlite3_stmt* stmt = c.prepare(sql);
     StatementReset reset{stmt};
     bindArgs(stmt, args);
-    StatementRow row(stmt);
+    sqlite_values::StatementRow row(stmt);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;

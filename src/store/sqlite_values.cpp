@@ -51,4 +51,50 @@ int bind(sqlite3_stmt* stmt, int idx, const QVariant& v) {
     }
 }
 
+StatementRow::StatementRow(sqlite3_stmt* stmt)
+    : _stmt(stmt), _count(sqlite3_column_count(stmt)), _last(static_cast<size_t>(_count)) {}
+
+QString StatementRow::columnName(int i) const {
+    if (_names.isEmpty()) {
+        for (int k = 0; k < _count; ++k) _names << QString::fromUtf8(sqlite3_column_name(_stmt, k));
+    }
+    return _names.value(i);
+}
+
+ResultRow::Kind StatementRow::kind(int i) const {
+    switch (sqlite3_column_type(_stmt, i)) {
+        case SQLITE_INTEGER:
+            return Kind::Integer;
+        case SQLITE_FLOAT:
+            return Kind::Real;
+        case SQLITE_TEXT:
+            return Kind::Text;
+        case SQLITE_BLOB:
+            return Kind::Blob;
+        default:
+            return Kind::Null;
+    }
+}
+
+qint64 StatementRow::integer(int i) const {
+    return sqlite3_column_int64(_stmt, i);
+}
+
+double StatementRow::real(int i) const {
+    return sqlite3_column_double(_stmt, i);
+}
+
+QString StatementRow::text(int i) const {
+    const QUtf8StringView bytes = utf8(i);
+    QString& last = _last[static_cast<size_t>(i)];
+    if (!last.isNull() && QAnyStringView::equal(bytes, last)) return last;
+    last = bytes.toString();
+    return last;
+}
+
+QUtf8StringView StatementRow::utf8(int i) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
+    return QUtf8StringView(text, sqlite3_column_bytes(_stmt, i));
+}
+
 }  // namespace sqlite_values

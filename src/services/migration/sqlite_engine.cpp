@@ -410,50 +410,6 @@ QList<double> SqliteEngine::sumColumns(const QString& table, const QStringList& 
     return out;
 }
 
-namespace {
-
-// A row of a statement read in place, with the same kinds as a Row.
-class StatementRow final : public ResultRow {
-public:
-    explicit StatementRow(sqlite3_stmt* stmt) : _stmt(stmt), _count(sqlite3_column_count(stmt)) {}
-    void next() { beginRow(); }
-
-    int columnCount() const override { return _count; }
-    QString columnName(int i) const override {
-        return QString::fromUtf8(sqlite3_column_name(_stmt, i));
-    }
-    Kind kind(int i) const override {
-        switch (sqlite3_column_type(_stmt, i)) {
-            case SQLITE_INTEGER:
-                return Kind::Integer;
-            case SQLITE_FLOAT:
-                return Kind::Real;
-            case SQLITE_TEXT:
-                return Kind::Text;
-            case SQLITE_BLOB:
-                return Kind::Blob;
-            default:
-                return Kind::Null;
-        }
-    }
-    qint64 integer(int i) const override { return sqlite3_column_int64(_stmt, i); }
-    double real(int i) const override { return sqlite3_column_double(_stmt, i); }
-    QString text(int i) const override { return utf8(i).toString(); }
-    QAnyStringView textView(int i) const override { return utf8(i); }
-    QVariant value(int i) const override { return sqlite_values::column(_stmt, i); }
-
-private:
-    QUtf8StringView utf8(int i) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
-        return QUtf8StringView(text, sqlite3_column_bytes(_stmt, i));
-    }
-
-    sqlite3_stmt* _stmt;
-    int _count;
-};
-
-}  // namespace
-
 // The application's reads over a read-only engine of its own. Statements that write are
 // refused.
 class SqliteEngineReadStore final : public Store {
@@ -497,7 +453,7 @@ public:
         for (int i = 0; i < args.size(); ++i) {
             if (sqlite_values::bind(stmt, i + 1, args[i]) != SQLITE_OK) _engine.fail({});
         }
-        StatementRow row(stmt);
+        sqlite_values::StatementRow row(stmt);
         for (;;) {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) return;
